@@ -1,0 +1,55 @@
+#pragma once
+// The screen model: 80x25 cells, the cursor and the colours in force. Every
+// screen of Marlek draws only through these operations; the terminal layer
+// (console/terminal.h) copies the model to the real terminal.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr int screenColumns = 80;
+inline constexpr int screenRows = 25;
+
+// One cell: a code page 437 character and its colours (foreground 0-15 with
+// the intensity bit, background 0-7).
+struct Cell {
+    std::uint8_t ch = ' ';
+    std::uint8_t fg = 7;
+    std::uint8_t bg = 0;
+    bool operator==(const Cell&) const = default;
+};
+
+struct Screen {
+    std::array<std::array<Cell, screenColumns>, screenRows> cells{};  // [row - 1][column - 1]
+    int column = 1;  // cursor, 1-based
+    int row = 1;
+    int fg = 7;  // colours in force
+    int bg = 0;
+};
+
+// The one screen model of the program.
+Screen& screen();
+
+// Back to the start state: blank light grey on black, cursor at (1, 1).
+// The real terminal's colours are unknown, so the program starts from these.
+void resetScreen();
+
+// Every cell a space in the colours in force; cursor to (1, 1).
+void clearScreen();
+// A position off the screen leaves the cursor where it was.
+void moveCursor(int column, int row);
+void setForeground(int colour);
+void setBackground(int colour);
+void setBright();
+void setDim();
+// Characters go at the cursor in the colours in force; after column 80 the
+// cursor wraps to the next row, and moving down from row 25 scrolls.
+void writeText(std::string_view text);
+void writeChar(char character);
+void endLine();
+
+// The cell at (column, row), 1-based.
+const Cell& cellAt(int column, int row);
+// The 80 code page 437 characters of a row, 1-based.
+std::string rowText(int row);

@@ -1,0 +1,37 @@
+#pragma once
+// The terminal layer: shows the screen model on the real terminal and reads
+// its keys. Without a started terminal (unit tests) every call here is a
+// quiet no-op, so screens can be driven entirely in memory.
+
+#include <string_view>
+
+// Puts the terminal into raw mode and installs the handlers that give it back
+// on every way out. False when standard input or output is not a terminal.
+bool startTerminal();
+
+// True between startTerminal and the end of the program.
+bool terminalActive();
+
+// Sends the cells that changed since the last call to the terminal.
+void presentScreen();
+
+// Waits for the next key from the terminal and gives its DOS code; an
+// extended key gives 0 now and its scan code on the next call. Ctrl-Break
+// ends the program here.
+int readTerminalKey();
+
+// Called by every screen write: acts on a pending Ctrl-Break or signal.
+void noteScreenWrite();
+
+// Presents the screen, puts the terminal back as it was found, with the last
+// screen left in view, and exits with status.
+[[noreturn]] void endProgram(int status);
+
+// Sleeps for ms milliseconds while the terminal is active (paced displays);
+// returns at once in tests.
+void pauseDisplay(int ms);
+
+// Holds SIGINT, SIGTERM and SIGHUP off while a file is being replaced, so the
+// replacement completes (or is rolled back) before the program ends.
+void holdSignals();
+void releaseSignals();

@@ -1,0 +1,18 @@
+#pragma once
+// MARLEK.CFG: hourly rate, surcharge rate and data directory, three lines in
+// the current directory.
+
+#include <string>
+
+#include "store/real.h"
+
+struct RateSettings {
+    Real hourlyRate = 12.50;
+    Real surchargeRate = 0.30;
+    std::string dataDirectory;  // put verbatim in front of the log's file names
+};
+
+// The file's three values, or the defaults when there is no file.
+RateSettings loadRateSettings();
+// Writes all three lines; a failed save leaves the old file as it was.
+void saveRateSettings(const RateSettings& settings);

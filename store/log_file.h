@@ -1,0 +1,33 @@
+#pragma once
+// MARLEK.DAT: one entry per line, in date order, in the one line format that
+// every reader and writer shares.
+
+#include <cstdint>
+#include <string>
+
+#include "store/config_file.h"
+#include "store/real.h"
+#include "store/text_file.h"
+
+struct LogEntry {
+    std::string weekdayName;  // "SUN" to "SAT"
+    std::string monthName;    // "JAN" to "DEC"
+    std::uint16_t hour = 0;
+    std::uint16_t minute = 0;
+    std::uint16_t day = 0;
+    std::uint16_t year = 0;
+    std::uint16_t hoursOnLine = 0;
+    std::uint16_t minutesOnLine = 0;
+    Real hourlyRate = 0;
+    Real surchargeRate = 0;
+};
+
+std::string logPath(const RateSettings& settings);
+std::string sortPath(const RateSettings& settings);
+
+// Reads the next entry into entry, passing over blank lines; false when the
+// file holds no more entries. A line whose fields do not read as numbers in
+// range ends the program with error 106.
+bool readLogLine(TextFile& file, LogEntry& entry);
+// Writes entry as one line, CR LF at its end.
+void writeLogLine(TextFile& file, const LogEntry& entry);

@@ -1,0 +1,27 @@
+#pragma once
+// The text forms in which numbers reach the screen, the printer and the disk,
+// and the parsing of number words read back from a file.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "store/real.h"
+
+// " 1.2500000000E+01": sign or blank, 11 digits, exponent; always 17 characters.
+std::string exponentForm(Real value);
+// Right-aligned in width (a longer text is kept whole), decimals after the point.
+std::string fixedForm(Real value, int width, int decimals);
+// Costs and totals: width 7 with 2 decimals.
+std::string moneyForm(Real value);
+// Plain decimal digits, "-" for a negative value, blanks in front up to width.
+std::string integerForm(std::int64_t value, int width);
+
+// Nearest integer, halves away from zero.
+std::int32_t roundToInteger(Real value);
+
+// A whole word as read from a file; false when it is not a number of the
+// accepted form (decimal or "$" hex integers; decimal reals with an exponent
+// between -63 and 63).
+bool parseInteger(std::string_view word, std::int32_t& value);
+bool parseReal(std::string_view word, Real& value);
