@@ -1,0 +1,47 @@
+#include "app/clock.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::array<const char*, 12> monthNames = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                                    "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+// The clock may count Sunday as 7 as well as 0.
+constexpr std::array<const char*, 8> weekdayNames = {"SUN", "MON", "TUE", "WED",
+                                                     "THU", "FRI", "SAT", "SUN"};
+
+std::tm localNow() {
+    std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    localtime_r(&now, &parts);
+    return parts;
+}
+
+}  // namespace
+
+std::string monthNameOf(int month) {
+    if (month < 1 || month > 12) return "";
+    return monthNames[static_cast<std::size_t>(month - 1)];
+}
+
+std::string weekdayNameOf(int weekday) {
+    if (weekday < 0 || weekday > 7) return "";
+    return weekdayNames[static_cast<std::size_t>(weekday)];
+}
+
+void fillClockStamp(ClockStamp& stamp, const std::tm& timeRead, const std::tm& dateRead) {
+    stamp.hour = static_cast<std::uint16_t>(timeRead.tm_hour);
+    stamp.minute = static_cast<std::uint16_t>(timeRead.tm_min);
+    stamp.year = static_cast<std::uint16_t>(dateRead.tm_year + 1900);
+    stamp.day = static_cast<std::uint16_t>(dateRead.tm_mday);
+    stamp.monthName = monthNameOf(dateRead.tm_mon + 1);
+    stamp.weekdayName = weekdayNameOf(dateRead.tm_wday);
+}
+
+void captureClock(ClockStamp& stamp) {
+    // Time first, then the date: a run started on the stroke of midnight pairs
+    // the late time with the new date, as the two readings fall.
+    const std::tm timeRead = localNow();
+    const std::tm dateRead = localNow();
+    fillClockStamp(stamp, timeRead, dateRead);
+}

@@ -1,0 +1,20 @@
+// Marlek: a log of the time spent on line and what it cost.
+
+#include <cstdio>
+
+#include "app/clock.h"
+#include "app/main_loop.h"
+#include "console/printer.h"
+#include "console/terminal.h"
+
+int main() {
+    if (!startTerminal()) {
+        std::fputs("marlek: needs a terminal on standard input and output\n", stderr);
+        return 1;
+    }
+    openPrinter();
+    ClockStamp stamp;
+    captureClock(stamp);
+    runMainLoop(stamp);
+    endProgram(0);
+}

@@ -1,0 +1,51 @@
+#include "app/main_loop.h"
+
+#include <string_view>
+
+#include "app/main_screen.h"
+#include "app/time_entry.h"
+#include "browser/run_browser.h"
+#include "settings/defaults_menu.h"
+#include "store/month_total.h"
+#include "store/real.h"
+#include "store/recorder.h"
+
+void runMainLoop(const ClockStamp& stamp) {
+    Real monthTotal = 0;
+    computeMonthTotal(monthTotal, stamp.monthName, stamp.year);
+    TimeEntry timeEntry = {' ', ' ', ' ', ' '};
+    bool logChanged = false;
+
+    do {
+        // A delete in the browser changed the log: the total shown must be the
+        // rewritten log's. Other ways back keep the total as it was.
+        if (logChanged) {
+            monthTotal = 0;
+            computeMonthTotal(monthTotal, stamp.monthName, stamp.year);
+            logChanged = false;
+        }
+        drawMainScreen(monthTotal);
+        editTimeEntry(timeEntry);
+
+        bool done = false;
+        switch (timeEntry[3]) {
+            case 'F':
+                // A delete that leaves entries reopens the browser at once on
+                // the rewritten log.
+                do runBrowser(done, logChanged);
+                while (!done);
+                break;
+            case 'E':
+                do runDefaultsMenu(done);
+                while (!done);
+                break;
+            case ' ':
+                break;
+            default:
+                recordEntry(std::string_view(timeEntry.data(), timeEntry.size()), stamp.hour,
+                            stamp.minute, stamp.year, stamp.day, stamp.monthName,
+                            stamp.weekdayName, monthTotal);
+                break;
+        }
+    } while (timeEntry[3] != ' ');
+}
