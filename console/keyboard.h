@@ -6,7 +6,8 @@
 #include <string_view>
 
 namespace scan {
-inline constexpr int f1 = 59, f2 = 60, f3 = 61, f10 = 68;
+inline constexpr int f1 = 59, f2 = 60, f3 = 61, f4 = 62, f5 = 63, f6 = 64, f7 = 65, f8 = 66,
+                     f9 = 67, f10 = 68;
 inline constexpr int home = 71, up = 72, pageUp = 73, left = 75, right = 77;
 inline constexpr int end = 79, down = 80, pageDown = 81, insert = 82, del = 83;
 inline constexpr int ctrlLeft = 115, ctrlRight = 116;

@@ -1,0 +1,17 @@
+#pragma once
+// Code page 437, the character set of the screen model: every one of its 256
+// codes has a one-column Unicode character, the control codes included
+// (1 is a smiling face, 127 a house, 205 a double horizontal line).
+
+#include <cstdint>
+#include <string_view>
+
+// The Unicode character shown for a code page 437 code. Code 0 shows blank.
+char32_t cp437ToUnicode(std::uint8_t code);
+
+// The same character as UTF-8 bytes (one to three of them).
+std::string_view cp437Utf8(std::uint8_t code);
+
+// The code page 437 code from 128 to 255 that shows this Unicode character,
+// or -1 when none does. Plain ASCII is left to the caller.
+int cp437HighCode(char32_t character);
