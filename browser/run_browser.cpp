@@ -1,7 +1,60 @@
 #include "browser/run_browser.h"
 
-// Placeholder until the browser lands: reports done at once.
+#include "browser/browse_state.h"
+#include "browser/browser_screen.h"
+#include "browser/browser_table.h"
+#include "browser/delete_entries.h"
+#include "browser/print_entries.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+
+namespace {
+
+bool accepted(int key) {
+    return key == 0 || key == keyEnter || key == ' ' || key == 'D' || key == 'd' || key == 'P' ||
+           key == 'p';
+}
+
+void browse(BrowserTable& table, bool& done, bool& logChanged) {
+    BrowseState state;
+    startBrowsing(state, table);
+    setForeground(2);
+    setBackground(0);
+    const bool empty = table.entryCount == 0;
+    for (;;) {
+        drawBrowserList(table, state.topIndex, state.selectedTotal);
+        int key = 0;
+        do key = readKey();
+        while (!accepted(key));
+
+        if (key == 0) {
+            // The scan code is used up here: Down's code is the letter P.
+            applyScanCode(state, table, readKey());
+            continue;
+        }
+        if (key == keyEnter) return;
+        if (empty) continue;  // only ENTER means anything without entries
+        if (key == ' ') {
+            switchSelection(state, table);
+        } else if ((key == 'D' || key == 'd') && state.selectionMode) {
+            if (confirmAndDelete(table, done, logChanged)) return;
+        } else if (key == 'P' || key == 'p') {
+            printEntries(table, state.selectionMode, state.selectedTotal);
+        }
+    }
+}
+
+}  // namespace
+
 void runBrowser(bool& done, bool& logChanged) {
     done = true;
-    (void)logChanged;
+    drawBrowserFrame();
+    BrowserTable table;
+    if (loadBrowserTable(table)) {
+        browse(table, done, logChanged);
+    } else {
+        showLogNotFound();
+        readKey();
+    }
+    clearBrowserArea();
 }

@@ -1,0 +1,180 @@
+#include "browser/browser_screen.h"
+
+#include <cstdint>
+
+#include "console/screen.h"
+#include "store/number_forms.h"
+
+namespace {
+
+// Code page 437 box pieces.
+constexpr int doubleTopLeft = 201, doubleTopRight = 187, doubleBottomLeft = 200,
+              doubleBottomRight = 188, doubleHorizontal = 205, doubleVertical = 186,
+              doubleTeeDown = 203, doubleTeeRight = 204, doubleTeeLeft = 185,
+              mixedTeeRight = 199, mixedTeeLeft = 182, singleHorizontal = 196;
+
+constexpr int red = 4, cyan = 3, green = 2, yellow = 14, lightCyan = 11, black = 0, blue = 1;
+
+constexpr int cursorRow = 18;
+
+void box(int code, int count = 1) {
+    for (int n = 0; n < count; ++n) writeChar(static_cast<char>(code));
+}
+
+void writeAt(int column, int row, const char* text) {
+    moveCursor(column, row);
+    writeText(text);
+}
+
+// n right-aligned in width columns; width 1 gives the plain digits.
+std::string digits(int n, int width) { return integerForm(n, width); }
+
+std::string twoDigits(int n) { return n < 10 ? "0" + digits(n, 1) : digits(n, 2); }
+
+std::string hourText(int hour) {
+    if (hour == 0) return " 12";
+    if (hour <= 9) return " 0" + digits(hour, 1);
+    if (hour <= 12) return " " + digits(hour, 2);
+    if (hour <= 21) return " 0" + digits(hour - 12, 1);
+    return " " + digits(hour - 12, 2);
+}
+
+std::string yearText(std::uint16_t year) {
+    // The subtraction wraps as the year's own 16-bit type does, so a year
+    // before 1900 gives a long meaningless number rather than a sign.
+    if (year < 2000) return digits(static_cast<std::uint16_t>(year - 1900), 2);
+    if (year <= 2009) return "0" + digits(year - 2000, 1);
+    return digits(year - 2000, 2);
+}
+
+}  // namespace
+
+std::string formatBrowserRow(const BrowserEntry& entry) {
+    std::string row;
+    row.reserve(43);
+    row += hourText(entry.hour);
+    row += entry.minute < 10 ? ":0" + digits(entry.minute, 1) : ":" + digits(entry.minute, 2);
+    row += entry.hour >= 12 ? "p  " : "a  ";
+    row += " " + entry.weekdayName + " ";
+    row += twoDigits(entry.day) + " ";
+    row += entry.monthName + " ";
+    row += yearText(entry.year) + "   ";
+    row += twoDigits(entry.hoursOnLine) + ":";
+    row += twoDigits(entry.minutesOnLine) + "   ";
+    row += "$" + moneyForm(entry.cost) + " ";
+    return row;
+}
+
+void drawBrowserFrame() {
+    setForeground(red);
+    setBackground(black);
+
+    moveCursor(18, 13);
+    box(doubleTopLeft);
+    box(doubleHorizontal, 43);
+    box(doubleTopRight);
+
+    moveCursor(18, 14);
+    box(doubleVertical);
+    setForeground(cyan);
+    writeText("  TIME        DATE       ON-LINE    COST   ");
+    setForeground(red);
+    box(doubleVertical);
+
+    moveCursor(18, 15);
+    box(mixedTeeRight);
+    box(singleHorizontal, 43);
+    box(mixedTeeLeft);
+
+    for (int row = 16; row <= 21; ++row) {
+        moveCursor(18, row);
+        box(row == cursorRow ? doubleTeeRight : doubleVertical);
+        writeText(std::string(43, ' '));
+        box(row == cursorRow ? doubleTeeLeft : doubleVertical);
+    }
+
+    moveCursor(18, 22);
+    box(doubleBottomLeft);
+    box(doubleHorizontal, 4);
+    box(doubleTeeDown);
+    box(doubleHorizontal, 33);
+    box(doubleTeeDown);
+    box(doubleHorizontal, 4);
+    box(doubleBottomRight);
+
+    moveCursor(23, 23);
+    box(doubleVertical);
+    setForeground(cyan);
+    writeText(" TOTAL COST SELECTED  : ");
+    setForeground(green);
+    writeText("$        ");
+    setForeground(red);
+    box(doubleVertical);
+
+    moveCursor(23, 24);
+    box(doubleBottomLeft);
+    box(doubleHorizontal, 33);
+    box(doubleBottomRight);
+
+    setForeground(yellow);
+    setBackground(blue);
+    writeAt(5, 13, "Use Up/Dn");
+    writeAt(5, 14, " Arrowns");
+    writeAt(5, 15, "to Scroll");
+    writeAt(5, 17, " Press D");
+    writeAt(5, 18, "to Delete");
+    writeAt(5, 20, " Press P");
+    writeAt(5, 21, "to Print");
+    writeAt(68, 15, "<ENTER>");
+    writeAt(68, 16, "To Exit");
+    writeAt(68, 19, "<SPACE>");
+    writeAt(68, 20, "Selects");
+}
+
+void drawBrowserList(const BrowserTable& table, int topIndex, Real selectedTotal) {
+    for (int j = 0; j < 6; ++j) {
+        moveCursor(19, 16 + j);
+        const int i = topIndex + j;
+        if (i >= 1 && i <= table.entryCount) {
+            const BrowserEntry& entry = entryAt(table, i);
+            setForeground(entry.selected ? lightCyan : green);
+            writeText(formatBrowserRow(entry));
+        } else {
+            // One short of the row: the last column keeps what was there.
+            writeText(std::string(42, ' '));
+        }
+    }
+    moveCursor(49, 23);
+    setForeground(green);
+    writeText(moneyForm(selectedTotal));
+}
+
+void clearBrowserArea() {
+    setBackground(blue);
+    moveCursor(1, 13);
+    for (int n = 0; n < 12; ++n) {
+        writeText(std::string(77, ' '));
+        endLine();
+    }
+}
+
+void showLogNotFound() {
+    setBackground(black);
+    setForeground(cyan);
+    setBright();
+    writeAt(31, cursorRow, "MARLEK.DAT NOT FOUND");
+}
+
+void showPrompt(const char* text) {
+    moveCursor(24, 23);
+    setForeground(yellow);
+    writeText(text);
+}
+
+void drawTotalLabel() {
+    moveCursor(24, 23);
+    setForeground(cyan);
+    writeText(" TOTAL COST SELECTED  : ");
+    setForeground(green);
+    writeText("$");
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The browser's table: every entry of the log in file order, each with its
+// cost worked out once at load and its selection mark.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "store/log_file.h"
+#include "store/real.h"
+
+struct BrowserEntry {
+    std::uint16_t hour = 0;
+    std::uint16_t minute = 0;
+    std::string weekdayName;
+    std::uint16_t day = 0;
+    std::string monthName;
+    std::uint16_t year = 0;
+    std::uint16_t hoursOnLine = 0;
+    std::uint16_t minutesOnLine = 0;
+    Real hourlyRate = 0;
+    Real surchargeRate = 0;
+    Real cost = 0;  // whole cents, from the entry's own rates
+    bool selected = false;
+};
+
+// Entry i (1-based) stands for line i of the log as it was loaded; the
+// delete relies on that to know which lines to keep.
+struct BrowserTable {
+    std::vector<BrowserEntry> entries;
+    int entryCount = 0;
+    std::string dataDirectory;  // where the log was found; the delete writes there
+};
+
+// Entry index, 1 to entryCount.
+inline BrowserEntry& entryAt(BrowserTable& table, int index) {
+    return table.entries[static_cast<std::size_t>(index - 1)];
+}
+inline const BrowserEntry& entryAt(const BrowserTable& table, int index) {
+    return table.entries[static_cast<std::size_t>(index - 1)];
+}
+
+// The browser's view of one log line, its cost included, not selected.
+BrowserEntry browserEntryFrom(const LogEntry& entry);
+
+// Reads the data directory from the configuration and every entry of the log
+// into table. False (and an empty table) when there is no log; a log without
+// entries is found and gives entryCount 0.
+bool loadBrowserTable(BrowserTable& table);
