@@ -8,8 +8,11 @@
 
 #include "store/real.h"
 
-// " 1.2500000000E+01": sign or blank, 11 digits, exponent; always 17 characters.
+// " 1.2500000000E+01": sign or blank, 11 digits, exponent; 17 characters for
+// every magnitude a 40-bit real can hold (a double from 1E+100 on takes 18).
 std::string exponentForm(Real value);
+// The same 17 characters put at the end of text; quick for values met often.
+void appendExponentForm(std::string& text, Real value);
 // Right-aligned in width (a longer text is kept whole), decimals after the point.
 std::string fixedForm(Real value, int width, int decimals);
 // Costs and totals: width 7 with 2 decimals.

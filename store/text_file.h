@@ -12,6 +12,7 @@
 struct TextFile {
     int fd = -1;
     std::string name;     // as the program named it, for messages
+    std::string path;     // the name on disk, once matched without regard to case
     bool reading = false;
     bool writing = false;
     std::string buffer;   // bytes read ahead, or bytes waiting to be written
@@ -42,6 +43,9 @@ void skipLine(TextFile& file);
 bool atEnd(TextFile& file);
 // True when nothing but blanks stands before the next line end (or the end).
 bool atBlankLine(TextFile& file);
+// The characters from here to the next line end (or the end), not consumed;
+// valid until the next read. skipLine then moves past them.
+std::string_view currentLine(TextFile& file);
 
 // Writing.
 void writeText(TextFile& file, std::string_view text);
@@ -52,11 +56,18 @@ void writeExponent(TextFile& file, Real value);
 void endLine(TextFile& file);
 
 // Tests: make the nth file operation from now (1-based) fail with error
-// (an errno value); 0 turns injection off. Returns how many operations ran
-// since the last call.
+// (an errno value); 0 turns injection off. The operations counted are the
+// system calls of this layer: stat, fstat, open, read, write, fsync, close,
+// rename and unlink (the directory scan that matches a name's letter case is
+// not counted). fileOperationsSinceLastPlan gives how many ran since the
+// last plan.
 struct FaultPlan {
     int failAt = 0;
     int error = 0;
 };
 void planFault(FaultPlan plan);
 int fileOperationsSinceLastPlan();
+
+// Benchmarks: leave out the flushes to disk (fsync) of replaceFile, so a
+// rewrite can be timed beside a plain copy without the disk's latency.
+void skipDiskFlushes(bool skip);

@@ -1,0 +1,53 @@
+#include "store/charges.h"
+
+#include <array>
+#include <cstdint>
+
+#include "store/number_forms.h"
+
+Real entryCharge(const LogEntry& entry) {
+    // Two products summed, in this order: the totals depend on the rounding
+    // of exactly these steps.
+    Real rate = entry.hourlyRate + entry.surchargeRate;
+    Real hoursPart = entry.hoursOnLine * rate;
+    Real minutesPart = (entry.minutesOnLine / Real{60}) * rate;
+    return hoursPart + minutesPart;
+}
+
+Real roundToCents(Real amount) {
+    std::int32_t cents = roundToInteger(amount * 100);
+    return cents / Real{100};
+}
+
+int monthNumber(std::string_view text) {
+    static constexpr std::array<std::string_view, 12> names = {
+        "JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == text) return static_cast<int>(i) + 1;
+    return 0;
+}
+
+namespace {
+
+// Days from 1 March of year 0 of the proleptic Gregorian calendar, counted in
+// 400-year eras so that leap days fall where the calendar puts them.
+std::int32_t daysFromCivil(std::int32_t year, std::int32_t month, std::int32_t day) {
+    year -= month <= 2 ? 1 : 0;
+    std::int32_t era = (year >= 0 ? year : year - 399) / 400;
+    std::int32_t yearOfEra = year - era * 400;
+    std::int32_t shiftedMonth = month > 2 ? month - 3 : month + 9;
+    std::int32_t dayOfYear = (153 * shiftedMonth + 2) / 5 + day - 1;
+    std::int32_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra;
+}
+
+}  // namespace
+
+Real computeChronoKey(int year, int month, int day, int hour, int minute) {
+    // Real calendar days, so the 31st comes before the 1st of the next month
+    // and a year before 1989 before every later one.
+    static const std::int32_t firstDay = daysFromCivil(1989, 1, 1);
+    std::int32_t dayNumber = daysFromCivil(year, month, 1) + (day - 1) - firstDay;
+    Real fraction = (hour + minute / Real{60}) / 24;
+    return dayNumber + fraction;
+}

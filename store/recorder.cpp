@@ -1,0 +1,108 @@
+#include "store/recorder.h"
+
+#include "console/screen.h"
+#include "console/terminal.h"
+#include "store/charges.h"
+#include "store/text_file.h"
+
+namespace {
+
+// Two characters of the entry field as a number, each taken as a digit.
+std::uint16_t twoDigits(char tens, char units) {
+    return static_cast<std::uint16_t>(10 * (tens - 48) + (units - 48));
+}
+
+}  // namespace
+
+void mergeEntry(const LogEntry& newEntry, const RateSettings& settings, Real& monthTotal) {
+    TextFile log;
+    TextFile sorted;
+    openForReading(log, logPath(settings));
+    createForWriting(sorted, sortPath(settings));
+
+    int month = monthNumber(newEntry.monthName);
+    Real newKey = computeChronoKey(newEntry.year, month, newEntry.day, newEntry.hour, newEntry.minute);
+    monthTotal = roundToCents(entryCharge(newEntry));
+    bool inserted = false;
+
+    LogEntry line;
+    while (readLogLine(log, line)) {
+        if (line.monthName == newEntry.monthName && line.year == newEntry.year) {
+            // The line's two products go onto the total one after the other.
+            Real rate = line.hourlyRate + line.surchargeRate;
+            monthTotal = monthTotal + line.hoursOnLine * rate;
+            monthTotal = monthTotal + (line.minutesOnLine / Real{60}) * rate;
+        }
+        monthTotal = roundToCents(monthTotal);
+        // A line with an unknown month name is dated in the month of the line
+        // before it.
+        if (int lineMonth = monthNumber(line.monthName); lineMonth != 0) month = lineMonth;
+        Real lineKey = computeChronoKey(line.year, month, line.day, line.hour, line.minute);
+        // The log stays in date order, so the new entry goes before the first
+        // later line, after every line of an equal key.
+        if (lineKey > newKey && !inserted) {
+            writeLogLine(sorted, newEntry);
+            inserted = true;
+        }
+        writeLogLine(sorted, line);
+    }
+    if (!inserted) writeLogLine(sorted, newEntry);
+    closeFile(log);
+    // The log is replaced only by a complete, flushed copy.
+    replaceFile(sorted, logPath(settings));
+}
+
+void recordEntry(std::string_view timeEntry, std::uint16_t hour, std::uint16_t minute,
+                 std::uint16_t year, std::uint16_t day, std::string_view monthName,
+                 std::string_view weekdayName, Real& monthTotal) {
+    char hoursText[2] = {timeEntry[0], timeEntry[1]};
+    if (hoursText[0] == ' ' && hoursText[1] == ' ') hoursText[0] = hoursText[1] = '0';
+    if (hoursText[0] == ' ') hoursText[0] = '0';
+
+    RateSettings settings = loadRateSettings();
+    LogEntry newEntry;
+    newEntry.weekdayName = weekdayName;
+    newEntry.monthName = monthName;
+    newEntry.hour = hour;
+    newEntry.minute = minute;
+    newEntry.day = day;
+    newEntry.year = year;
+    newEntry.hoursOnLine = twoDigits(hoursText[0], hoursText[1]);
+    newEntry.minutesOnLine = twoDigits(timeEntry[2], timeEntry[3]);
+    newEntry.hourlyRate = settings.hourlyRate;
+    newEntry.surchargeRate = settings.surchargeRate;
+
+    if (!fileExists(logPath(settings))) {
+        // Even the first line reaches the log only whole.
+        TextFile sorted;
+        createForWriting(sorted, sortPath(settings));
+        writeLogLine(sorted, newEntry);
+        replaceFile(sorted, logPath(settings));
+        monthTotal = roundToCents(entryCharge(newEntry));
+    } else {
+        mergeEntry(newEntry, settings, monthTotal);
+    }
+    showSavedMessage();
+}
+
+void showSavedMessage() {
+    setForeground(4);
+    setBackground(1);
+    moveCursor(20, 18);
+    writeText(std::string(41, ' '));
+    // 2400 writes in all, shown a batch at a time so that the message stays
+    // in view for about a second and a half.
+    constexpr int writesPerPause = 40;
+    constexpr int pauseMs = 25;
+    for (int i = 1; i <= 2400; ++i) {
+        moveCursor(26, 18);
+        if (i % 600 == 0) setForeground(2);
+        if (i % 1200 == 0) setForeground(4);
+        setBright();
+        writeText("TIME INFORMATION HAS BEEN SAVED");
+        if (i % writesPerPause == 0) {
+            presentScreen();
+            pauseDisplay(pauseMs);
+        }
+    }
+}
