@@ -1,0 +1,227 @@
+#include "browser/browser_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "browser/browser_test_support.h"
+#include "console/screen.h"
+
+namespace {
+
+using browser_test::box;
+using browser_test::Expected;
+using browser_test::expectCells;
+using browser_test::fillScreen;
+using browser_test::makeEntry;
+using browser_test::tableOf;
+
+struct RowCase {
+    const char* name;
+    BrowserEntry entry;
+    const char* row;
+};
+
+class FormatBrowserRowTest : public testing::TestWithParam<RowCase> {};
+
+TEST_P(FormatBrowserRowTest, GivesTheRow) {
+    const RowCase& c = GetParam();
+    EXPECT_EQ(formatBrowserRow(c.entry), c.row);
+    EXPECT_EQ(formatBrowserRow(c.entry).size(), 43u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FormatBrowserRowTest,
+    testing::Values(
+        RowCase{"Example", makeEntry(13, 7, "MON", 7, "JAN", 1991, 1, 30, 19.2),
+                " 01:07p   MON 07 JAN 91   01:30   $  19.20 "},
+        RowCase{"Midnight", makeEntry(0, 5, "SUN", 1, "MAR", 1992, 0, 5, 1.07),
+                " 12:05a   SUN 01 MAR 92   00:05   $   1.07 "},
+        RowCase{"MorningSingleDigit", makeEntry(9, 30, "TUE", 15, "OCT", 2003, 12, 30, 160),
+                " 09:30a   TUE 15 OCT 03   12:30   $ 160.00 "},
+        RowCase{"Noon", makeEntry(12, 0, "WED", 31, "DEC", 2015, 1, 5, 13.47),
+                " 12:00p   WED 31 DEC 15   01:05   $  13.47 "},
+        RowCase{"LastMinute", makeEntry(23, 59, "SAT", 9, "FEB", 2009, 99, 99, 1288.32),
+                " 11:59p   SAT 09 FEB 09   99:99   $1288.32 "},
+        RowCase{"TenInTheMorning", makeEntry(10, 10, "THU", 10, "APR", 2000, 10, 0, 0),
+                " 10:10a   THU 10 APR 00   10:00   $   0.00 "},
+        RowCase{"ElevenInTheMorning", makeEntry(11, 9, "FRI", 3, "MAY", 1999, 0, 9, 1.92),
+                " 11:09a   FRI 03 MAY 99   00:09   $   1.92 "},
+        RowCase{"NineAtNight", makeEntry(21, 45, "SUN", 28, "JUN", 2010, 2, 15, 28.8),
+                " 09:45p   SUN 28 JUN 10   02:15   $  28.80 "},
+        RowCase{"TenAtNight", makeEntry(22, 1, "MON", 30, "JUL", 1900, 3, 59, 50.99),
+                " 10:01p   MON 30 JUL  0   03:59   $  50.99 "},
+        RowCase{"OneInTheMorning", makeEntry(1, 10, "TUE", 9, "AUG", 1989, 0, 1, 0.21),
+                " 01:10a   TUE 09 AUG 89   00:01   $   0.21 "}),
+    [](const testing::TestParamInfo<RowCase>& c) { return std::string(c.param.name); });
+
+// Values beyond the usual ranges widen the row rather than being cut.
+TEST(FormatBrowserRowWide, LargeValuesLengthenTheRow) {
+    EXPECT_EQ(formatBrowserRow(makeEntry(13, 7, "MON", 7, "JAN", 2100, 100, 30, 12345.67)),
+              " 01:07p   MON 07 JAN 100   100:30   $12345.67 ");
+}
+
+class BrowserScreenTest : public testing::Test {
+protected:
+    // The browser draws over a main screen on blue.
+    void SetUp() override {
+        resetScreen();
+        fillScreen(Cell{' ', 7, 1});
+    }
+};
+
+void paintFrame(Expected& e) {
+    e.paint(18, 13, box(201) + box(205, 43) + box(187), 4, 0);
+    e.paint(18, 14, box(186), 4, 0);
+    e.paint(19, 14, "  TIME        DATE       ON-LINE    COST   ", 3, 0);
+    e.paint(62, 14, box(186), 4, 0);
+    e.paint(18, 15, box(199) + box(196, 43) + box(182), 4, 0);
+    for (int row = 16; row <= 21; ++row) {
+        const int left = row == 18 ? 204 : 186;
+        const int right = row == 18 ? 185 : 186;
+        e.paint(18, row, box(left) + std::string(43, ' ') + box(right), 4, 0);
+    }
+    e.paint(18, 22, box(200) + box(205, 4) + box(203) + box(205, 33) + box(203) + box(205, 4) +
+                        box(188),
+            4, 0);
+    e.paint(23, 23, box(186), 4, 0);
+    e.paint(24, 23, " TOTAL COST SELECTED  : ", 3, 0);
+    e.paint(48, 23, "$        ", 2, 0);
+    e.paint(57, 23, box(186), 4, 0);
+    e.paint(23, 24, box(200) + box(205, 33) + box(188), 4, 0);
+    e.paint(5, 13, "Use Up/Dn", 14, 1);
+    e.paint(5, 14, " Arrowns", 14, 1);
+    e.paint(5, 15, "to Scroll", 14, 1);
+    e.paint(5, 17, " Press D", 14, 1);
+    e.paint(5, 18, "to Delete", 14, 1);
+    e.paint(5, 20, " Press P", 14, 1);
+    e.paint(5, 21, "to Print", 14, 1);
+    e.paint(68, 15, "<ENTER>", 14, 1);
+    e.paint(68, 16, "To Exit", 14, 1);
+    e.paint(68, 19, "<SPACE>", 14, 1);
+    e.paint(68, 20, "Selects", 14, 1);
+}
+
+TEST_F(BrowserScreenTest, FrameCoversOnlyItsCells) {
+    drawBrowserFrame();
+    Expected e(Cell{' ', 7, 1});
+    paintFrame(e);
+    expectCells(e);
+    // The joints of the total box hang from the list frame's bottom edge.
+    EXPECT_EQ(cellAt(23, 22).ch, 203);
+    EXPECT_EQ(cellAt(57, 22).ch, 203);
+}
+
+// What drawBrowserList should show: entry topIndex + j on row 16 + j, light
+// cyan when selected, green otherwise; blanks elsewhere.
+void paintList(Expected& e, const BrowserTable& table, int topIndex, const char* total) {
+    for (int j = 0; j < 6; ++j) {
+        const int i = topIndex + j;
+        if (i >= 1 && i <= table.entryCount) {
+            const BrowserEntry& entry = entryAt(table, i);
+            e.paint(19, 16 + j, formatBrowserRow(entry), entry.selected ? 11 : 2, 0);
+        }
+    }
+    e.paint(49, 23, total, 2, 0);
+}
+
+struct ListCase {
+    const char* name;
+    int entryCount;
+    int topIndex;
+    int firstSelected;  // 0 for none
+    int lastSelected;
+    const char* total;
+};
+
+class BrowserListTest : public BrowserScreenTest, public testing::WithParamInterface<ListCase> {};
+
+TEST_P(BrowserListTest, RowsAndTotal) {
+    const ListCase& c = GetParam();
+    BrowserTable table = tableOf(c.entryCount);
+    for (int i = c.firstSelected; i >= 1 && i <= c.lastSelected; ++i) entryAt(table, i).selected = true;
+    drawBrowserFrame();
+    setForeground(2);
+    setBackground(0);
+    Real total = 0;
+    for (int i = c.firstSelected; i >= 1 && i <= c.lastSelected; ++i) total += entryAt(table, i).cost;
+    drawBrowserList(table, c.topIndex, total);
+
+    Expected e(Cell{' ', 7, 1});
+    paintFrame(e);
+    paintList(e, table, c.topIndex, c.total);
+    expectCells(e);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, BrowserListTest,
+    testing::Values(
+        // At the start rows 16 and 17 are blank and entries 1 to 4 follow.
+        ListCase{"Start", 10, -1, 0, 0, "   0.00"},
+        ListCase{"FewerThanFourEntries", 2, -1, 0, 0, "   0.00"},
+        ListCase{"OneEntry", 1, -1, 0, 0, "   0.00"},
+        ListCase{"Middle", 10, 2, 0, 0, "   0.00"},
+        ListCase{"LastEntry", 10, 8, 0, 0, "   0.00"},
+        // Entries 4 to 6: 4.04 + 5.05 + 6.06.
+        ListCase{"SelectedRun", 10, 2, 4, 6, "  15.15"},
+        ListCase{"NoEntries", 0, -1, 0, 0, "   0.00"}),
+    [](const testing::TestParamInfo<ListCase>& c) { return std::string(c.param.name); });
+
+// A blank row is 42 spaces: the frame's 43rd column is left as it was.
+TEST_F(BrowserScreenTest, BlankRowLeavesTheLastColumn) {
+    BrowserTable table = tableOf(1);
+    moveCursor(61, 16);
+    writeText("#");
+    drawBrowserList(table, -1, 0);
+    EXPECT_EQ(rowText(16).substr(18, 43), std::string(42, ' ') + "#");
+}
+
+TEST_F(BrowserScreenTest, ClearBlanksRowsThirteenToTwentyFour) {
+    fillScreen(Cell{'x', 4, 0});
+    setForeground(2);
+    setBackground(0);
+    clearBrowserArea();
+    Expected e(Cell{'x', 4, 0});
+    for (int row = 13; row <= 24; ++row) e.paint(1, row, std::string(77, ' '), 2, 1);
+    expectCells(e);
+    EXPECT_EQ(screen().column, 1);
+    EXPECT_EQ(screen().row, 25);
+}
+
+TEST_F(BrowserScreenTest, NotFoundMessageOnTheCursorRow) {
+    drawBrowserFrame();
+    showLogNotFound();
+    Expected e(Cell{' ', 7, 1});
+    paintFrame(e);
+    e.paint(31, 18, "MARLEK.DAT NOT FOUND", 11, 0);
+    expectCells(e);
+}
+
+TEST_F(BrowserScreenTest, PromptsCoverTheTotalLineAndTheLabelComesBack) {
+    BrowserTable table = tableOf(4);
+    drawBrowserFrame();
+    setForeground(2);
+    setBackground(0);
+    drawBrowserList(table, -1, 1.01);
+    Expected e(Cell{' ', 7, 1});
+    paintFrame(e);
+    paintList(e, table, -1, "   1.01");
+
+    for (const char* prompt : {deletePrompt, printPrompt}) {
+        showPrompt(prompt);
+        Expected asked = e;
+        asked.paint(24, 23, prompt, 14, 0);
+        expectCells(asked, 23, 23);
+
+        // The label and the dollar sign come back; the total returns with
+        // the next list drawing.
+        drawTotalLabel();
+        Expected label = e;
+        label.paint(49, 23, std::string(prompt).substr(25, 7), 14, 0);
+        expectCells(label, 23, 23);
+        drawBrowserList(table, -1, 1.01);
+        expectCells(e);
+    }
+}
+
+}  // namespace
