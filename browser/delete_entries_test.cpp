@@ -1,0 +1,223 @@
+#include "browser/delete_entries.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "browser/browser_table.h"
+#include "browser/browser_test_support.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "store/text_file.h"
+
+namespace {
+
+using browser_test::TempDirectory;
+
+// Log line n in the writer's own form: day n of January 1992 at the default
+// rates, n minutes on line.
+std::string logLine(int n) {
+    return "FRIJAN14 5 " + std::to_string(n) + " 1992 0 " + std::to_string(n) +
+           "  1.2500000000E+01  3.0000000000E-01\r\n";
+}
+
+std::string linesOf(const std::vector<int>& numbers) {
+    std::string text;
+    for (int n : numbers) text += logLine(n);
+    return text;
+}
+
+void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string readBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void selectRun(BrowserTable& table, int first, int last) {
+    for (int i = first; i <= last; ++i) entryAt(table, i).selected = true;
+}
+
+class DeleteEntriesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        resetScreen();
+        clearScriptedKeys();
+        planFault({});
+    }
+    void TearDown() override {
+        clearScriptedKeys();
+        planFault({});
+    }
+    // Writes the log, loads it as the browser does and marks first to last.
+    BrowserTable loaded(const std::string& bytes, int first, int last) {
+        writeBytes("MARLEK.DAT", bytes);
+        BrowserTable table;
+        EXPECT_TRUE(loadBrowserTable(table));
+        selectRun(table, first, last);
+        return table;
+    }
+    TempDirectory directory;
+};
+
+TEST_F(DeleteEntriesTest, KeepsTheOtherLinesInOrder) {
+    BrowserTable table = loaded(linesOf({1, 2, 3, 4, 5, 6, 7, 8}), 3, 5);
+    EXPECT_EQ(deleteSelectedEntries(table), 5);
+    EXPECT_EQ(readBytes("MARLEK.DAT"), linesOf({1, 2, 6, 7, 8}));
+    EXPECT_FALSE(std::filesystem::exists("SORTFILE.DAT"));
+}
+
+// Kept lines are written anew by the line writer: a line typed by hand comes
+// back in the writer's form, blank lines are gone, and a line feed alone
+// ends a line as well as CR LF does.
+TEST_F(DeleteEntriesTest, KeptLinesComeBackInTheWritersForm) {
+    const std::string bytes = logLine(1) + "\r\n" + "FRIJAN14 05 02 1992 00 2 12.5 0.3\n" +
+                              logLine(3) + "   \r\n" + logLine(4);
+    BrowserTable table = loaded(bytes, 3, 3);
+    ASSERT_EQ(table.entryCount, 4);
+    EXPECT_EQ(deleteSelectedEntries(table), 3);
+    EXPECT_EQ(readBytes("MARLEK.DAT"), linesOf({1, 2, 4}));
+}
+
+TEST_F(DeleteEntriesTest, FirstAndLastEntries) {
+    BrowserTable table = loaded(linesOf({1, 2, 3}), 1, 1);
+    entryAt(table, 3).selected = true;
+    EXPECT_EQ(deleteSelectedEntries(table), 1);
+    EXPECT_EQ(readBytes("MARLEK.DAT"), linesOf({2}));
+}
+
+TEST_F(DeleteEntriesTest, DeletingEveryEntryRemovesTheLog) {
+    // A SORTFILE.DAT left by an earlier failure goes as well.
+    writeBytes("SORTFILE.DAT", logLine(9));
+    BrowserTable table = loaded(linesOf({1, 2, 3}), 1, 3);
+    EXPECT_EQ(deleteSelectedEntries(table), 0);
+    EXPECT_FALSE(std::filesystem::exists("MARLEK.DAT"));
+    EXPECT_FALSE(std::filesystem::exists("SORTFILE.DAT"));
+}
+
+TEST_F(DeleteEntriesTest, InTheDataDirectoryUnderTheLogsOwnName) {
+    std::filesystem::create_directory("data");
+    writeBytes("MARLEK.CFG", " 1.2500000000E+01\r\n 3.0000000000E-01\r\ndata/\r\n");
+    writeBytes("data/Marlek.dat", linesOf({1, 2, 3, 4}));
+    BrowserTable table;
+    ASSERT_TRUE(loadBrowserTable(table));
+    ASSERT_EQ(table.entryCount, 4);
+    selectRun(table, 2, 3);
+    EXPECT_EQ(deleteSelectedEntries(table), 2);
+    EXPECT_EQ(readBytes("data/Marlek.dat"), linesOf({1, 4}));
+    EXPECT_FALSE(std::filesystem::exists("data/MARLEK.DAT"));
+    EXPECT_FALSE(std::filesystem::exists("data/SORTFILE.DAT"));
+    EXPECT_FALSE(std::filesystem::exists("MARLEK.DAT"));
+}
+
+// A log that lost lines since it was loaded cannot give them back: the
+// rewrite stops with an error and the log stays as it is.
+TEST_F(DeleteEntriesTest, ShortenedLogEndsWithAnError) {
+    BrowserTable table = loaded(linesOf({1, 2, 3}), 1, 1);
+    writeBytes("MARLEK.DAT", linesOf({1, 2}));
+    EXPECT_EXIT(deleteSelectedEntries(table), testing::ExitedWithCode(100),
+                "Runtime error 100 at readLogLine MARLEK.DAT");
+    EXPECT_EQ(readBytes("MARLEK.DAT"), linesOf({1, 2}));
+}
+
+// Every file operation of a delete fails in turn. Up to the rename the log
+// stays byte for byte as it was; after it (the directory's flush) the new
+// log is in place. Either way the program ends with the error's number.
+struct SweepCase {
+    const char* name;
+    int first;
+    int last;
+    std::vector<int> kept;
+};
+
+class DeleteFaultSweepTest : public DeleteEntriesTest,
+                             public testing::WithParamInterface<SweepCase> {};
+
+TEST_P(DeleteFaultSweepTest, LogIsOldOrNewNeverLost) {
+    const SweepCase& c = GetParam();
+    const std::string before = linesOf({1, 2, 3, 4, 5, 6});
+    const std::string after = linesOf(c.kept);
+    BrowserTable table = loaded(before, c.first, c.last);
+
+    // A clean run first, to count the operations.
+    planFault({});
+    deleteSelectedEntries(table);
+    const int operations = fileOperationsSinceLastPlan();
+    ASSERT_GT(operations, 0);
+    // The commit point: for a rewrite the rename, followed by the three
+    // operations that flush the directory; for a delete of all, the erase
+    // of the log, followed by the look for a stale SORTFILE.DAT.
+    const int afterCommit = c.kept.empty() ? 1 : 3;
+
+    for (int n = 1; n <= operations; ++n) {
+        writeBytes("MARLEK.DAT", before);
+        std::filesystem::remove("SORTFILE.DAT");
+        EXPECT_EXIT(
+            {
+                planFault({n, EIO});
+                deleteSelectedEntries(table);
+                std::exit(0);
+            },
+            testing::ExitedWithCode(162), "Runtime error 162 at ")
+            << "operation " << n;
+        if (n <= operations - afterCommit) {
+            EXPECT_EQ(readBytes("MARLEK.DAT"), before) << "operation " << n;
+        } else if (c.kept.empty()) {
+            EXPECT_FALSE(std::filesystem::exists("MARLEK.DAT")) << "operation " << n;
+        } else {
+            EXPECT_EQ(readBytes("MARLEK.DAT"), after) << "operation " << n;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deletes, DeleteFaultSweepTest,
+    testing::Values(SweepCase{"SomeKept", 2, 4, {1, 5, 6}}, SweepCase{"NoneKept", 1, 6, {}}),
+    [](const testing::TestParamInfo<SweepCase>& c) { return std::string(c.param.name); });
+
+// The question before a delete.
+struct AnswerCase {
+    const char* name;
+    std::string keys;
+    int first;
+    int last;
+    bool deleted;
+    bool done;
+    std::vector<int> left;
+};
+
+class ConfirmDeleteTest : public DeleteEntriesTest,
+                          public testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(ConfirmDeleteTest, AnswerDecides) {
+    const AnswerCase& c = GetParam();
+    BrowserTable table = loaded(linesOf({1, 2, 3, 4}), c.first, c.last);
+    scriptText(c.keys);
+    bool done = true;
+    bool logChanged = false;
+    EXPECT_EQ(confirmAndDelete(table, done, logChanged), c.deleted);
+    EXPECT_EQ(done, c.done);
+    EXPECT_EQ(logChanged, c.deleted);
+    EXPECT_EQ(readBytes("MARLEK.DAT"), linesOf(c.left));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ConfirmDeleteTest,
+    testing::Values(AnswerCase{"No", "N", 2, 3, false, true, {1, 2, 3, 4}},
+                    AnswerCase{"OtherKeysThenNo", "xq\r n", 2, 3, false, true, {1, 2, 3, 4}},
+                    AnswerCase{"Yes", "Y", 2, 3, true, false, {1, 4}},
+                    AnswerCase{"OtherKeysThenYes", "a\x1by", 2, 3, true, false, {1, 4}},
+                    AnswerCase{"YesToAll", "y", 1, 4, true, true, {}}),
+    [](const testing::TestParamInfo<AnswerCase>& c) { return std::string(c.param.name); });
+
+}  // namespace
