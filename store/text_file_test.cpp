@@ -1,0 +1,293 @@
+#include "store/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "store/scratch_directory.h"
+
+namespace {
+
+class TextFileTest : public testing::Test {
+protected:
+    void SetUp() override { enterScratchDirectory(scratch); }
+    void TearDown() override {
+        planFault({});
+        leaveScratchDirectory(scratch);
+    }
+
+    // Opens a file holding bytes for reading.
+    void openWith(const std::string& bytes) {
+        putFile("IN.TXT", bytes);
+        openForReading(file, "IN.TXT");
+    }
+
+    ScratchDirectory scratch;
+    TextFile file;
+};
+
+TEST_F(TextFileTest, ReadIntegerSkipsBlanksAndLineEndsAndLeavesTheEndingBlank) {
+    openWith(" \r\n42 x");
+    EXPECT_EQ(readInteger(file), 42);
+    EXPECT_EQ(readString(file, 2), " x");
+    // At the end of the file a number reads as 0 without failing.
+    EXPECT_EQ(readInteger(file), 0);
+    EXPECT_EQ(readReal(file), 0);
+    EXPECT_TRUE(atEnd(file));
+    closeFile(file);
+}
+
+TEST_F(TextFileTest, NumberWordsCountOnlyTheirFirstCharacters) {
+    // 40 digits: only the first 32 of an integer word count, so this fails;
+    // a real word keeps 64.
+    std::string digits(40, '1');
+    openWith("00000000000000000000000000000007" + std::string(10, '9') + " " + digits);
+    EXPECT_EQ(readInteger(file), 7);
+    EXPECT_EQ(readReal(file), 1111111111111111111111111111111111111111.0);
+    closeFile(file);
+}
+
+TEST_F(TextFileTest, ReadRealExamples) {
+    openWith(" 1.2500000000E+01\r\n7 .5\r\n");
+    EXPECT_EQ(readReal(file), 12.5);
+    EXPECT_EQ(readReal(file), 7);
+    EXPECT_EQ(readReal(file), 0.5);
+    closeFile(file);
+}
+
+TEST_F(TextFileTest, WordsThatAreNoNumbersEndWithError106) {
+    const std::pair<const char*, bool> cases[] = {
+        {"4x", true}, {"1E", false}, {"E5", false}, {"1.5x", false}, {"1E64", false}, {"$", true},
+    };
+    for (auto [word, asInteger] : cases) {
+        openWith(std::string(word) + "\r\n");
+        if (asInteger) {
+            EXPECT_EXIT(readInteger(file), testing::ExitedWithCode(106),
+                        "Runtime error 106 at readInteger IN.TXT\\.");
+        } else {
+            EXPECT_EXIT(readReal(file), testing::ExitedWithCode(106),
+                        "Runtime error 106 at readReal IN.TXT\\.");
+        }
+        closeFile(file);
+    }
+}
+
+TEST_F(TextFileTest, ReadStringTakesGluedNamesAndStopsAtLineEnds) {
+    openWith("MONJAN7\r\n\r\nlast");
+    EXPECT_EQ(readString(file, 3), "MON");
+    EXPECT_EQ(readString(file, 3), "JAN");
+    EXPECT_EQ(readString(file, 79), "7");
+    skipLine(file);
+    EXPECT_EQ(readString(file, 79), "");
+    EXPECT_FALSE(atEnd(file));
+    skipLine(file);
+    EXPECT_EQ(readString(file, 79), "last");
+    EXPECT_TRUE(atEnd(file));
+    skipLine(file);  // nothing to skip at the end
+    EXPECT_TRUE(atEnd(file));
+    closeFile(file);
+}
+
+TEST_F(TextFileTest, EveryKindOfLineEndEndsALine) {
+    // CR LF, LF alone and CR alone each end one line.
+    openWith("a\r\nb\nc\rd\n\re");
+    std::string seen;
+    while (!atEnd(file)) {
+        seen += readString(file, 79) + "|";
+        skipLine(file);
+    }
+    // "\n\r" is two line ends: an LF, then a CR.
+    EXPECT_EQ(seen, "a|b|c|d||e|");
+    closeFile(file);
+}
+
+TEST_F(TextFileTest, AtEndAfterTheLastLineEndButNotBeforeAnEmptyLine) {
+    openWith("x\r\n");
+    skipLine(file);
+    EXPECT_TRUE(atEnd(file));
+    closeFile(file);
+    openWith("x\r\n\r\n");
+    skipLine(file);
+    EXPECT_FALSE(atEnd(file));
+    EXPECT_TRUE(atBlankLine(file));
+    closeFile(file);
+}
+
+TEST_F(TextFileTest, CtrlZEndsTheFile) {
+    openWith("12 \x1a 34\r\n");
+    EXPECT_EQ(readInteger(file), 12);
+    EXPECT_FALSE(atEnd(file));  // a blank stands before the Ctrl-Z
+    EXPECT_EQ(readInteger(file), 0);
+    EXPECT_TRUE(atEnd(file));
+    EXPECT_EQ(readString(file, 79), "");
+    closeFile(file);
+}
+
+TEST_F(TextFileTest, LinesLongerThanTheReadBufferStayWhole) {
+    std::string longLine(700 * 1024, 'q');
+    openWith(longLine + "\nnext\n");
+    EXPECT_FALSE(atBlankLine(file));
+    EXPECT_EQ(currentLine(file).size(), longLine.size());
+    skipLine(file);
+    EXPECT_EQ(readString(file, 79), "next");
+    closeFile(file);
+}
+
+TEST_F(TextFileTest, WritersWriteTheFormsAndCrLf) {
+    createForWriting(file, "OUT.TXT");
+    writeText(file, "AB");
+    writeChar(file, 'C');
+    writeInteger(file, 7, 2);
+    writeFixed(file, 9.996, 7, 2);
+    writeExponent(file, 12.5);
+    endLine(file);
+    closeFile(file);
+    EXPECT_EQ(fileBytes("OUT.TXT"), "ABC 7  10.00 1.2500000000E+01\r\n");
+}
+
+TEST_F(TextFileTest, NamesAreMatchedWithoutRegardToCase) {
+    putFile("marlek.cfg", "1\r\n");
+    EXPECT_TRUE(fileExists("MARLEK.CFG"));
+    openForReading(file, "MARLEK.CFG");
+    EXPECT_EQ(readInteger(file), 1);
+    closeFile(file);
+
+    // Writing reuses the existing name; a new file takes the name as spelled.
+    createForWriting(file, "Marlek.Cfg");
+    writeText(file, "2");
+    closeFile(file);
+    EXPECT_EQ(fileBytes("marlek.cfg"), "2");
+    EXPECT_FALSE(pathPresent("Marlek.Cfg"));
+    createForWriting(file, "NEW.DAT");
+    closeFile(file);
+    EXPECT_TRUE(pathPresent("NEW.DAT"));
+
+    // An exact match wins over a case match.
+    putFile("MARLEK.CFG", "3");
+    openForReading(file, "MARLEK.CFG");
+    EXPECT_EQ(readInteger(file), 3);
+    closeFile(file);
+}
+
+TEST_F(TextFileTest, LongNamesAreCutTo79Characters) {
+    std::string name(90, 'n');
+    createForWriting(file, name);
+    closeFile(file);
+    EXPECT_TRUE(pathPresent(std::string(79, 'n')));
+    EXPECT_TRUE(fileExists(name));
+}
+
+TEST_F(TextFileTest, DirectoriesAreNoFiles) {
+    ASSERT_EQ(::mkdir("MARLEK.DAT", 0755), 0);
+    EXPECT_FALSE(fileExists("MARLEK.DAT"));
+    EXPECT_EXIT(openForReading(file, "marlek.dat"), testing::ExitedWithCode(5),
+                "Runtime error 005 at openForReading marlek.dat\\.");
+    EXPECT_EXIT(createForWriting(file, "MARLEK.DAT"), testing::ExitedWithCode(5),
+                "Runtime error 005 at createForWriting MARLEK.DAT\\.");
+}
+
+TEST_F(TextFileTest, MissingFilesAndDirectories) {
+    EXPECT_FALSE(fileExists("NONE.DAT"));
+    EXPECT_FALSE(fileExists("nodir/NONE.DAT"));
+    EXPECT_EXIT(openForReading(file, "NONE.DAT"), testing::ExitedWithCode(2),
+                "Runtime error 002 at openForReading NONE\\.DAT\\.");
+    EXPECT_EXIT(openForReading(file, "nodir/NONE.DAT"), testing::ExitedWithCode(3),
+                "Runtime error 003 at openForReading nodir/NONE\\.DAT\\.");
+    EXPECT_EXIT(createForWriting(file, "nodir/NONE.DAT"), testing::ExitedWithCode(3),
+                "Runtime error 003 at createForWriting nodir/NONE\\.DAT\\.");
+    EXPECT_EXIT(eraseFile("NONE.DAT"), testing::ExitedWithCode(2),
+                "Runtime error 002 at eraseFile NONE\\.DAT\\.");
+}
+
+TEST_F(TextFileTest, OperationsOnFilesInTheWrongState) {
+    file.name = "X.DAT";
+    EXPECT_EXIT(closeFile(file), testing::ExitedWithCode(103), "Runtime error 103 at closeFile X\\.DAT\\.");
+    EXPECT_EXIT(readInteger(file), testing::ExitedWithCode(104), "Runtime error 104 at readInteger X\\.DAT\\.");
+    EXPECT_EXIT(writeText(file, "a"), testing::ExitedWithCode(105), "Runtime error 105 at write X\\.DAT\\.");
+    createForWriting(file, "X.DAT");
+    EXPECT_EXIT(readString(file, 3), testing::ExitedWithCode(104), "Runtime error 104 at readString X\\.DAT\\.");
+    closeFile(file);
+    openForReading(file, "X.DAT");
+    EXPECT_EXIT(endLine(file), testing::ExitedWithCode(105), "Runtime error 105 at write X\\.DAT\\.");
+    closeFile(file);
+}
+
+TEST_F(TextFileTest, EraseAndRename) {
+    putFile("a.dat", "1");
+    renameFile("A.DAT", "B.DAT");
+    EXPECT_EQ(fileBytes("B.DAT"), "1");
+    putFile("C.DAT", "2");
+    EXPECT_EXIT(renameFile("B.DAT", "c.dat"), testing::ExitedWithCode(5), "Runtime error 005 at renameFile B\\.DAT\\.");
+    eraseFile("b.dat");
+    EXPECT_FALSE(pathPresent("B.DAT"));
+}
+
+// The operating system's errors reach the user as the DOS-style numbers.
+TEST_F(TextFileTest, SystemErrorsMapToTheirNumbers) {
+    const std::pair<int, int> cases[] = {
+        {ENOSPC, 101}, {EFBIG, 101}, {EIO, 162}, {EACCES, 5}, {EPERM, 5},
+        {EROFS, 150}, {EMFILE, 4}, {ENOTDIR, 3}, {EBUSY, EBUSY},
+    };
+    for (auto [error, number] : cases) {
+        createForWriting(file, "OUT.DAT");
+        writeText(file, "data");
+        // The close's write is the first operation from here.
+        planFault({1, error});
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "Runtime error %03d at write OUT\\.DAT\\.", number);
+        EXPECT_EXIT(closeFile(file), testing::ExitedWithCode(number), expected) << error;
+        planFault({});
+        closeFile(file);
+    }
+}
+
+TEST_F(TextFileTest, ReplaceFileKeepsTheTargetsNameOnDisk) {
+    putFile("marlek.dat", "old");
+    createForWriting(file, "SORTFILE.DAT");
+    writeText(file, "new");
+    replaceFile(file, "MARLEK.DAT");
+    EXPECT_EQ(fileBytes("marlek.dat"), "new");
+    EXPECT_FALSE(pathPresent("MARLEK.DAT"));
+    EXPECT_FALSE(pathPresent("SORTFILE.DAT"));
+    EXPECT_EQ(file.fd, -1);
+}
+
+TEST_F(TextFileTest, ReplaceFileFailingBeforeTheRenameLeavesTheTarget) {
+    putFile("MARLEK.DAT", "old");
+    for (int step = 1;; ++step) {
+        createForWriting(file, "SORTFILE.DAT");
+        writeText(file, "new");
+        planFault({step, EIO});
+        pid_t child = fork();
+        if (child == 0) {
+            replaceFile(file, "MARLEK.DAT");
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        planFault({});
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 0) break;
+        EXPECT_EQ(WEXITSTATUS(status), 162);
+        std::string log = fileBytes("MARLEK.DAT");
+        // Either the old file stands or, once renamed, the new one.
+        EXPECT_TRUE(log == "old" || log == "new") << step;
+        if (log == "old") {
+            EXPECT_FALSE(pathPresent("SORTFILE.DAT")) << step;
+        }
+        // The parent's copy of the temp is let go unwritten.
+        ::close(file.fd);
+        file = TextFile{};
+        putFile("MARLEK.DAT", "old");
+        ASSERT_LT(step, 50);
+    }
+    EXPECT_EQ(fileBytes("MARLEK.DAT"), "new");
+}
+
+}  // namespace
