@@ -1,0 +1,163 @@
+#include "store/log_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "store/scratch_directory.h"
+#include "store/text_file.h"
+
+namespace {
+
+const char* exampleLine = "FRIJAN14 5 3 1992 1 30  1.2500000000E+01  3.0000000000E-01\r\n";
+
+LogEntry exampleEntry() {
+    LogEntry entry;
+    entry.weekdayName = "FRI";
+    entry.monthName = "JAN";
+    entry.hour = 14;
+    entry.minute = 5;
+    entry.day = 3;
+    entry.year = 1992;
+    entry.hoursOnLine = 1;
+    entry.minutesOnLine = 30;
+    entry.hourlyRate = 12.5;
+    entry.surchargeRate = 0.3;
+    return entry;
+}
+
+void expectSameEntry(const LogEntry& a, const LogEntry& b) {
+    EXPECT_EQ(a.weekdayName, b.weekdayName);
+    EXPECT_EQ(a.monthName, b.monthName);
+    EXPECT_EQ(a.hour, b.hour);
+    EXPECT_EQ(a.minute, b.minute);
+    EXPECT_EQ(a.day, b.day);
+    EXPECT_EQ(a.year, b.year);
+    EXPECT_EQ(a.hoursOnLine, b.hoursOnLine);
+    EXPECT_EQ(a.minutesOnLine, b.minutesOnLine);
+    EXPECT_EQ(a.hourlyRate, b.hourlyRate);
+    EXPECT_EQ(a.surchargeRate, b.surchargeRate);
+}
+
+class LogFileTest : public testing::Test {
+protected:
+    void SetUp() override { enterScratchDirectory(scratch); }
+    void TearDown() override { leaveScratchDirectory(scratch); }
+
+    std::vector<LogEntry> readAll(const std::string& bytes) {
+        putFile("MARLEK.DAT", bytes);
+        TextFile file;
+        openForReading(file, "MARLEK.DAT");
+        std::vector<LogEntry> entries;
+        LogEntry entry;
+        while (readLogLine(file, entry)) entries.push_back(entry);
+        closeFile(file);
+        return entries;
+    }
+
+    // Reads every entry of bytes and writes them back through the one writer.
+    std::string rewritten(const std::string& bytes) {
+        std::vector<LogEntry> entries = readAll(bytes);
+        TextFile file;
+        createForWriting(file, "OUT.DAT");
+        for (const LogEntry& entry : entries) writeLogLine(file, entry);
+        closeFile(file);
+        return fileBytes("OUT.DAT");
+    }
+
+    ScratchDirectory scratch;
+};
+
+TEST(LogPaths, DirectoryTextIsPutVerbatimInFront) {
+    RateSettings settings;
+    EXPECT_EQ(logPath(settings), "MARLEK.DAT");
+    EXPECT_EQ(sortPath(settings), "SORTFILE.DAT");
+    settings.dataDirectory = "logs";  // no separator: a different file
+    EXPECT_EQ(logPath(settings), "logsMARLEK.DAT");
+    settings.dataDirectory = "/var/logs/";
+    EXPECT_EQ(sortPath(settings), "/var/logs/SORTFILE.DAT");
+}
+
+TEST_F(LogFileTest, WritesTheLineFormatAndReadsItBack) {
+    TextFile file;
+    createForWriting(file, "MARLEK.DAT");
+    writeLogLine(file, exampleEntry());
+    LogEntry early = exampleEntry();
+    early.weekdayName = "SUN";
+    early.monthName = "MAR";
+    early.hour = 9;
+    early.minute = 0;
+    early.day = 1;
+    early.hoursOnLine = 0;
+    early.minutesOnLine = 5;
+    writeLogLine(file, early);
+    closeFile(file);
+    std::string bytes = fileBytes("MARLEK.DAT");
+    EXPECT_EQ(bytes, std::string(exampleLine) + "SUNMAR9 0 1 1992 0 5  1.2500000000E+01  3.0000000000E-01\r\n");
+    std::vector<LogEntry> entries = readAll(bytes);
+    ASSERT_EQ(entries.size(), 2u);
+    expectSameEntry(entries[0], exampleEntry());
+    expectSameEntry(entries[1], early);
+}
+
+TEST_F(LogFileTest, HandTypedLinesComeBackInTheWritersForm) {
+    const char* cases[] = {
+        "FRIJAN14 05 03 1992 01 30 12.5 0.3\r\n",
+        "FRIJAN14 5 3 1992 1 30 12.5 0.3",            // no line end at all
+        "FRIJAN14\t5  3 1992 1 30 +12.5 .3 extra words\n",  // anything after is passed over
+        "FRIJAN 14 5 3 1992 1 30 12.5 0.3\r",         // blank before the hour; CR alone
+    };
+    for (const char* bytes : cases) EXPECT_EQ(rewritten(bytes), exampleLine) << bytes;
+}
+
+TEST_F(LogFileTest, LinesEndedByLineFeedsAloneAreEachAnEntry) {
+    std::string unix = "FRIJAN14 5 3 1992 1 30 12.5 0.3\nSATJAN9 0 4 1992 0 5 12.5 0.3\nSUNJAN9 0 5 1992 2 0 12.5 0.3\n";
+    std::vector<LogEntry> entries = readAll(unix);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1].weekdayName, "SAT");
+    EXPECT_EQ(entries[2].hoursOnLine, 2);
+}
+
+TEST_F(LogFileTest, BlankLinesAreNoEntries) {
+    std::string bytes = std::string("\r\n   \r\n") + exampleLine + "\r\n \t \n" + exampleLine + "\r\n\r\n";
+    EXPECT_EQ(readAll(bytes).size(), 2u);
+    EXPECT_EQ(rewritten(bytes), std::string(exampleLine) + exampleLine);
+    EXPECT_TRUE(readAll("").empty());
+    EXPECT_TRUE(readAll("\r\n\r\n").empty());
+    // Ctrl-Z ends the file: what follows it is never read.
+    EXPECT_EQ(readAll(std::string(exampleLine) + "\x1a" + exampleLine).size(), 1u);
+}
+
+TEST_F(LogFileTest, DamagedLinesEndWith106) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"FRIJAN14 5 3 1992 1 30 12.5\r\n", "readReal"},          // a field missing
+        {"FRIJAN14 5 3 1992\r\n1 30 12.5 0.3\r\n", "readInteger"},  // fields cut onto the next line
+        {"FRIJAN14 5 3 1992 1 3O 12.5 0.3\r\n", "readInteger"},
+        {"FRIJAN14 5 3 1992 1 30 12.5 O.3\r\n", "readReal"},
+        {"FRIJAN14 5 3 65536 1 30 12.5 0.3\r\n", "readInteger"},
+        {"FRIJAN14 5 -3 1992 1 30 12.5 0.3\r\n", "readInteger"},
+        {"FRI\r\n", "readInteger"},
+    };
+    for (auto [bytes, operation] : cases) {
+        putFile("MARLEK.DAT", bytes);
+        TextFile file;
+        openForReading(file, "MARLEK.DAT");
+        LogEntry entry;
+        std::string message = std::string("Runtime error 106 at ") + operation + " MARLEK\\.DAT\\.";
+        EXPECT_EXIT(readLogLine(file, entry), testing::ExitedWithCode(106), message) << bytes;
+        closeFile(file);
+        EXPECT_EQ(fileBytes("MARLEK.DAT"), bytes);
+    }
+}
+
+TEST_F(LogFileTest, FieldLimitsAreAccepted) {
+    std::vector<LogEntry> entries = readAll("XXXYYY0 0 0 65535 99 99 0 -1.5E+03\r\n");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].weekdayName, "XXX");
+    EXPECT_EQ(entries[0].monthName, "YYY");
+    EXPECT_EQ(entries[0].year, 65535);
+    EXPECT_EQ(entries[0].surchargeRate, -1500);
+}
+
+}  // namespace
