@@ -67,7 +67,8 @@ std::string handWritten(const std::string& firstLine) {
 
 const std::string cfg99 = handWritten("99"), cfg1 = handWritten("1"), cfg099 = handWritten("0.99"),
                   cfgNegative = handWritten("-5"), cfgThreeDecimals = handWritten("12.347"),
-                  cfgHalfCent = handWritten("0.005"), cfg150 = handWritten("150");
+                  cfgHalfCent = handWritten("0.005"), cfg150 = handWritten("150"),
+                  cfg99987 = handWritten("99.987");
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, EditRateTest,
@@ -89,6 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"SurchargePageUpFromZero", nullptr, RateChoice::surcharge,
                  down * 30 + down + pageDown + pageUp, "$ 1.00",
                  defaultHourly + " 1.0000000000E+00\r\n" + emptyDirectory},
+        // Shown as 99.99 but held above 99.986: no cent more.
+        EditCase{"UpRefusedAbove99986", cfg99987.c_str(), RateChoice::hourly, up, "$99.99",
+                 " 9.9987000000E+01\r\n" + defaults.substr(19)},
         EditCase{"PageUpRefusedAt99", cfg99.c_str(), RateChoice::hourly, pageUp, "$99.00",
                  " 9.9000000000E+01\r\n" + defaults.substr(19)},
         EditCase{"UpAllowedAt99", cfg99.c_str(), RateChoice::hourly, pageUp + up, "$99.01",
