@@ -1,0 +1,307 @@
+#include "browser/run_browser.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "browser/browser_screen.h"
+#include "browser/browser_table.h"
+#include "browser/browser_test_support.h"
+#include "console/keyboard.h"
+#include "console/printer.h"
+#include "console/screen.h"
+
+namespace {
+
+using browser_test::Expected;
+using browser_test::expectCells;
+using browser_test::fillScreen;
+using browser_test::TempDirectory;
+
+constexpr int down = scan::down, up = scan::up, pgDn = scan::pageDown;
+
+// Log line n: day n of January 1992 at 14:05, n minutes on line at the
+// default rates, so entry n costs n x 12.80 / 60 rounded to cents.
+std::string logLine(int n) {
+    return "FRIJAN14 5 " + std::to_string(n) + " 1992 0 " + std::to_string(n) +
+           "  1.2500000000E+01  3.0000000000E-01\r\n";
+}
+
+std::string linesUpTo(int count) {
+    std::string text;
+    for (int n = 1; n <= count; ++n) text += logLine(n);
+    return text;
+}
+
+void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string readBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class RunBrowserTest : public testing::Test {
+protected:
+    void SetUp() override {
+        resetScreen();
+        fillScreen(Cell{' ', 7, 1});
+        clearScriptedKeys();
+        openPrinter();
+    }
+    void TearDown() override {
+        clearScriptedKeys();
+        closePrinter();
+    }
+
+    // Runs the browser on keys. True when it returned; false when it was
+    // still waiting for a key once the keys ran out, its screen as it stood.
+    bool run(const std::vector<int>& keys) {
+        clearScriptedKeys();
+        for (int key : keys) scriptKeys({key});
+        if (keys.empty()) scriptText("");
+        try {
+            runBrowser(done, logChanged);
+        } catch (const KeysExhausted&) {
+            return false;
+        }
+        return true;
+    }
+
+    // The table as the browser loads it now, for the expected rows.
+    static BrowserTable current() {
+        BrowserTable table;
+        loadBrowserTable(table);
+        return table;
+    }
+
+    static std::string printed() { return readBytes("LPT1"); }
+
+    bool done = false;
+    bool logChanged = false;
+    TempDirectory directory;
+};
+
+// What the frame, list and total line show.
+void paintBrowser(Expected& e, const BrowserTable& table, int topIndex, const std::string& total) {
+    Screen saved = screen();
+    // The frame is painted by the drawing code itself on a scratch model:
+    // its cells are checked cell by cell in the screen tests.
+    resetScreen();
+    for (auto& row : screen().cells) row.fill(e.model.cells[0][0]);
+    drawBrowserFrame();
+    for (int row = 13; row <= 24; ++row)
+        for (int column = 1; column <= screenColumns; ++column)
+            e.model.cells[row - 1][column - 1] = cellAt(column, row);
+    screen() = saved;
+    for (int j = 0; j < 6; ++j) {
+        const int i = topIndex + j;
+        if (i >= 1 && i <= table.entryCount) {
+            const BrowserEntry& entry = entryAt(table, i);
+            e.paint(19, 16 + j, formatBrowserRow(entry), entry.selected ? 11 : 2, 0);
+        }
+    }
+    e.paint(49, 23, total, 2, 0);
+}
+
+TEST_F(RunBrowserTest, NoLogShowsTheMessageUntilAKey) {
+    EXPECT_FALSE(run({}));
+    Expected e(Cell{' ', 7, 1});
+    paintBrowser(e, BrowserTable{}, -1, "       ");
+    e.paint(31, 18, "MARLEK.DAT NOT FOUND", 11, 0);
+    expectCells(e);
+
+    resetScreen();
+    fillScreen(Cell{'x', 7, 4});
+    EXPECT_TRUE(run({'q'}));
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(logChanged);
+    Expected cleared(Cell{'x', 7, 4});
+    for (int row = 13; row <= 24; ++row) cleared.paint(1, row, std::string(77, ' '), 7, 1);
+    expectCells(cleared);
+}
+
+// An existing log without entries: the frame, no rows, a total of 0.00, and
+// only ENTER means anything.
+class EmptyLogTest : public RunBrowserTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(EmptyLogTest, OnlyEnterLeaves) {
+    writeBytes("MARLEK.DAT", GetParam());
+    EXPECT_FALSE(run({0, down, 0, pgDn, ' ', 'D', 'd', 'P', 'p', 0, up, ' ', 'D'}));
+    Expected e(Cell{' ', 7, 1});
+    paintBrowser(e, BrowserTable{}, -1, "   0.00");
+    expectCells(e);
+    EXPECT_EQ(printed(), "");
+    EXPECT_TRUE(run({'D', keyEnter}));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(readBytes("MARLEK.DAT"), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, EmptyLogTest, testing::Values("", "\r\n   \r\n\n"));
+
+TEST_F(RunBrowserTest, StartsOnTheFirstEntry) {
+    writeBytes("MARLEK.DAT", linesUpTo(10));
+    EXPECT_FALSE(run({}));
+    Expected e(Cell{' ', 7, 1});
+    paintBrowser(e, current(), -1, "   0.00");
+    expectCells(e);
+    // The cost comes from the line's own rates: 1 minute at 12.80 an hour.
+    EXPECT_EQ(rowText(18).substr(18, 43), " 02:05p   FRI 01 JAN 92   00:01   $   0.21 ");
+}
+
+TEST_F(RunBrowserTest, UnacceptedKeysChangeNothing) {
+    writeBytes("MARLEK.DAT", linesUpTo(10));
+    EXPECT_FALSE(run({0, down}));
+    const Screen before = screen();
+    EXPECT_FALSE(run({0, down, keyEscape, 'x', 'Y', 'n', 0, scan::f1, 0, scan::home, 0, scan::end, 9}));
+    EXPECT_EQ(screen().cells, before.cells);
+    // Down's scan code is the letter P, yet it prints nothing.
+    EXPECT_EQ(printed(), "");
+}
+
+TEST_F(RunBrowserTest, SelectionShowsLightCyanAndItsTotal) {
+    writeBytes("MARLEK.DAT", linesUpTo(10));
+    // Space on entry 4, then Down twice: entries 4 to 6.
+    EXPECT_FALSE(run({0, down, 0, down, 0, down, ' ', 0, down, 0, down}));
+    BrowserTable table = current();
+    for (int i = 4; i <= 6; ++i) entryAt(table, i).selected = true;
+    // 0.85 + 1.07 + 1.28
+    Expected e(Cell{' ', 7, 1});
+    paintBrowser(e, table, 4, "   3.20");
+    expectCells(e);
+}
+
+TEST_F(RunBrowserTest, EnterLeavesInEitherMode) {
+    writeBytes("MARLEK.DAT", linesUpTo(4));
+    EXPECT_TRUE(run({keyEnter}));
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(run({' ', 0, down, keyEnter}));
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(logChanged);
+    EXPECT_EQ(readBytes("MARLEK.DAT"), linesUpTo(4));
+}
+
+TEST_F(RunBrowserTest, DeleteOutsideSelectionDoesNothing) {
+    writeBytes("MARLEK.DAT", linesUpTo(4));
+    EXPECT_FALSE(run({0, down, 'D', 'd', 'Y'}));
+    Expected e(Cell{' ', 7, 1});
+    paintBrowser(e, current(), 0, "   0.00");
+    expectCells(e);
+    EXPECT_FALSE(logChanged);
+}
+
+TEST_F(RunBrowserTest, DeleteRefusedKeepsEverything) {
+    writeBytes("MARLEK.DAT", linesUpTo(8));
+    const std::vector<int> selectThreeToFive = {0, down, 0, down, ' ', 0, down, 0, down};
+    std::vector<int> keys = selectThreeToFive;
+    keys.push_back('D');
+    EXPECT_FALSE(run(keys));
+    EXPECT_EQ(rowText(23).substr(23, 32), deletePrompt);
+    EXPECT_EQ(cellAt(24, 23).fg, 14);
+    EXPECT_EQ(cellAt(24, 23).bg, 0);
+
+    keys.insert(keys.end(), {'x', keyEnter, 'n'});
+    EXPECT_FALSE(run(keys));
+    BrowserTable table = current();
+    for (int i = 3; i <= 5; ++i) entryAt(table, i).selected = true;
+    Expected e(Cell{' ', 7, 1});
+    // 0.64 + 0.85 + 1.07
+    paintBrowser(e, table, 3, "   2.56");
+    expectCells(e);
+    EXPECT_FALSE(logChanged);
+    EXPECT_EQ(readBytes("MARLEK.DAT"), linesUpTo(8));
+}
+
+TEST_F(RunBrowserTest, DeleteConfirmedReopensOnWhatIsLeft) {
+    writeBytes("MARLEK.DAT", linesUpTo(8));
+    EXPECT_TRUE(run({0, down, 0, down, ' ', 0, down, 0, down, 'D', 'Y'}));
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(logChanged);
+    EXPECT_EQ(readBytes("MARLEK.DAT"), logLine(1) + logLine(2) + logLine(6) + logLine(7) + logLine(8));
+    EXPECT_FALSE(std::filesystem::exists("SORTFILE.DAT"));
+
+    // The next run starts afresh on the rewritten log.
+    EXPECT_FALSE(run({}));
+    EXPECT_TRUE(done);
+    Expected e(Cell{' ', 7, 1});
+    for (int row = 13; row <= 24; ++row) e.paint(1, row, std::string(77, ' '), 7, 1);
+    paintBrowser(e, current(), -1, "   0.00");
+    expectCells(e, 13, 24);
+    EXPECT_EQ(rowText(19).substr(18, 43), formatBrowserRow(entryAt(current(), 2)));
+    EXPECT_EQ(rowText(20).substr(32, 2), "06");
+}
+
+TEST_F(RunBrowserTest, DeletingEveryEntryEndsTheBrowser) {
+    writeBytes("MARLEK.DAT", linesUpTo(4));
+    // Anchor on the last entry, cursor on the first.
+    EXPECT_TRUE(run({0, pgDn, ' ', 0, scan::pageUp, 'd', 'y'}));
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(logChanged);
+    EXPECT_FALSE(std::filesystem::exists("MARLEK.DAT"));
+    EXPECT_FALSE(std::filesystem::exists("SORTFILE.DAT"));
+}
+
+// Printing: every entry, or in selection mode all or the selected run.
+struct PrintCase {
+    const char* name;
+    std::vector<int> keys;
+    int firstPrinted;
+    int lastPrinted;
+};
+
+class PrintTest : public RunBrowserTest, public testing::WithParamInterface<PrintCase> {};
+
+TEST_P(PrintTest, PrintsTheRowsAndAnEmptyLine) {
+    const PrintCase& c = GetParam();
+    writeBytes("MARLEK.DAT", linesUpTo(8));
+    EXPECT_FALSE(run(c.keys));
+    const BrowserTable table = current();
+    std::string expected;
+    for (int i = c.firstPrinted; i <= c.lastPrinted; ++i) expected += formatBrowserRow(entryAt(table, i)) + "\r\n";
+    expected += "\r\n";
+    EXPECT_EQ(printed(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prints, PrintTest,
+    testing::Values(PrintCase{"AllOutsideSelection", {0, down, 'P'}, 1, 8},
+                    PrintCase{"SelectedRun", {0, down, 0, down, ' ', 0, down, 0, down, 'p', 's'}, 3, 5},
+                    PrintCase{"AllInSelection", {0, down, 0, down, ' ', 0, down, 0, down, 'p', 'x', 'A'}, 1, 8},
+                    PrintCase{"SelectedWithCapital", {' ', 'P', 'q', 'S'}, 1, 1}),
+    [](const testing::TestParamInfo<PrintCase>& c) { return std::string(c.param.name); });
+
+TEST_F(RunBrowserTest, PrintLeavesTheScreenAndSelection) {
+    writeBytes("MARLEK.DAT", linesUpTo(8));
+    const std::vector<int> selectThreeToFive = {0, down, 0, down, ' ', 0, down, 0, down};
+    std::vector<int> keys = selectThreeToFive;
+    keys.push_back('p');
+    EXPECT_FALSE(run(keys));
+    EXPECT_EQ(rowText(23).substr(23, 32), printPrompt);
+    EXPECT_EQ(cellAt(30, 23).fg, 14);
+    EXPECT_EQ(printed(), "");
+
+    keys.push_back('a');
+    EXPECT_FALSE(run(keys));
+    BrowserTable table = current();
+    for (int i = 3; i <= 5; ++i) entryAt(table, i).selected = true;
+    Expected e(Cell{' ', 7, 1});
+    paintBrowser(e, table, 3, "   2.56");
+    expectCells(e);
+
+    // Outside selection mode the screen stays exactly as it was.
+    writeBytes("LPT1", "");
+    EXPECT_FALSE(run({0, down}));
+    const Screen before = screen();
+    EXPECT_FALSE(run({0, down, 'P'}));
+    EXPECT_EQ(screen().cells, before.cells);
+}
+
+}  // namespace
