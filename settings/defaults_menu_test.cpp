@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,9 @@ struct MenuCase {
     bool done;
     std::string saved;  // MARLEK.CFG afterwards; empty for no file
 };
+
+// Test listings name the case rather than dump its bytes.
+void PrintTo(const MenuCase& c, std::ostream* out) { *out << c.name; }
 
 class DefaultsMenuKeysTest : public SettingsDirectoryTest,
                              public testing::WithParamInterface<MenuCase> {};

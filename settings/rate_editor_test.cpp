@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ struct EditCase {
     std::string shown;  // from column 37 of row 15, the dollar sign first
     std::string saved;  // MARLEK.CFG afterwards
 };
+
+// Test listings name the case rather than dump its bytes.
+void PrintTo(const EditCase& c, std::ostream* out) { *out << c.name; }
 
 class EditRateTest : public SettingsDirectoryTest, public testing::WithParamInterface<EditCase> {};
 
