@@ -28,7 +28,7 @@ RateSettings loadRateSettings() {
 
 void saveRateSettings(const RateSettings& settings) {
     TextFile file;
-    createForWriting(file, configTempName);
+    createReplacement(file, configTempName);
     writeExponent(file, settings.hourlyRate);
     endLine(file);
     writeExponent(file, settings.surchargeRate);

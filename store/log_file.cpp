@@ -3,7 +3,6 @@
 #include <charconv>
 #include <string_view>
 
-#include "console/program_end.h"
 #include "store/number_forms.h"
 
 std::string logPath(const RateSettings& settings) { return settings.dataDirectory + "MARLEK.DAT"; }
@@ -33,10 +32,7 @@ struct LineCursor {
 };
 
 [[noreturn]] void badField(std::string_view operation, const TextFile& file) {
-    std::string location(operation);
-    location += ' ';
-    location += file.name;
-    runtimeError(106, location);
+    failFileOperation(106, operation, file.name);
 }
 
 std::uint16_t readField(LineCursor& cursor, const TextFile& file) {

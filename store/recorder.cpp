@@ -18,7 +18,7 @@ void mergeEntry(const LogEntry& newEntry, const RateSettings& settings, Real& mo
     TextFile log;
     TextFile sorted;
     openForReading(log, logPath(settings));
-    createForWriting(sorted, sortPath(settings));
+    createReplacement(sorted, sortPath(settings));
 
     int month = monthNumber(newEntry.monthName);
     Real newKey = computeChronoKey(newEntry.year, month, newEntry.day, newEntry.hour, newEntry.minute);
@@ -75,7 +75,7 @@ void recordEntry(std::string_view timeEntry, std::uint16_t hour, std::uint16_t m
     if (!fileExists(logPath(settings))) {
         // Even the first line reaches the log only whole.
         TextFile sorted;
-        createForWriting(sorted, sortPath(settings));
+        createReplacement(sorted, sortPath(settings));
         writeLogLine(sorted, newEntry);
         replaceFile(sorted, logPath(settings));
         monthTotal = roundToCents(entryCharge(newEntry));

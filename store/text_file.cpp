@@ -166,11 +166,11 @@ int errorNumber(int error, const std::string& path) {
     }
 }
 
+// The file made by createReplacement while it is not yet in its place.
+std::string pendingReplacement;
+
 [[noreturn]] void fail(int number, std::string_view operation, std::string_view name) {
-    std::string location(operation);
-    location += ' ';
-    location += name;
-    runtimeError(number, location);
+    failFileOperation(number, operation, name);
 }
 
 [[noreturn]] void failSystem(int error, std::string_view operation, const std::string& name,
@@ -276,6 +276,17 @@ void resetFile(TextFile& file) {
 
 // ---- File operations.
 
+void failFileOperation(int errorNumber, std::string_view operation, std::string_view name) {
+    if (!pendingReplacement.empty()) {
+        ::unlink(pendingReplacement.c_str());
+        pendingReplacement.clear();
+    }
+    std::string location(operation);
+    location += ' ';
+    location += name;
+    runtimeError(errorNumber, location);
+}
+
 bool fileExists(std::string_view name) {
     std::string cut = cutName(name);
     std::string path;
@@ -328,6 +339,11 @@ void createForWriting(TextFile& file, std::string_view name) {
     file.buffer.reserve(writeChunk + 4096);
 }
 
+void createReplacement(TextFile& file, std::string_view name) {
+    createForWriting(file, name);
+    pendingReplacement = file.path;
+}
+
 void closeFile(TextFile& file) {
     if (file.fd < 0) fail(103, "closeFile", file.name);
     if (file.writing) flushBuffer(file);
@@ -368,6 +384,7 @@ namespace {
                                      std::string_view name) {
     if (temp.fd >= 0) ::close(temp.fd);
     if (!temp.path.empty()) ::unlink(temp.path.c_str());
+    pendingReplacement.clear();
     resetFile(temp);
     fail(number, operation, name);
 }
@@ -402,6 +419,7 @@ void replaceFile(TextFile& temp, std::string_view target) {
     else if (error != 0) abandonReplacement(temp, errorNumber(error, targetName), "renameFile", targetName);
     if (sysRename(tempPath, targetPath) != 0)
         abandonReplacement(temp, errorNumber(errno, targetPath), "renameFile", tempName);
+    pendingReplacement.clear();
     resetFile(temp);
 
     // The rename is only durable once the directory itself is on disk.

@@ -29,6 +29,15 @@ void closeFile(TextFile& file);
 void eraseFile(std::string_view name);
 void renameFile(std::string_view oldName, std::string_view newName);
 
+// createForWriting for the new contents of another file, to be finished by
+// replaceFile: should the program fail before that, the unfinished file is
+// removed on the way out, so only the old target remains.
+void createReplacement(TextFile& file, std::string_view name);
+
+// Ends the program with "Runtime error NNN at OPERATION NAME.", removing an
+// unfinished replacement first. Every failure of the file layer comes here.
+[[noreturn]] void failFileOperation(int errorNumber, std::string_view operation, std::string_view name);
+
 // Replaces target with the finished file open for writing in temp: writes it
 // out, flushes it to disk, renames it over target (under target's existing
 // name when one differs only in case) and flushes the directory. Until the

@@ -1,0 +1,241 @@
+#include "store/recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "console/screen.h"
+#include "store/number_forms.h"
+#include "store/scratch_directory.h"
+#include "store/text_file.h"
+
+namespace {
+
+// The start-up of every recording here: Friday 3 January 1992, 14:05.
+struct Stamp {
+    std::uint16_t hour = 14, minute = 5, year = 1992, day = 3;
+    const char* month = "JAN";
+    const char* weekday = "FRI";
+};
+
+const std::string defaultRates = " 1.2500000000E+01  3.0000000000E-01";
+
+std::string line(const std::string& names, int hour, int minute, int day, int year, int hours,
+                 int minutes, const std::string& rates = defaultRates) {
+    return names + std::to_string(hour) + " " + std::to_string(minute) + " " + std::to_string(day) +
+           " " + std::to_string(year) + " " + std::to_string(hours) + " " + std::to_string(minutes) +
+           " " + rates + "\r\n";
+}
+
+class RecorderTest : public testing::Test {
+protected:
+    void SetUp() override {
+        enterScratchDirectory(scratch);
+        resetScreen();
+    }
+    void TearDown() override {
+        planFault({});
+        leaveScratchDirectory(scratch);
+    }
+
+    void record(const char* timeEntry, const Stamp& stamp = Stamp{}) {
+        recordEntry(timeEntry, stamp.hour, stamp.minute, stamp.year, stamp.day, stamp.month,
+                    stamp.weekday, monthTotal);
+    }
+
+    ScratchDirectory scratch;
+    Real monthTotal = -1;
+};
+
+TEST_F(RecorderTest, TheFirstRecordingCreatesTheLog) {
+    record(" 130");
+    EXPECT_EQ(fileBytes("MARLEK.DAT"), "FRIJAN14 5 3 1992 1 30  1.2500000000E+01  3.0000000000E-01\r\n");
+    EXPECT_EQ(moneyForm(monthTotal), "  19.20");
+    EXPECT_FALSE(pathPresent("SORTFILE.DAT"));
+    EXPECT_FALSE(pathPresent("MARLEK.CFG"));
+}
+
+TEST_F(RecorderTest, TheTypedTimeIsDecoded) {
+    const std::tuple<const char*, int, int> cases[] = {
+        {"  07", 0, 7}, {"  00", 0, 0}, {"  45", 0, 45}, {" 123", 1, 23}, {"1234", 12, 34}, {"9999", 99, 99},
+    };
+    std::string expected;
+    for (auto [typed, hours, minutes] : cases) {
+        record(typed);
+        expected += line("FRIJAN", 14, 5, 3, 1992, hours, minutes);
+    }
+    // Equal keys: each new entry after the ones before it.
+    EXPECT_EQ(fileBytes("MARLEK.DAT"), expected);
+}
+
+TEST_F(RecorderTest, RatesAndDirectoryComeFromTheConfiguration) {
+    std::filesystem::create_directory("logs");
+    putFile("marlek.cfg", "20\r\n1.5\r\nlogs/\r\n");
+    record(" 200");
+    EXPECT_EQ(fileBytes("logs/MARLEK.DAT"), line("FRIJAN", 14, 5, 3, 1992, 2, 0, " 2.0000000000E+01  1.5000000000E+00"));
+    EXPECT_EQ(moneyForm(monthTotal), "  43.00");
+    EXPECT_FALSE(pathPresent("MARLEK.DAT"));
+}
+
+TEST_F(RecorderTest, TheNewEntryGoesBeforeTheFirstLaterLine) {
+    const std::string before = line("THUJAN", 9, 0, 2, 1992, 1, 0);
+    const std::string same = line("FRIJAN", 14, 5, 3, 1992, 0, 10);
+    const std::string after = line("SATJAN", 8, 0, 4, 1992, 2, 0);
+    const std::string newLine = line("FRIJAN", 14, 5, 3, 1992, 1, 30);
+    struct Case {
+        std::string log;
+        std::string expected;
+    } cases[] = {
+        {before + after, before + newLine + after},
+        {before, before + newLine},
+        {after, newLine + after},
+        {before + same + after, before + same + newLine + after},
+        // A line dated after the start-up, then older ones: the new entry goes
+        // before the first later line and the rest keep their order.
+        {before + after + before, before + newLine + after + before},
+        // A year before 1989 sorts before, not after, the present.
+        {line("FRIJAN", 9, 0, 1, 1988, 1, 0) + after, line("FRIJAN", 9, 0, 1, 1988, 1, 0) + newLine + after},
+        // An unknown month takes the month of the line before: 4 "???" 1992
+        // read as 4 January, later than the new entry.
+        {before + line("SAT???", 8, 0, 4, 1992, 2, 0), before + newLine + line("SAT???", 8, 0, 4, 1992, 2, 0)},
+        // Read as 2 February (the month of the line before), later.
+        {line("SUNFEB", 9, 0, 2, 1991, 1, 0) + line("MONxyz", 9, 0, 2, 1992, 1, 0),
+         line("SUNFEB", 9, 0, 2, 1991, 1, 0) + newLine + line("MONxyz", 9, 0, 2, 1992, 1, 0)},
+        // For the first line the new entry's month stands in: 2 "xyz" 1992
+        // is 2 January, earlier.
+        {line("MONxyz", 9, 0, 2, 1992, 1, 0), line("MONxyz", 9, 0, 2, 1992, 1, 0) + newLine},
+        {"", newLine},
+        {"\r\n" + before + "\r\n\r\n", before + newLine},
+    };
+    for (const Case& c : cases) {
+        putFile("MARLEK.DAT", c.log);
+        record(" 130");
+        EXPECT_EQ(fileBytes("MARLEK.DAT"), c.expected) << c.log;
+    }
+}
+
+TEST_F(RecorderTest, TheLastOfJanuaryComesBeforeTheFirstOfFebruary) {
+    const std::string february = line("SATFEB", 10, 0, 1, 1992, 1, 0);
+    putFile("MARLEK.DAT", february);
+    Stamp stamp;
+    stamp.day = 31;
+    stamp.hour = 23;
+    stamp.minute = 0;
+    record("  05", stamp);
+    EXPECT_EQ(fileBytes("MARLEK.DAT"), line("FRIJAN", 23, 0, 31, 1992, 0, 5) + february);
+}
+
+TEST_F(RecorderTest, HandTypedLinesAreRewrittenInTheWritersForm) {
+    putFile("MARLEK.DAT", "THUJAN09 00 02 1992 01 00 12.5 0.3\n");
+    record(" 130");
+    EXPECT_EQ(fileBytes("MARLEK.DAT"), line("THUJAN", 9, 0, 2, 1992, 1, 0) + line("FRIJAN", 14, 5, 3, 1992, 1, 30));
+}
+
+TEST_F(RecorderTest, TheRunningTotalCountsTheMonthOfThisYear) {
+    std::string log = line("WEDJAN", 9, 0, 2, 1991, 5, 0) +   // last year's January: not counted
+                      line("THUJAN", 9, 0, 2, 1992, 0, 1) +   // 0.21333
+                      line("THUJAN", 10, 0, 2, 1992, 0, 1) +  // 0.21333
+                      line("SATFEB", 9, 0, 1, 1992, 3, 0) +   // another month
+                      line("SAT???", 9, 0, 1, 1992, 3, 0) +   // no month at all
+                      line("THUJAN", 11, 0, 9, 1992, 2, 0, " 1.0000000000E+01  0.0000000000E+00");
+    putFile("MARLEK.DAT", log);
+    record(" 130");
+    // 19.20, then 19.41333 to 19.41, 19.62333 to 19.62, then 20.00 more.
+    EXPECT_EQ(moneyForm(monthTotal), "  39.62");
+}
+
+TEST_F(RecorderTest, EveryLineOfALongLogIsRewritten) {
+    std::string log;
+    for (int i = 0; i < 400; ++i) log += line("THUJAN", 9, 0, 2, 1992, 0, 6);
+    putFile("MARLEK.DAT", log);
+    record("  30");
+    EXPECT_EQ(fileBytes("MARLEK.DAT"), log + line("FRIJAN", 14, 5, 3, 1992, 0, 30));
+    // 6.40 + 400 x 1.28
+    EXPECT_EQ(moneyForm(monthTotal), " 518.40");
+}
+
+TEST_F(RecorderTest, ADamagedLogIsLeftAsItWas) {
+    const std::string log = line("THUJAN", 9, 0, 2, 1992, 1, 0) + "FRIJAN9 0 3 1992 1\r\n";
+    putFile("MARLEK.DAT", log);
+    EXPECT_EXIT(record(" 130"), testing::ExitedWithCode(106), "Runtime error 106 at readInteger MARLEK\\.DAT\\.");
+    EXPECT_EQ(fileBytes("MARLEK.DAT"), log);
+    EXPECT_FALSE(pathPresent("SORTFILE.DAT"));
+}
+
+TEST_F(RecorderTest, TheSavedMessageEndsLightRedOnBlue) {
+    setForeground(7);
+    setBackground(0);
+    showSavedMessage();
+    const std::string message = "TIME INFORMATION HAS BEEN SAVED";
+    for (int column = 20; column <= 60; ++column) {
+        const Cell& cell = cellAt(column, 18);
+        bool inText = column >= 26 && column <= 56;
+        char expected = inText ? message[static_cast<std::size_t>(column - 26)] : ' ';
+        EXPECT_EQ(cell, (Cell{static_cast<std::uint8_t>(expected), static_cast<std::uint8_t>(inText ? 12 : 4), 1}))
+            << column;
+    }
+    EXPECT_EQ(cellAt(19, 18), Cell{});
+    EXPECT_EQ(cellAt(61, 18), Cell{});
+    EXPECT_EQ(screen().fg, 12);
+    EXPECT_EQ(screen().bg, 1);
+    EXPECT_EQ(screen().column, 57);
+    EXPECT_EQ(screen().row, 18);
+}
+
+// A recording that fails at any file operation ends with the error's number
+// and leaves the log as it was, or, after the rename, holding the old lines
+// and the new entry.
+TEST_F(RecorderTest, AFaultAtEveryFileOperationLosesNothing) {
+    const std::string oldLog = line("THUJAN", 9, 0, 2, 1992, 1, 0) + line("SATJAN", 8, 0, 4, 1992, 2, 0);
+    const std::string newLog = line("THUJAN", 9, 0, 2, 1992, 1, 0) + line("FRIJAN", 14, 5, 3, 1992, 1, 30) +
+                               line("SATJAN", 8, 0, 4, 1992, 2, 0);
+    putFile("MARLEK.DAT", oldLog);
+    planFault({});
+    record(" 130");
+    int operations = fileOperationsSinceLastPlan();
+    ASSERT_EQ(fileBytes("MARLEK.DAT"), newLog);
+    ASSERT_GT(operations, 10);
+
+    const std::pair<int, const char*> errors[] = {{ENOSPC, "101"}, {EIO, "162"}, {EACCES, "005"}};
+    for (auto [error, number] : errors) {
+        for (int step = 1; step <= operations; ++step) {
+            putFile("MARLEK.DAT", oldLog);
+            std::filesystem::remove("SORTFILE.DAT");
+            EXPECT_EXIT(
+                {
+                    planFault({step, error});
+                    record(" 130");
+                },
+                testing::ExitedWithCode(std::stoi(number)), std::string("^Runtime error ") + number + " at [a-zA-Z]+ [A-Z.]+\\.\n$")
+                << "error " << error << " at operation " << step;
+            std::string log = fileBytes("MARLEK.DAT");
+            EXPECT_TRUE(log == oldLog || log == newLog) << "error " << error << " at operation " << step;
+            if (log == oldLog) {
+                EXPECT_FALSE(pathPresent("SORTFILE.DAT")) << step;
+            }
+        }
+    }
+}
+
+TEST_F(RecorderTest, AFaultWhileCreatingTheLogLeavesNoLog) {
+    planFault({});
+    record(" 130");
+    int operations = fileOperationsSinceLastPlan();
+    std::filesystem::remove("MARLEK.DAT");
+    for (int step = 1; step <= operations; ++step) {
+        std::filesystem::remove("MARLEK.DAT");
+        EXPECT_EXIT(
+            {
+                planFault({step, ENOSPC});
+                record(" 130");
+            },
+            testing::ExitedWithCode(101), "^Runtime error 101 at ")
+            << step;
+        if (pathPresent("MARLEK.DAT")) {
+            EXPECT_EQ(fileBytes("MARLEK.DAT"), line("FRIJAN", 14, 5, 3, 1992, 1, 30)) << step;
+        }
+    }
+}
+
+}  // namespace
