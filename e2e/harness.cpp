@@ -195,6 +195,14 @@ bool pump(Session& s, milliseconds wait) {
 // read, or a poll or select without a timeout. Anything else (a paced pause,
 // the short wait after ESC, running) is not idle.
 bool waitingForInput(pid_t pid) {
+    // A task preempted inside a call shows that call too; only a sleeping
+    // one is really waiting.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string statLine;
+    std::getline(stat, statLine);
+    size_t paren = statLine.rfind(')');
+    if (paren == std::string::npos || paren + 2 >= statLine.size() || statLine[paren + 2] != 'S')
+        return false;
     std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
     std::string line;
     if (!std::getline(in, line)) return false;
@@ -368,14 +376,17 @@ testing::AssertionResult waitQuiet(Session& s) {
         if (s.exited && s.outputEnded) return testing::AssertionSuccess();
         if (s.exited && !s.outputEnded) continue;
         if (Clock::now() - s.lastOutput >= quietTime && waitingForInput(s.pid)) {
-            // Output sent just before the read began is still to be drained.
-            while (pump(s, milliseconds(0))) {
-            }
-            if (Clock::now() - s.lastOutput >= quietTime) return testing::AssertionSuccess();
+            // Looked at twice a little apart, so that a moment between two
+            // steps of the program's work is not taken for the key wait.
+            pump(s, milliseconds(30));
+            if (Clock::now() - s.lastOutput >= quietTime && waitingForInput(s.pid))
+                return testing::AssertionSuccess();
         }
     }
     return failWithScreen(s, "the program did not become idle within the time limit");
 }
+
+bool pumpOutput(Session& s, milliseconds wait) { return pump(s, wait); }
 
 testing::AssertionResult waitForText(Session& s, int row, std::string_view text) {
     auto deadline = Clock::now() + s.limit;

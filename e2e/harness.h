@@ -138,6 +138,10 @@ testing::AssertionResult pressKeys(Session& s, std::initializer_list<std::string
 // Idle: nothing sent for 100 ms while the program waits for input, or it has
 // ended and its output is all read.
 testing::AssertionResult waitQuiet(Session& s);
+// Reads what the program sent within up to `wait`; true when bytes came.
+// For cases that watch the screen change while the program works.
+bool pumpOutput(Session& s, std::chrono::milliseconds wait);
+
 // Pumps output until row shows text somewhere in it.
 testing::AssertionResult waitForText(Session& s, int row, std::string_view text);
 // Pumps output until the program has ended and its output is all read.
