@@ -55,9 +55,12 @@ std::string formatBrowserRow(const BrowserEntry& entry) {
     row += hourText(entry.hour);
     row += entry.minute < 10 ? ":0" + digits(entry.minute, 1) : ":" + digits(entry.minute, 2);
     row += entry.hour >= 12 ? "p  " : "a  ";
-    row += " " + entry.weekdayName + " ";
+    row += ' ';
+    row += nameText(entry.weekdayName);
+    row += ' ';
     row += twoDigits(entry.day) + " ";
-    row += entry.monthName + " ";
+    row += nameText(entry.monthName);
+    row += ' ';
     row += yearText(entry.year) + "   ";
     row += twoDigits(entry.hoursOnLine) + ":";
     row += twoDigits(entry.minutesOnLine) + "   ";

@@ -1,16 +1,26 @@
 #include "browser/browser_table.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "store/charges.h"
 #include "store/config_file.h"
 #include "store/text_file.h"
+
+void setName(ShortName& name, std::string_view text) {
+    const std::size_t length = text.size() < name.letters.size() ? text.size() : name.letters.size();
+    name.letters.fill(' ');
+    text.copy(name.letters.data(), length);
+    name.length = static_cast<std::uint8_t>(length);
+}
 
 BrowserEntry browserEntryFrom(const LogEntry& entry) {
     BrowserEntry result;
     result.hour = entry.hour;
     result.minute = entry.minute;
-    result.weekdayName = entry.weekdayName;
+    setName(result.weekdayName, entry.weekdayName);
     result.day = entry.day;
-    result.monthName = entry.monthName;
+    setName(result.monthName, entry.monthName);
     result.year = entry.year;
     result.hoursOnLine = entry.hoursOnLine;
     result.minutesOnLine = entry.minutesOnLine;
@@ -31,6 +41,12 @@ bool loadBrowserTable(BrowserTable& table) {
 
     TextFile log;
     openForReading(log, path);
+    // Room for every line at once: a line in the writer's form is at least
+    // 55 bytes, so a long log is not copied again and again as it grows.
+    // The size is only a hint; the table grows as needed all the same.
+    std::error_code sizeUnknown;
+    const std::uintmax_t bytes = std::filesystem::file_size(log.path, sizeUnknown);
+    if (!sizeUnknown) table.entries.reserve(static_cast<std::size_t>(bytes / 55 + 1));
     LogEntry entry;
     while (readLogLine(log, entry)) table.entries.push_back(browserEntryFrom(entry));
     closeFile(log);

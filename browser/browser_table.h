@@ -2,19 +2,34 @@
 // The browser's table: every entry of the log in file order, each with its
 // cost worked out once at load and its selection mark.
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/log_file.h"
 #include "store/real.h"
 
+// A name of up to three letters held in place: an entry owns no memory
+// elsewhere, so a log of a million lines costs a million small records.
+struct ShortName {
+    std::array<char, 3> letters{};
+    std::uint8_t length = 0;
+};
+
+// Keeps the first three characters of text.
+void setName(ShortName& name, std::string_view text);
+inline std::string_view nameText(const ShortName& name) {
+    return std::string_view(name.letters.data(), name.length);
+}
+
 struct BrowserEntry {
     std::uint16_t hour = 0;
     std::uint16_t minute = 0;
-    std::string weekdayName;
+    ShortName weekdayName;
     std::uint16_t day = 0;
-    std::string monthName;
+    ShortName monthName;
     std::uint16_t year = 0;
     std::uint16_t hoursOnLine = 0;
     std::uint16_t minutesOnLine = 0;

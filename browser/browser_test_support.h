@@ -21,9 +21,9 @@ inline BrowserEntry makeEntry(int hour, int minute, const char* weekday, int day
     BrowserEntry e;
     e.hour = static_cast<std::uint16_t>(hour);
     e.minute = static_cast<std::uint16_t>(minute);
-    e.weekdayName = weekday;
+    setName(e.weekdayName, weekday);
     e.day = static_cast<std::uint16_t>(day);
-    e.monthName = month;
+    setName(e.monthName, month);
     e.year = static_cast<std::uint16_t>(year);
     e.hoursOnLine = static_cast<std::uint16_t>(hoursOnLine);
     e.minutesOnLine = static_cast<std::uint16_t>(minutesOnLine);
