@@ -1,0 +1,39 @@
+#pragma once
+// What the fuzz targets share: a failure of the program comes back to the
+// target as an exception instead of ending the process, and the target runs
+// in a scratch directory of its own.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Thrown by the fuzz build's runtimeError: an accepted outcome for any input,
+// as long as nothing was left broken on the way.
+struct FuzzRuntimeError {
+    int errorNumber = 0;
+    std::string location;
+};
+
+// Makes a fresh directory under $MARLEK_TEST_TMP or /tmp the current one,
+// once per process; every later call returns its path.
+const std::string& enterFuzzDirectory();
+
+// Writes bytes to name in the current directory, replacing what was there.
+void putFuzzFile(const std::string& name, std::string_view bytes);
+// The whole file as bytes.
+std::string fuzzFileBytes(const std::string& name);
+
+// The descriptors open now, so that those a failed operation leaves open
+// (a failure ends the program, which never closes them) can be let go.
+// A failed operation opens at most a few, each at the lowest free number,
+// so a short window from the lowest free one is all that is watched.
+struct OpenDescriptors {
+    int lowestFree = 0;
+    std::uint32_t open = 0;  // bit i: lowestFree + i was open already
+};
+void noteOpenDescriptors(OpenDescriptors& before);
+void closeDescriptorsOpenedSince(const OpenDescriptors& before);
+
+// Ends the run with a message when a property fails: libFuzzer keeps the
+// input that did it.
+[[noreturn]] void propertyFailed(std::string_view what);
