@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <utmp.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -367,6 +368,18 @@ testing::AssertionResult pressKeys(Session& s, std::initializer_list<std::string
         if (!r) return r;
     }
     return testing::AssertionSuccess();
+}
+
+testing::AssertionResult resizeTerminal(Session& s, int newColumns, int newRows) {
+    vterm_set_size(s.vt, newRows, newColumns);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(newRows);
+    size.ws_col = static_cast<unsigned short>(newColumns);
+    // The kernel sends SIGWINCH to the terminal's foreground process group.
+    if (::ioctl(s.master, TIOCSWINSZ, &size) != 0)
+        return testing::AssertionFailure() << "TIOCSWINSZ: " << std::strerror(errno);
+    s.lastOutput = Clock::now();
+    return waitQuiet(s);
 }
 
 testing::AssertionResult waitQuiet(Session& s) {

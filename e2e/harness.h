@@ -135,6 +135,10 @@ void sendKeys(Session& s, std::string_view bytes);
 // Sends each key in turn, waiting until the program is idle after each.
 testing::AssertionResult pressKeys(Session& s, std::initializer_list<std::string_view> keys);
 
+// Gives the terminal a new size, as a window manager would: the program gets
+// SIGWINCH, and the emulator takes the new size. Then waits until idle.
+testing::AssertionResult resizeTerminal(Session& s, int columns, int rows);
+
 // Idle: nothing sent for 100 ms while the program waits for input, or it has
 // ended and its output is all read.
 testing::AssertionResult waitQuiet(Session& s);

@@ -151,6 +151,71 @@ TEST_F(MainScreen, TerminationSignalsRestoreTheTerminal) {
     }
 }
 
+TEST_F(MainScreen, AnUnknownEscapeSequenceLeavesNoCharactersBehind) {
+    ASSERT_TRUE(startSession(s, dir.path));
+    // Digits inside a sequence the program does not know must not reach the
+    // field; the digit after it does.
+    ASSERT_TRUE(typeKeys(s, "\x1b[99~"));
+    ASSERT_TRUE(typeKeys(s, "\x1b[1;3P"));
+    EXPECT_TRUE(entryFieldShows(s, "     "));
+    ASSERT_TRUE(typeKeys(s, "5"));
+    EXPECT_TRUE(entryFieldShows(s, "  :05"));
+}
+
+TEST_F(MainScreen, ATooSmallTerminalGetsANoticeAndTheScreenComesBack) {
+    ASSERT_TRUE(startSession(s, dir.path));
+    ASSERT_TRUE(typeKeys(s, "12"));
+    ASSERT_TRUE(resizeTerminal(s, 60, 20));
+    EXPECT_FALSE(hasExited(s));
+    EXPECT_NE(textAt(s, 23, 16, 22), " ENTER TIME ON LINE : ") << screenDump(s);
+    ASSERT_TRUE(resizeTerminal(s, 80, 25));
+    // Redrawn whole, the digits typed before still in the field.
+    ASSERT_TRUE(typeKeys(s, "3"));
+    EXPECT_TRUE(entryFieldShows(s, " 1:23"));
+    EXPECT_EQ(textAt(s, 21, 6, 39), "              Version 2.1              ");
+    EXPECT_EQ(cellAt(s, 1, 1).bg, colour::blue);
+}
+
+TEST_F(MainScreen, ALargerTerminalShowsTheScreenAtTheTopLeft) {
+    ASSERT_TRUE(startSession(s, dir.path));
+    ASSERT_TRUE(resizeTerminal(s, 100, 30));
+    EXPECT_TRUE(isMainScreen(s));
+    ASSERT_TRUE(typeKeys(s, "9"));
+    EXPECT_TRUE(entryFieldShows(s, "  :09"));
+}
+
+// F1 as the common terminals send it opens the browser (no log here, so it
+// says so); F2 the defaults menu.
+struct KeyForm {
+    const char* name;
+    std::string_view bytes;
+    int row;
+    const char* shows;
+};
+
+void PrintTo(const KeyForm& k, std::ostream* os) { *os << k.name; }
+
+class FunctionKeyForms : public testing::TestWithParam<KeyForm> {};
+
+TEST_P(FunctionKeyForms, OpenTheirScreens) {
+    TempDir dir;
+    Session s;
+    ASSERT_TRUE(startSession(s, dir.path));
+    ASSERT_TRUE(typeKeys(s, GetParam().bytes));
+    EXPECT_NE(rowText(s, GetParam().row).find(GetParam().shows), std::string::npos)
+        << screenDump(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, FunctionKeyForms,
+    testing::Values(KeyForm{"F1Xterm", "\x1bOP", 18, "MARLEK.DAT NOT FOUND"},
+                    KeyForm{"F1Vt220", "\x1b[11~", 18, "MARLEK.DAT NOT FOUND"},
+                    KeyForm{"F1LinuxConsole", "\x1b[[A", 18, "MARLEK.DAT NOT FOUND"},
+                    KeyForm{"F2Xterm", "\x1bOQ", 16, "Rate Per Hour"},
+                    KeyForm{"F2Vt220", "\x1b[12~", 16, "Rate Per Hour"},
+                    KeyForm{"F2LinuxConsole", "\x1b[[B", 16, "Rate Per Hour"}),
+    [](const testing::TestParamInfo<KeyForm>& p) { return p.param.name; });
+
 TEST(NotATerminal, StandardInputFromDevNullEndsWithStatus1) {
     TempDir dir;
     PlainRun r = runWithoutTerminal(dir.path, false);
