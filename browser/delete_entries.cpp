@@ -2,7 +2,6 @@
 
 #include "browser/browser_screen.h"
 #include "console/keyboard.h"
-#include "console/program_end.h"
 #include "store/config_file.h"
 #include "store/log_file.h"
 #include "store/text_file.h"
@@ -11,7 +10,7 @@ namespace {
 
 // A log line that the table holds must still be there to be read back.
 void readBack(TextFile& log, LogEntry& entry) {
-    if (!readLogLine(log, entry)) runtimeError(100, "readLogLine " + log.name);
+    if (!readLogLine(log, entry)) failFileOperation(100, "readLogLine", log.name);
 }
 
 }  // namespace
@@ -37,11 +36,12 @@ int deleteSelectedEntries(const BrowserTable& table) {
 
     // Every kept line is read back from the log and written anew by the one
     // line writer; the log itself stays untouched until SORTFILE.DAT, whole
-    // and on disk, is renamed over it.
+    // and on disk, is renamed over it. Should anything fail before that, the
+    // unfinished SORTFILE.DAT goes and only the old log remains.
     TextFile source;
     openForReading(source, log);
     TextFile temp;
-    createForWriting(temp, sort);
+    createReplacement(temp, sort);
     LogEntry line;
     for (const BrowserEntry& entry : table.entries) {
         readBack(source, line);

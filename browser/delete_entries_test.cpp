@@ -128,11 +128,13 @@ TEST_F(DeleteEntriesTest, ShortenedLogEndsWithAnError) {
     EXPECT_EXIT(deleteSelectedEntries(table), testing::ExitedWithCode(100),
                 "Runtime error 100 at readLogLine MARLEK.DAT");
     EXPECT_EQ(readBytes("MARLEK.DAT"), linesOf({1, 2}));
+    EXPECT_FALSE(std::filesystem::exists("SORTFILE.DAT"));
 }
 
 // Every file operation of a delete fails in turn. Up to the rename the log
 // stays byte for byte as it was; after it (the directory's flush) the new
-// log is in place. Either way the program ends with the error's number.
+// log is in place. Either way the program ends with the error's number and
+// leaves no SORTFILE.DAT behind.
 struct SweepCase {
     const char* name;
     int first;
@@ -170,6 +172,7 @@ TEST_P(DeleteFaultSweepTest, LogIsOldOrNewNeverLost) {
             },
             testing::ExitedWithCode(162), "Runtime error 162 at ")
             << "operation " << n;
+        EXPECT_FALSE(std::filesystem::exists("SORTFILE.DAT")) << "operation " << n;
         if (n <= operations - afterCommit) {
             EXPECT_EQ(readBytes("MARLEK.DAT"), before) << "operation " << n;
         } else if (c.kept.empty()) {
