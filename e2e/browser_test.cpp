@@ -247,6 +247,42 @@ TEST_F(Browser, PrintsAllOrTheSelectedEntriesToLpt1) {
     EXPECT_EQ(readFileBytes(logPath()), logOf({1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
+// More entries than the old 299-line limit: every one is counted, shown,
+// selected and deleted, the newest at the end included.
+TEST_F(Browser, ALongLogIsReadToItsEnd) {
+    // 400 entries of 2 January 1992 at 9:00; the last three of 2, 3 and 4
+    // minutes, the others of 1 minute (0.21 each).
+    auto line = [](int minutes) {
+        return "THUJAN9 0 2 1992 0 " + std::to_string(minutes) + rates + "\r\n";
+    };
+    std::string log;
+    for (int i = 1; i <= 397; ++i) log += line(1);
+    log += line(2) + line(3) + line(4);
+    writeFileBytes(logPath(), log);
+    ASSERT_TRUE(startSession(s, dir.path));
+    // 397 x 0.21 + 0.43 + 0.64 + 0.85
+    EXPECT_TRUE(isMainScreen(s, "  85.29"));
+
+    ASSERT_TRUE(typeKeys(s, key::f1));
+    std::string pages;
+    for (int i = 0; i < 80; ++i) pages += key::pageDown;
+    ASSERT_TRUE(typeKeys(s, pages));
+    EXPECT_EQ(textAt(s, 19, 16, 43), " 09:00a   THU 02 JAN 92   00:02   $   0.43 ");
+    EXPECT_EQ(textAt(s, 19, 17, 43), " 09:00a   THU 02 JAN 92   00:03   $   0.64 ");
+    EXPECT_EQ(textAt(s, 19, 18, 43), " 09:00a   THU 02 JAN 92   00:04   $   0.85 ");
+    EXPECT_EQ(textAt(s, 19, 19, 43), std::string(43, ' '));
+
+    // Entries 395 to 400 selected and deleted; the first 394 stay.
+    ASSERT_TRUE(pressKeys(s, {" ", key::pageUp}));
+    EXPECT_EQ(textAt(s, 48, 23, 8), "$   2.55");  // 3 x 0.21 + 0.43 + 0.64 + 0.85
+    ASSERT_TRUE(pressKeys(s, {"D", "Y"}));
+    std::string kept;
+    for (int i = 1; i <= 394; ++i) kept += line(1);
+    EXPECT_EQ(readFileBytes(logPath()), kept);
+    ASSERT_TRUE(typeKeys(s, key::enter));
+    EXPECT_TRUE(isMainScreen(s, "  82.74"));
+}
+
 TEST_F(Browser, WithoutALogSaysSoUntilAKey) {
     ASSERT_TRUE(startSession(s, dir.path));
     ASSERT_TRUE(typeKeys(s, key::f1));
