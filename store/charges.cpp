@@ -20,10 +20,19 @@ Real roundToCents(Real amount) {
 }
 
 int monthNumber(std::string_view text) {
+    // Every line of the log asks, so the three letters are compared as one
+    // number.
     static constexpr std::array<std::string_view, 12> names = {
         "JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    auto packed = [](std::string_view name) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(name[0])) << 16 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(name[1])) << 8 |
+               static_cast<unsigned char>(name[2]);
+    };
+    if (text.size() != 3) return 0;
+    std::uint32_t key = packed(text);
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == text) return static_cast<int>(i) + 1;
+        if (packed(names[i]) == key) return static_cast<int>(i) + 1;
     return 0;
 }
 

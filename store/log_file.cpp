@@ -1,6 +1,5 @@
 #include "store/log_file.h"
 
-#include <charconv>
 #include <string_view>
 
 #include "store/number_forms.h"
@@ -14,20 +13,21 @@ namespace {
 // Reads a line's fields one word at a time, the words parted by characters
 // of code 32 or less, as the number reader parts them.
 struct LineCursor {
-    std::string_view text;
-    std::size_t at = 0;
+    const char* at;
+    const char* end;
 
     std::string_view name() {
-        std::string_view part = text.substr(at, 3);
-        at += part.size();
+        std::size_t length = end - at < 3 ? static_cast<std::size_t>(end - at) : 3;
+        std::string_view part(at, length);
+        at += length;
         return part;
     }
 
     std::string_view word() {
-        while (at < text.size() && static_cast<unsigned char>(text[at]) <= ' ') ++at;
-        std::size_t start = at;
-        while (at < text.size() && static_cast<unsigned char>(text[at]) > ' ') ++at;
-        return text.substr(start, at - start);
+        while (at < end && static_cast<unsigned char>(*at) <= ' ') ++at;
+        const char* start = at;
+        while (at < end && static_cast<unsigned char>(*at) > ' ') ++at;
+        return std::string_view(start, static_cast<std::size_t>(at - start));
     }
 };
 
@@ -36,6 +36,17 @@ struct LineCursor {
 }
 
 std::uint16_t readField(LineCursor& cursor, const TextFile& file) {
+    // Plain digits, as the writer writes them, are read in the same pass
+    // that finds the word's end.
+    while (cursor.at < cursor.end && static_cast<unsigned char>(*cursor.at) <= ' ') ++cursor.at;
+    const char* start = cursor.at;
+    unsigned digits = 0;
+    while (cursor.at < cursor.end && *cursor.at >= '0' && *cursor.at <= '9' && cursor.at - start < 5)
+        digits = digits * 10 + static_cast<unsigned>(*cursor.at++ - '0');
+    if (cursor.at > start && digits <= 65535 &&
+        (cursor.at == cursor.end || static_cast<unsigned char>(*cursor.at) <= ' '))
+        return static_cast<std::uint16_t>(digits);
+    cursor.at = start;
     std::string_view word = cursor.word().substr(0, 32);
     std::int32_t value = 0;
     // A missing field is as bad as a wrong one: the line would otherwise take
@@ -45,11 +56,39 @@ std::uint16_t readField(LineCursor& cursor, const TextFile& file) {
     return static_cast<std::uint16_t>(value);
 }
 
-Real readRate(LineCursor& cursor, const TextFile& file) {
-    std::string_view word = cursor.word().substr(0, 64);
+// The rates of a log repeat from line to line, so the words recently read
+// are kept with their values.
+struct RateMemo {
+    std::size_t length = 0;
+    char text[24] = {};
     Real value = 0;
-    if (word.empty() || !parseReal(word, value)) badField("readReal", file);
+};
+
+Real readRate(LineCursor& cursor, const TextFile& file) {
+    static RateMemo memo[16];
+    std::string_view word = cursor.word().substr(0, 64);
+    if (word.empty()) badField("readReal", file);
+    // A few characters pick the slot; the whole word must match to use it.
+    std::size_t n = word.size();
+    unsigned hash = static_cast<unsigned>(n) * 7u + static_cast<unsigned char>(word[0]) * 3u +
+                    static_cast<unsigned char>(word[n / 2]) * 5u + static_cast<unsigned char>(word[n - 1]) +
+                    static_cast<unsigned char>(word[n > 4 ? n - 4 : 0]) * 11u +
+                    static_cast<unsigned char>(word[n > 3 ? 3 : 0]) * 13u;
+    RateMemo& slot = memo[hash & 15];
+    if (slot.length == word.size() && std::string_view(slot.text, slot.length) == word) return slot.value;
+    Real value = 0;
+    if (!parseReal(word, value)) badField("readReal", file);
+    if (word.size() <= sizeof slot.text) {
+        word.copy(slot.text, word.size());
+        slot.length = word.size();
+        slot.value = value;
+    }
     return value;
+}
+
+void setName(std::string& name, std::string_view text) {
+    if (name.size() == text.size()) text.copy(name.data(), text.size());
+    else name.assign(text);
 }
 
 bool blankText(std::string_view text) {
@@ -58,10 +97,16 @@ bool blankText(std::string_view text) {
     return true;
 }
 
-void appendNumber(std::string& text, std::uint16_t value) {
-    char digits[8];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    text.append(digits, result.ptr);
+// The decimal digits of value at `at`; gives the end of them.
+char* putNumber(char* at, std::uint16_t value) {
+    char digits[5];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value = static_cast<std::uint16_t>(value / 10);
+    } while (value != 0);
+    while (count > 0) *at++ = digits[--count];
+    return at;
 }
 
 }  // namespace
@@ -75,10 +120,10 @@ bool readLogLine(TextFile& file, LogEntry& entry) {
             skipLine(file);
             continue;
         }
-        LineCursor cursor{line};
+        LineCursor cursor{line.data(), line.data() + line.size()};
         // The two names stand glued together and to the hour.
-        entry.weekdayName.assign(cursor.name());
-        entry.monthName.assign(cursor.name());
+        setName(entry.weekdayName, cursor.name());
+        setName(entry.monthName, cursor.name());
         entry.hour = readField(cursor, file);
         entry.minute = readField(cursor, file);
         entry.day = readField(cursor, file);
@@ -87,6 +132,8 @@ bool readLogLine(TextFile& file, LogEntry& entry) {
         entry.minutesOnLine = readField(cursor, file);
         entry.hourlyRate = readRate(cursor, file);
         entry.surchargeRate = readRate(cursor, file);
+        // Past what was read of the line, then past its line end.
+        file.position += line.size();
         skipLine(file);
         return true;
     }
@@ -94,22 +141,20 @@ bool readLogLine(TextFile& file, LogEntry& entry) {
 
 void writeLogLine(TextFile& file, const LogEntry& entry) {
     // The whole line is made first and handed over in one write.
-    std::string line;
-    line.reserve(80);
+    static std::string line;
+    line.clear();
     line += entry.weekdayName;
     line += entry.monthName;
-    appendNumber(line, entry.hour);
-    line += ' ';
-    appendNumber(line, entry.minute);
-    line += ' ';
-    appendNumber(line, entry.day);
-    line += ' ';
-    appendNumber(line, entry.year);
-    line += ' ';
-    appendNumber(line, entry.hoursOnLine);
-    line += ' ';
-    appendNumber(line, entry.minutesOnLine);
-    line += ' ';
+    char numbers[6 * 6 + 1];
+    char* at = numbers;
+    const std::uint16_t fields[6] = {entry.hour, entry.minute, entry.day, entry.year,
+                                     entry.hoursOnLine, entry.minutesOnLine};
+    for (int i = 0; i < 6; ++i) {
+        if (i > 0) *at++ = ' ';
+        at = putNumber(at, fields[i]);
+    }
+    *at++ = ' ';
+    line.append(numbers, at);
     appendExponentForm(line, entry.hourlyRate);
     line += ' ';
     appendExponentForm(line, entry.surchargeRate);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <string>
 
@@ -221,13 +222,16 @@ std::string_view lineAhead(TextFile& file) {
     std::size_t scanned = file.position;
     for (;;) {
         const char* data = file.buffer.data();
-        std::size_t size = file.buffer.size();
-        for (std::size_t i = scanned; i < size; ++i) {
-            char c = data[i];
-            if (c == '\r' || c == '\n' || c == endOfFileMark)
-                return std::string_view(data + file.position, i - file.position);
-        }
-        std::size_t offset = size - file.position;
+        const char* from = data + scanned;
+        std::size_t left = file.buffer.size() - scanned;
+        // The line ends at the first CR, LF or Ctrl-Z, whichever comes first.
+        const char* stop = static_cast<const char*>(std::memchr(from, '\n', left));
+        std::size_t span = stop != nullptr ? static_cast<std::size_t>(stop - from) : left;
+        if (const void* cr = std::memchr(from, '\r', span)) span = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
+        if (const void* mark = std::memchr(from, endOfFileMark, span))
+            span = static_cast<std::size_t>(static_cast<const char*>(mark) - from);
+        if (span < left) return std::string_view(data + file.position, scanned + span - file.position);
+        std::size_t offset = file.buffer.size() - file.position;
         if (!fillBuffer(file))
             return std::string_view(file.buffer.data() + file.position, file.buffer.size() - file.position);
         scanned = offset;  // fillBuffer moved the unconsumed bytes to the front

@@ -1,0 +1,192 @@
+// Recording one entry into logs of growing length, and the month total over
+// them, each beside a plain copy or read of the same bytes that parses
+// nothing. The disk flushes are left out of both sides (skipDiskFlushes), so
+// the figures compare the work of the program, not the disk's latency.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "store/charges.h"
+#include "store/config_file.h"
+#include "store/log_file.h"
+#include "store/month_total.h"
+#include "store/recorder.h"
+#include "store/text_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* monthNames[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+const char* weekdayNames[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
+
+// A directory per log length, made once: "<root>/log-<lines>/MARLEK.DAT" and
+// a pristine copy beside it to put back after every rewrite.
+std::string benchRoot() {
+    static std::string root = [] {
+        const char* base = std::getenv("MARLEK_TEST_TMP");
+        std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/store-bench-XXXXXX";
+        fs::create_directories(fs::path(pattern).parent_path());
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        std::atexit([] {
+            std::error_code ignored;
+            fs::current_path("/", ignored);
+            fs::remove_all(benchRoot(), ignored);
+        });
+        return pattern;
+    }();
+    return root;
+}
+
+// Entries a few hours apart from 1 January 1989 on, the way a log grows.
+std::string prepareLog(long lines) {
+    std::string directory = benchRoot() + "/log-" + std::to_string(lines);
+    if (fs::exists(directory + "/PRISTINE.DAT")) return directory;
+    fs::create_directories(directory);
+    TextFile file;
+    createForWriting(file, directory + "/PRISTINE.DAT");
+    int year = 1989, month = 0, day = 1, hour = 8;
+    for (long i = 0; i < lines; ++i) {
+        LogEntry entry;
+        entry.weekdayName = weekdayNames[i % 7];
+        entry.monthName = monthNames[month];
+        entry.hour = static_cast<std::uint16_t>(hour);
+        entry.minute = static_cast<std::uint16_t>(i % 60);
+        entry.day = static_cast<std::uint16_t>(day);
+        entry.year = static_cast<std::uint16_t>(year);
+        entry.hoursOnLine = static_cast<std::uint16_t>(i % 5);
+        entry.minutesOnLine = static_cast<std::uint16_t>((i * 7) % 60);
+        entry.hourlyRate = i % 3 == 0 ? 12.5 : 13.75;
+        entry.surchargeRate = 0.3;
+        writeLogLine(file, entry);
+        // Four entries a day keeps a million lines within the years a
+        // 16-bit year can hold.
+        hour += 4;
+        if (hour > 20) {
+            hour = 8;
+            if (++day > 28) {
+                day = 1;
+                if (++month == 12) {
+                    month = 0;
+                    ++year;
+                }
+            }
+        }
+    }
+    closeFile(file);
+    return directory;
+}
+
+void restoreLog(const std::string& directory) {
+    fs::copy_file(directory + "/PRISTINE.DAT", directory + "/MARLEK.DAT", fs::copy_options::overwrite_existing);
+}
+
+LogEntry newEntry() {
+    LogEntry entry;
+    entry.weekdayName = "FRI";
+    entry.monthName = "JAN";
+    entry.hour = 14;
+    entry.minute = 5;
+    entry.day = 3;
+    entry.year = 9999;  // after every line: it goes at the end, as a new entry does
+    entry.hoursOnLine = 1;
+    entry.minutesOnLine = 30;
+    entry.hourlyRate = 12.5;
+    entry.surchargeRate = 0.3;
+    return entry;
+}
+
+void enter(const std::string& directory) {
+    fs::current_path(directory);
+    skipDiskFlushes(true);
+}
+
+void setBytes(benchmark::State& state, const std::string& directory) {
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(directory + "/PRISTINE.DAT")));
+}
+
+void BM_MergeEntry(benchmark::State& state) {
+    std::string directory = prepareLog(state.range(0));
+    enter(directory);
+    RateSettings settings;
+    LogEntry entry = newEntry();
+    for (auto _ : state) {
+        state.PauseTiming();
+        restoreLog(directory);
+        state.ResumeTiming();
+        Real total = 0;
+        mergeEntry(entry, settings, total);
+        benchmark::DoNotOptimize(total);
+    }
+    setBytes(state, directory);
+}
+
+// The same bytes read and written as they are, and the copy renamed over the
+// log: what a rewrite costs without reading a single field.
+void BM_PlainCopy(benchmark::State& state) {
+    std::string directory = prepareLog(state.range(0));
+    enter(directory);
+    std::string extraLine = "FRIJAN14 5 3 9999 1 30  1.2500000000E+01  3.0000000000E-01\r\n";
+    std::string buffer(256 * 1024, '\0');
+    for (auto _ : state) {
+        state.PauseTiming();
+        restoreLog(directory);
+        state.ResumeTiming();
+        int in = ::open("MARLEK.DAT", O_RDONLY);
+        int out = ::open("SORTFILE.DAT", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        ssize_t got;
+        while ((got = ::read(in, buffer.data(), buffer.size())) > 0)
+            if (::write(out, buffer.data(), static_cast<std::size_t>(got)) != got) std::abort();
+        if (::write(out, extraLine.data(), extraLine.size()) != static_cast<ssize_t>(extraLine.size())) std::abort();
+        ::close(in);
+        ::close(out);
+        if (::rename("SORTFILE.DAT", "MARLEK.DAT") != 0) std::abort();
+    }
+    setBytes(state, directory);
+}
+
+void BM_MonthTotal(benchmark::State& state) {
+    std::string directory = prepareLog(state.range(0));
+    enter(directory);
+    restoreLog(directory);
+    for (auto _ : state) {
+        Real total = 0;
+        computeMonthTotal(total, "JAN", 1995);
+        benchmark::DoNotOptimize(total);
+    }
+    setBytes(state, directory);
+}
+
+void BM_PlainRead(benchmark::State& state) {
+    std::string directory = prepareLog(state.range(0));
+    enter(directory);
+    restoreLog(directory);
+    std::string buffer(256 * 1024, '\0');
+    for (auto _ : state) {
+        // The configuration look-up and the log's existence test as well.
+        benchmark::DoNotOptimize(fs::exists("MARLEK.CFG"));
+        int in = ::open("MARLEK.DAT", O_RDONLY);
+        ssize_t got;
+        std::size_t total = 0;
+        while ((got = ::read(in, buffer.data(), buffer.size())) > 0) total += static_cast<std::size_t>(got);
+        ::close(in);
+        benchmark::DoNotOptimize(total);
+    }
+    setBytes(state, directory);
+}
+
+#define LOG_SIZES Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
+
+BENCHMARK(BM_MergeEntry)->LOG_SIZES;
+BENCHMARK(BM_PlainCopy)->LOG_SIZES;
+BENCHMARK(BM_MonthTotal)->LOG_SIZES;
+BENCHMARK(BM_PlainRead)->LOG_SIZES;
+
+}  // namespace
