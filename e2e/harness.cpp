@@ -195,6 +195,21 @@ bool pump(Session& s, milliseconds wait) {
 // The program sits in a call that waits for input with no time limit: a
 // read, or a poll or select without a timeout. Anything else (a paced pause,
 // the short wait after ESC, running) is not idle.
+bool waitingForInput(pid_t pid);
+
+// A wrapper is idle when every process it started is.
+bool childrenWaitingForInput(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                     "/children");
+    pid_t child;
+    bool any = false;
+    while (in >> child) {
+        if (!waitingForInput(child)) return false;
+        any = true;
+    }
+    return any;
+}
+
 bool waitingForInput(pid_t pid) {
     // A task preempted inside a call shows that call too; only a sleeping
     // one is really waiting.
@@ -217,6 +232,9 @@ bool waitingForInput(pid_t pid) {
     switch (number) {
         case 0:  // read
             return true;
+        case 61:   // wait4
+        case 247:  // waitid: a wrapper such as strace waits on the program
+            return childrenWaitingForInput(pid);
         case 7:  // poll(fds, nfds, timeout): -1 waits for ever
             return arg(2) == "0xffffffffffffffff" || arg(2) == "0xffffffff";
         case 23:   // select(n, r, w, e, timeout)
