@@ -140,11 +140,13 @@ bool readLogLine(TextFile& file, LogEntry& entry) {
 }
 
 void writeLogLine(TextFile& file, const LogEntry& entry) {
-    // The whole line is made first and handed over in one write.
-    static std::string line;
-    line.clear();
-    line += entry.weekdayName;
-    line += entry.monthName;
+    // The line is put straight behind the bytes waiting in the file's
+    // buffer; the empty writes around it check the file is open for writing
+    // and hand a full buffer to the disk.
+    writeText(file, {});
+    std::string& out = file.buffer;
+    out += entry.weekdayName;
+    out += entry.monthName;
     char numbers[6 * 6 + 1];
     char* at = numbers;
     const std::uint16_t fields[6] = {entry.hour, entry.minute, entry.day, entry.year,
@@ -154,10 +156,10 @@ void writeLogLine(TextFile& file, const LogEntry& entry) {
         at = putNumber(at, fields[i]);
     }
     *at++ = ' ';
-    line.append(numbers, at);
-    appendExponentForm(line, entry.hourlyRate);
-    line += ' ';
-    appendExponentForm(line, entry.surchargeRate);
-    line += "\r\n";
-    writeText(file, line);
+    out.append(numbers, at);
+    appendExponentForm(out, entry.hourlyRate);
+    out += ' ';
+    appendExponentForm(out, entry.surchargeRate);
+    out += "\r\n";
+    writeText(file, {});
 }
