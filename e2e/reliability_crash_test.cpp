@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/harness.h"
+#include "e2e/reliability_logs.h"
 #include "e2e/reliability_strace.h"
 #include "e2e/screens.h"
 
@@ -22,30 +23,7 @@ namespace {
 
 using namespace std::chrono;
 
-// The runs start on Friday 20 January 1989 at noon: the month's entries are
-// the first of the log, and a new one lands among them, not at the end.
-const char* const startTime = "@1989-01-20 12:00:00";
 constexpr int logLines = 5000;
-const std::string defaultConfig = " 1.2500000000E+01\r\n 3.0000000000E-01\r\n\r\n";
-
-const char* const weekdayNames[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
-const char* const monthNames[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                  "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-
-// Four entries a day from 1 January 1989 on, at 8, 11, 14 and 17 o'clock.
-std::string bigLog() {
-    std::string log;
-    const sys_days first = sys_days{year{1989} / January / 1};
-    for (int i = 0; i < logLines; ++i) {
-        const sys_days day = first + days{i / 4};
-        const year_month_day date{day};
-        const weekday wd{day};
-        log += logLine(weekdayNames[wd.c_encoding()], monthNames[unsigned(date.month()) - 1],
-                       8 + 3 * (i % 4), (i * 7) % 60, int(unsigned(date.day())), int(date.year()),
-                       i % 3, (i * 11) % 60, " 1.2500000000E+01", " 3.0000000000E-01");
-    }
-    return log;
-}
 
 // One way of changing a file: the keys that lead up to it, sent before strace
 // attaches, and the key that makes the change.
@@ -78,7 +56,7 @@ void layOut(const std::string& dir, const Files& files) {
 
 SessionOptions options() {
     SessionOptions o;
-    o.fakeTime = startTime;
+    o.fakeTime = reliabilityStartTime;
     return o;
 }
 
@@ -115,7 +93,7 @@ struct CrashSafety : testing::TestWithParam<Workload> {};
 
 TEST_P(CrashSafety, KilledAtEachFileOperationLeavesOldOrNewFiles) {
     const Workload& w = GetParam();
-    const Files before{bigLog(), defaultConfig};
+    const Files before{joinedLines(bigLogLines(logLines)), defaultConfig};
     const std::vector<std::string> names = {"MARLEK.DAT", "SORTFILE.DAT", "MARLEK.CFG", "MARLEK.TMP"};
 
     // A clean run, traced, gives the operations and the files after it.
@@ -142,6 +120,9 @@ TEST_P(CrashSafety, KilledAtEachFileOperationLeavesOldOrNewFiles) {
         std::remove(trace.traceFile.c_str());
         after = filesIn(dir.path);
         ASSERT_NE(after, before) << "the clean " << w.name << " changed nothing";
+        if (w.name == std::string("recording")) {
+            EXPECT_EQ(after.log, logWithRecording(bigLogLines(logLines)));
+        }
         Session again;
         ASSERT_TRUE(startSession(again, dir.path, options()));
         newTotal = shownTotal(again);
