@@ -1,5 +1,6 @@
 #include "store/log_file.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "store/number_forms.h"
@@ -97,16 +98,39 @@ bool blankText(std::string_view text) {
     return true;
 }
 
-// The decimal digits of value at `at`; gives the end of them.
+// The decimal digits of value at `at`; gives the end of them. Two digits at
+// a time from a table: six numbers on every line of every rewrite.
 char* putNumber(char* at, std::uint16_t value) {
-    char digits[5];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value = static_cast<std::uint16_t>(value / 10);
-    } while (value != 0);
-    while (count > 0) *at++ = digits[--count];
-    return at;
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    unsigned v = value;
+    if (v < 10) {
+        *at++ = static_cast<char>('0' + v);
+        return at;
+    }
+    if (v < 100) {
+        std::memcpy(at, pairs + 2 * v, 2);
+        return at + 2;
+    }
+    char digits[6];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    while (v >= 100) {
+        p -= 2;
+        std::memcpy(p, pairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (v >= 10) {
+        p -= 2;
+        std::memcpy(p, pairs + 2 * v, 2);
+    } else {
+        *--p = static_cast<char>('0' + v);
+    }
+    std::size_t count = static_cast<std::size_t>(end - p);
+    std::memcpy(at, p, count);
+    return at + count;
 }
 
 }  // namespace
