@@ -29,20 +29,26 @@ const char* weekdayNames[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
 
 // A directory per log length, made once: "<root>/log-<lines>/MARLEK.DAT" and
 // a pristine copy beside it to put back after every rewrite.
-std::string benchRoot() {
-    static std::string root = [] {
+// The path is kept where no destructor reaches it, so the clean-up at exit
+// still has it.
+const std::string& benchRoot() {
+    static const std::string* root = [] {
         const char* base = std::getenv("MARLEK_TEST_TMP");
         std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/store-bench-XXXXXX";
         fs::create_directories(fs::path(pattern).parent_path());
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        return new std::string(pattern);
+    }();
+    static const bool cleanupPlanned = [] {
         std::atexit([] {
             std::error_code ignored;
             fs::current_path("/", ignored);
-            fs::remove_all(benchRoot(), ignored);
+            fs::remove_all(*root, ignored);
         });
-        return pattern;
+        return true;
     }();
-    return root;
+    (void)cleanupPlanned;
+    return *root;
 }
 
 // Entries a few hours apart from 1 January 1989 on, the way a log grows.
