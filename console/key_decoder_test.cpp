@@ -33,6 +33,8 @@ struct KeyCase {
     std::vector<int> codes;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
 class KeyBytesTest : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyBytesTest, GiveDosCodes) {
@@ -141,6 +143,8 @@ struct PartialCase {
     const char* name;
     std::string bytes;
 };
+
+void PrintTo(const PartialCase& c, std::ostream* os) { *os << c.name; }
 
 class PartialBytesTest : public testing::TestWithParam<PartialCase> {};
 

@@ -106,6 +106,8 @@ struct FailureCase {
     int status;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 std::string failureName(const testing::TestParamInfo<FailureCase>& param) { return param.param.name; }
 
 class PrinterFailureTest : public PrinterTest, public testing::WithParamInterface<FailureCase> {};

@@ -142,6 +142,16 @@ std::string renderDiff(const Screen& shown, const Screen& wanted, const RenderOp
     return out.bytes;
 }
 
+int promptRow(const Screen& screen) {
+    for (int row = screenRows; row >= 1; --row) {
+        for (const Cell& cell : screen.cells[row - 1]) {
+            const bool blank = (cell.ch == ' ' || cell.ch == 0 || cell.ch == 255) && cell.bg == 0;
+            if (!blank) return row + 1;
+        }
+    }
+    return 1;
+}
+
 bool boldForBrightTerminal(std::string_view term) {
     // Names that promise more colours than 8 win over the family's default.
     for (std::string_view many : {"256color", "16color", "direct", "truecolor", "24bit"}) {

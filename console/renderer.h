@@ -23,6 +23,12 @@ struct RenderOptions {
 // the two pictures are the same.
 std::string renderDiff(const Screen& shown, const Screen& wanted, const RenderOptions& options);
 
+// The row on which the shell's prompt should come once the program has
+// ended: the first one under the lowest row that shows anything (a character
+// or a coloured background), so that nothing of the last screen is drawn
+// over; screenRows + 1 when the bottom row itself shows something.
+int promptRow(const Screen& screen);
+
 // True when the terminal named by TERM has only 8 foreground colours, so
 // the bright ones must be shown as bold.
 bool boldForBrightTerminal(std::string_view term);

@@ -274,6 +274,19 @@ TEST_F(RendererBytesTest, FullRedrawClearsAndSendsEveryCell) {
     EXPECT_NE(bytes.find("\x1b[25;1H"), std::string::npos);
 }
 
+TEST(PromptRowTest, IsUnderTheLowestRowShowingAnything) {
+    Screen screen;
+    EXPECT_EQ(promptRow(screen), 1);
+    screen.cells[0][5].ch = 'x';
+    EXPECT_EQ(promptRow(screen), 2);
+    // A coloured blank shows as much as a character; a blank on black not.
+    screen.cells[21][79] = Cell{' ', 7, 1};
+    screen.cells[22][0] = Cell{' ', 15, 0};
+    EXPECT_EQ(promptRow(screen), 23);
+    screen.cells[24][0].ch = '-';
+    EXPECT_EQ(promptRow(screen), 26);
+}
+
 TEST(TerminalColoursTest, EightColourTerminalsShowBrightAsBold) {
     struct Case {
         const char* term;

@@ -27,9 +27,10 @@ constexpr int outputFd = STDOUT_FILENO;
 // Xterm is asked to send Alt+key as ESC and the key (its own setting saved
 // first and put back at the end); other terminals do so anyway.
 constexpr std::string_view startBytes = "\x1b[?1036s\x1b[?1036h";
-// The terminal as the shell wants it back, with the cursor on the line below
-// the screen so the prompt comes under the last screen, not over it.
-constexpr std::string_view restoreBytes = "\x1b[0m\x1b[?7h\x1b[?1036r\x1b[25;1H\r\n\x1b[?25h";
+// The terminal as the shell wants it back; the cursor then goes to where
+// the prompt is to come.
+constexpr std::string_view resetBytes = "\x1b[0m\x1b[?7h\x1b[?1036r";
+constexpr std::string_view showCursorBytes = "\x1b[?25h";
 // CAN ends an escape sequence a signal may have cut in half.
 constexpr std::string_view cancelBytes = "\x18";
 
@@ -49,8 +50,10 @@ volatile std::sig_atomic_t continuePending = 0;
 volatile std::sig_atomic_t givenBack = 1;  // nothing to give back until started
 bool outputBroken = false;
 
-int rows = screenRows;
+volatile std::sig_atomic_t rows = screenRows;
 int columns = screenColumns;
+// Where the prompt goes after the last screen shown; read by the handlers.
+volatile std::sig_atomic_t promptRowShown = screenRows + 1;
 bool tooSmall = false;
 bool noticeShown = false;
 Screen shown;
@@ -95,13 +98,42 @@ void output(std::string_view bytes) {
     if (!outputBroken && !writeAll(bytes)) outputBroken = true;
 }
 
-// Async-signal-safe as well: puts the modes back and the cursor below the
-// screen, once.
+// Async-signal-safe: "ESC [ row ; 1 H" without the formatting library.
+std::size_t formatRowMove(char* out, int row) {
+    char digits[12];
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + row % 10);
+        row /= 10;
+    } while (row > 0 && count < sizeof digits);
+    std::size_t n = 0;
+    out[n++] = '\x1b';
+    out[n++] = '[';
+    while (count > 0) out[n++] = digits[--count];
+    out[n++] = ';';
+    out[n++] = '1';
+    out[n++] = 'H';
+    return n;
+}
+
+// Async-signal-safe as well: puts the modes back and the cursor where the
+// prompt is to come, under the last screen, once. On a terminal no taller
+// than the screen a last line end makes room when the bottom row is in use.
 void giveBack(bool fromSignal) {
     if (givenBack) return;
     givenBack = 1;
     if (fromSignal) writeAll(cancelBytes);
-    writeAll(restoreBytes);
+    writeAll(resetBytes);
+    const int lastRow = rows;
+    const int row = promptRowShown;
+    char move[24];
+    if (row <= lastRow) {
+        writeAll(std::string_view(move, formatRowMove(move, row)));
+    } else {
+        writeAll(std::string_view(move, formatRowMove(move, lastRow)));
+        writeAll("\r\n");
+    }
+    writeAll(showCursorBytes);
     ::tcsetattr(inputFd, fromSignal ? TCSANOW : TCSADRAIN, &foundModes);
 }
 
@@ -262,6 +294,7 @@ void presentScreen() {
     takeWakeUps();
     if (tooSmall) {
         if (!noticeShown) showNotice();
+        promptRowShown = rows + 1;
         return;
     }
     RenderOptions options;
@@ -270,6 +303,7 @@ void presentScreen() {
     output(renderDiff(shown, screen(), options));
     shown = screen();
     pictureValid = true;
+    promptRowShown = promptRow(shown);
 }
 
 int readTerminalKey() {
