@@ -58,6 +58,9 @@ std::string referenceExponentForm(Real value) {
 void checkInteger(std::string_view word) {
     std::int32_t value = 0;
     if (!parseInteger(word.substr(0, 32), value)) return;
+    // "$80000000" is the one hex word whose value no decimal word reaches:
+    // decimal integers stop at -2147483647.
+    if (value == INT32_MIN) return;
     std::string form = integerForm(value, 0);
     std::int32_t again = 0;
     if (!parseInteger(form, again) || again != value) propertyFailed("an integer did not read back");
