@@ -1,5 +1,7 @@
 #include "store/log_file.h"
 
+#include <array>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -58,37 +60,68 @@ std::uint16_t readField(LineCursor& cursor, const TextFile& file) {
 }
 
 // The rates of a log repeat from line to line, so the words recently read
-// are kept with their values.
+// are kept with their values; a word is looked up by its exact text, held
+// zero-padded so that three 8-byte compares match it.
+constexpr std::size_t memoWordLength = 24;
+
 struct RateMemo {
+    std::uint64_t text[memoWordLength / 8] = {};
     std::size_t length = 0;
-    char text[24] = {};
     Real value = 0;
 };
 
+RateMemo rateMemo[64];
+
+struct MemoKey {
+    std::uint64_t text[memoWordLength / 8] = {};
+    std::size_t length = 0;
+};
+
+// False for a word too long to be kept.
+bool memoKey(std::string_view word, MemoKey& key) {
+    if (word.size() > memoWordLength) return false;
+    std::memcpy(key.text, word.data(), word.size());
+    key.length = word.size();
+    return true;
+}
+
+RateMemo& memoSlot(const MemoKey& key) {
+    std::uint64_t mix = (key.text[0] ^ std::rotl(key.text[1], 21) ^ std::rotl(key.text[2], 42) ^ key.length) *
+                        0x9E3779B97F4A7C15u;
+    return rateMemo[mix >> 58];
+}
+
+bool recalled(const MemoKey& key, Real& value) {
+    const RateMemo& slot = memoSlot(key);
+    if (slot.length != key.length || slot.text[0] != key.text[0] || slot.text[1] != key.text[1] ||
+        slot.text[2] != key.text[2])
+        return false;
+    value = slot.value;
+    return true;
+}
+
+void remember(const MemoKey& key, Real value) {
+    RateMemo& slot = memoSlot(key);
+    std::memcpy(slot.text, key.text, sizeof slot.text);
+    slot.length = key.length;
+    slot.value = value;
+}
+
 Real readRate(LineCursor& cursor, const TextFile& file) {
-    static RateMemo memo[16];
     std::string_view word = cursor.word().substr(0, 64);
     if (word.empty()) badField("readReal", file);
-    // A few characters pick the slot; the whole word must match to use it.
-    std::size_t n = word.size();
-    unsigned hash = static_cast<unsigned>(n) * 7u + static_cast<unsigned char>(word[0]) * 3u +
-                    static_cast<unsigned char>(word[n / 2]) * 5u + static_cast<unsigned char>(word[n - 1]) +
-                    static_cast<unsigned char>(word[n > 4 ? n - 4 : 0]) * 11u +
-                    static_cast<unsigned char>(word[n > 3 ? 3 : 0]) * 13u;
-    RateMemo& slot = memo[hash & 15];
-    if (slot.length == word.size() && std::string_view(slot.text, slot.length) == word) return slot.value;
+    MemoKey key;
+    bool keep = memoKey(word, key);
     Real value = 0;
+    if (keep && recalled(key, value)) return value;
     if (!parseReal(word, value)) badField("readReal", file);
-    if (word.size() <= sizeof slot.text) {
-        word.copy(slot.text, word.size());
-        slot.length = word.size();
-        slot.value = value;
-    }
+    if (keep) remember(key, value);
     return value;
 }
 
 void setName(std::string& name, std::string_view text) {
-    if (name.size() == text.size()) text.copy(name.data(), text.size());
+    // Names are three letters: put into the room the last one left.
+    if (text.size() == 3 && name.size() == 3) std::memcpy(name.data(), text.data(), 3);
     else name.assign(text);
 }
 
@@ -133,10 +166,103 @@ char* putNumber(char* at, std::uint16_t value) {
     return at + count;
 }
 
+// What a byte is to the line reader: part of a word, a blank between words
+// (any other code of 32 or less), or the end of the line (CR, LF, Ctrl-Z).
+enum ByteKind : unsigned char { wordByte, blankByte, lineEndByte };
+
+constexpr std::array<ByteKind, 256> byteKinds = [] {
+    std::array<ByteKind, 256> kinds{};
+    for (int c = 0; c < 256; ++c) kinds[c] = c > ' ' ? wordByte : blankByte;
+    kinds['\r'] = kinds['\n'] = kinds[26] = lineEndByte;
+    return kinds;
+}();
+
+ByteKind kindOf(const char* at) { return byteKinds[static_cast<unsigned char>(*at)]; }
+
+// A word of a rate as the memo keys it, taken straight from the line: up to
+// 24 bytes are looked at 8 at a time for the first of code 32 or less. The
+// bytes at start must have 24 more behind them in the buffer. Gives the
+// word's length, or 0 when it is longer than a key holds.
+std::size_t quickWordKey(const char* start, MemoKey& key) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    for (std::size_t chunk = 0; chunk < memoWordLength / 8; ++chunk) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, start + 8 * chunk, 8);
+        // The lowest byte flagged is the first below 33; flags above it can
+        // be false, and are never looked at.
+        std::uint64_t low = (bytes - ones * 33) & ~bytes & highs;
+        if (low != 0) {
+            std::size_t inChunk = static_cast<std::size_t>(std::countr_zero(low)) / 8;
+            key.text[chunk] = inChunk == 0 ? 0 : bytes & (~std::uint64_t{0} >> (64 - 8 * inChunk));
+            key.length = 8 * chunk + inChunk;
+            return key.length;
+        }
+        key.text[chunk] = bytes;
+    }
+    return 0;
+}
+
+// Reads a line of the form the writer writes, straight from the read buffer.
+// It takes only what it can be sure of: a line wholly in the buffer, fields
+// of plain digits, rates whose words are short. On anything else, a blank
+// line or a damaged one, it gives false having consumed nothing, and the
+// careful reader takes the line from its start.
+bool readQuickly(TextFile& file, LogEntry& entry) {
+    constexpr std::size_t quickLineLength = 160;
+    const char* at = file.buffer.data() + file.position;
+    const char* end = file.buffer.data() + file.buffer.size();
+    std::size_t left = static_cast<std::size_t>(end - at);
+    // The line feed ends the line at the latest, and stops every scan below
+    // short of the end of the buffer.
+    const char* lineFeed = static_cast<const char*>(std::memchr(at, '\n', left < quickLineLength ? left : quickLineLength));
+    if (lineFeed == nullptr || lineFeed - at < 6) return false;
+    for (int i = 0; i < 6; ++i)
+        if (kindOf(at + i) == lineEndByte) return false;
+    setName(entry.weekdayName, std::string_view(at, 3));
+    setName(entry.monthName, std::string_view(at + 3, 3));
+    at += 6;
+
+    std::uint16_t* fields[6] = {&entry.hour, &entry.minute, &entry.day, &entry.year,
+                                &entry.hoursOnLine, &entry.minutesOnLine};
+    for (std::uint16_t* field : fields) {
+        while (kindOf(at) == blankByte) ++at;
+        const char* start = at;
+        unsigned value = 0;
+        for (unsigned digit; at - start < 5 && (digit = static_cast<unsigned char>(*at) - 48u) <= 9; ++at)
+            value = value * 10 + digit;
+        if (at == start || kindOf(at) == wordByte || value > 65535) return false;
+        *field = static_cast<std::uint16_t>(value);
+    }
+
+    Real* rates[2] = {&entry.hourlyRate, &entry.surchargeRate};
+    for (Real* rate : rates) {
+        while (kindOf(at) == blankByte) ++at;
+        if (end - at < static_cast<std::ptrdiff_t>(memoWordLength)) return false;
+        MemoKey key;
+        std::size_t length = quickWordKey(at, key);
+        if (length == 0) return false;
+        if (!recalled(key, *rate)) {
+            if (!parseReal(std::string_view(at, length), *rate)) return false;
+            remember(key, *rate);
+        }
+        at += length;
+    }
+
+    // Whatever else the line holds is passed over, then its line end: CR LF,
+    // LF or CR alone. A Ctrl-Z stays, to end the file for every later look.
+    while (kindOf(at) != lineEndByte) ++at;
+    if (*at == '\r') at += at[1] == '\n' ? 2 : 1;
+    else if (*at == '\n') ++at;
+    file.position = static_cast<std::size_t>(at - file.buffer.data());
+    return true;
+}
+
 }  // namespace
 
 bool readLogLine(TextFile& file, LogEntry& entry) {
     for (;;) {
+        if (file.reading && readQuickly(file, entry)) return true;
         if (atEnd(file)) return false;
         std::string_view line = currentLine(file);
         // A blank line, such as an empty last line, is no entry.
@@ -164,15 +290,25 @@ bool readLogLine(TextFile& file, LogEntry& entry) {
 }
 
 void writeLogLine(TextFile& file, const LogEntry& entry) {
-    // The line is put straight behind the bytes waiting in the file's
-    // buffer; the empty writes around it check the file is open for writing
-    // and hand a full buffer to the disk.
-    writeText(file, {});
-    std::string& out = file.buffer;
-    out += entry.weekdayName;
-    out += entry.monthName;
-    char numbers[6 * 6 + 1];
-    char* at = numbers;
+    // The line is made whole here and handed over in one piece. Names are
+    // three letters; longer ones, which only a caller's mistake could give,
+    // go ahead of the rest.
+    constexpr std::size_t nameRoom = 16;
+    // Six numbers of up to 5 digits and their blanks, two rates of up to 18
+    // characters with a blank before each, CR LF.
+    constexpr std::size_t restRoom = 6 * 6 + 2 * 19 + 2;
+    char line[nameRoom + restRoom];
+    char* at = line;
+    std::size_t names = entry.weekdayName.size() + entry.monthName.size();
+    if (names <= nameRoom) {
+        std::memcpy(at, entry.weekdayName.data(), entry.weekdayName.size());
+        at += entry.weekdayName.size();
+        std::memcpy(at, entry.monthName.data(), entry.monthName.size());
+        at += entry.monthName.size();
+    } else {
+        writeText(file, entry.weekdayName);
+        writeText(file, entry.monthName);
+    }
     const std::uint16_t fields[6] = {entry.hour, entry.minute, entry.day, entry.year,
                                      entry.hoursOnLine, entry.minutesOnLine};
     for (int i = 0; i < 6; ++i) {
@@ -180,10 +316,10 @@ void writeLogLine(TextFile& file, const LogEntry& entry) {
         at = putNumber(at, fields[i]);
     }
     *at++ = ' ';
-    out.append(numbers, at);
-    appendExponentForm(out, entry.hourlyRate);
-    out += ' ';
-    appendExponentForm(out, entry.surchargeRate);
-    out += "\r\n";
-    writeText(file, {});
+    at += putExponentForm(at, entry.hourlyRate);
+    *at++ = ' ';
+    at += putExponentForm(at, entry.surchargeRate);
+    *at++ = '\r';
+    *at++ = '\n';
+    writeText(file, std::string_view(line, static_cast<std::size_t>(at - line)));
 }

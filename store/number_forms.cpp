@@ -131,7 +131,7 @@ struct ExponentCacheSlot {
 
 }  // namespace
 
-void appendExponentForm(std::string& text, Real value) {
+std::size_t putExponentForm(char* at, Real value) {
     static std::array<ExponentCacheSlot, 64> cache;
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
@@ -141,7 +141,14 @@ void appendExponentForm(std::string& text, Real value) {
         slot.bits = bits;
         slot.filled = true;
     }
-    text.append(slot.text, slot.length);
+    // The whole slot, a fixed size, copies quicker than its length.
+    std::memcpy(at, slot.text, sizeof slot.text);
+    return slot.length;
+}
+
+void appendExponentForm(std::string& text, Real value) {
+    char form[exponentFormLength + 1];
+    text.append(form, putExponentForm(form, value));
 }
 
 std::string exponentForm(Real value) {

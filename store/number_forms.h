@@ -13,6 +13,8 @@
 std::string exponentForm(Real value);
 // The same 17 characters put at the end of text; quick for values met often.
 void appendExponentForm(std::string& text, Real value);
+// The same put at `at`, which has room for 18 characters; gives the length.
+std::size_t putExponentForm(char* at, Real value);
 // Right-aligned in width (a longer text is kept whole), decimals after the point.
 std::string fixedForm(Real value, int width, int decimals);
 // Costs and totals: width 7 with 2 decimals.
