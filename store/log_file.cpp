@@ -227,11 +227,15 @@ bool readQuickly(TextFile& file, LogEntry& entry) {
                                 &entry.hoursOnLine, &entry.minutesOnLine};
     for (std::uint16_t* field : fields) {
         while (kindOf(at) == blankByte) ++at;
-        const char* start = at;
-        unsigned value = 0;
-        for (unsigned digit; at - start < 5 && (digit = static_cast<unsigned char>(*at) - 48u) <= 9; ++at)
+        unsigned value = static_cast<unsigned char>(*at) - 48u;
+        if (value > 9) return false;
+        // Five digits at most: a longer word is left to the careful reader.
+        const char* last = at + 4;
+        for (unsigned digit; (digit = static_cast<unsigned char>(*++at) - 48u) <= 9;) {
+            if (at > last) return false;
             value = value * 10 + digit;
-        if (at == start || kindOf(at) == wordByte || value > 65535) return false;
+        }
+        if (kindOf(at) == wordByte || value > 65535) return false;
         *field = static_cast<std::uint16_t>(value);
     }
 
@@ -300,7 +304,11 @@ void writeLogLine(TextFile& file, const LogEntry& entry) {
     char line[nameRoom + restRoom];
     char* at = line;
     std::size_t names = entry.weekdayName.size() + entry.monthName.size();
-    if (names <= nameRoom) {
+    if (entry.weekdayName.size() == 3 && entry.monthName.size() == 3) {
+        std::memcpy(at, entry.weekdayName.data(), 3);
+        std::memcpy(at + 3, entry.monthName.data(), 3);
+        at += 6;
+    } else if (names <= nameRoom) {
         std::memcpy(at, entry.weekdayName.data(), entry.weekdayName.size());
         at += entry.weekdayName.size();
         std::memcpy(at, entry.monthName.data(), entry.monthName.size());
