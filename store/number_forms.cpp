@@ -7,7 +7,14 @@
 #include <limits>
 #include <system_error>
 
+#include "console/program_end.h"
+
 namespace {
+
+// The magnitudes of the files' reals: about 1.7E38 at most, and below about
+// 2.9E-39 a number is zero.
+constexpr double largestReal = 1.7014118346e38;
+constexpr double smallestReal = 2.9387358771e-39;
 
 // The first 12 significant decimal digits of a magnitude, cut off, and the
 // decimal exponent of the first.
@@ -210,7 +217,11 @@ std::string integerForm(std::int64_t value, int width) {
 
 std::int32_t roundToInteger(Real value) {
     // std::round takes halves away from zero, judged on the value as computed.
-    return static_cast<std::int32_t>(std::round(value));
+    Real rounded = std::round(value);
+    // Only a hand-made rate can drive a charge this far; it is refused rather
+    // than wrapped into a wrong total.
+    if (!(std::fabs(rounded) <= 2147483647.0)) runtimeError(207, "roundToInteger");
+    return static_cast<std::int32_t>(rounded);
 }
 
 bool parseInteger(std::string_view word, std::int32_t& value) {
@@ -301,6 +312,8 @@ bool parseReal(std::string_view word, Real& value) {
         std::size_t length = 0;
         if (word[numberStart] == '.') text[length++] = '0';
         std::string_view mantissa = word.substr(numberStart, mantissaEnd - numberStart);
+        // Readers hand over at most 64 characters; a longer word is no number.
+        if (mantissa.size() > sizeof text - 8) return false;
         std::memcpy(text + length, mantissa.data(), mantissa.size());
         length += mantissa.size();
         text[length++] = 'e';
@@ -312,6 +325,11 @@ bool parseReal(std::string_view word, Real& value) {
         if (result.ec == std::errc::result_out_of_range) magnitude = 0;
         else if (result.ec != std::errc{} || result.ptr != text + length) return false;
     }
+    // The files keep to the range of the reals they were designed around, so
+    // that everything read can be written back in the 17-character form and
+    // read again.
+    if (magnitude > largestReal) return false;
+    if (magnitude < smallestReal) magnitude = 0;
     value = negative ? -magnitude : magnitude;
     return true;
 }

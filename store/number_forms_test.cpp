@@ -103,6 +103,13 @@ TEST(NumberForms, RoundToIntegerTakesHalvesAwayFromZero) {
     for (auto [value, expected] : cases) EXPECT_EQ(roundToInteger(value), expected) << value;
 }
 
+TEST(NumberFormsDeathTest, RoundingBeyondThe32BitRangeEndsWithError207) {
+    EXPECT_EXIT(roundToInteger(1e30 * 100), testing::ExitedWithCode(207),
+                "Runtime error 207 at roundToInteger");
+    EXPECT_EQ(roundToInteger(2147483647.0), 2147483647);
+    EXPECT_EQ(roundToInteger(-2147483647.4), -2147483647);
+}
+
 TEST(NumberForms, ParseInteger) {
     const std::pair<const char*, std::int32_t> accepted[] = {
         {"42", 42},          {"+7", 7},          {"-7", -7},       {"0005", 5},
@@ -123,15 +130,20 @@ TEST(NumberForms, ParseInteger) {
 TEST(NumberForms, ParseReal) {
     const std::pair<const char*, Real> accepted[] = {
         {"1.2500000000E+01", 12.5}, {"7", 7},         {".5", 0.5},   {"5.", 5},
-        {"-1.5", -1.5},             {"+3e2", 300},    {"2E-3", 0.002}, {"1e63", 1e63},
-        {"1e-63", 1e-63},           {".", 0},         {"3.0000000000E-01", 0.3},
+        {"-1.5", -1.5},             {"+3e2", 300},    {"2E-3", 0.002}, {"1.7E38", 1.7e38},
+        {"3E-39", 3e-39},           {".", 0},         {"3.0000000000E-01", 0.3},
+        // Below the smallest real a number reads as zero.
+        {"1e-63", 0},               {"0.1E-63", 0},   {"-2E-39", 0},
     };
     for (auto [word, expected] : accepted) {
         Real value = -1;
         EXPECT_TRUE(parseReal(word, value)) << word;
         EXPECT_EQ(value, expected) << word;
     }
-    for (const char* word : {"1E", "E5", "1.5x", "1E64", "1E-64", "", "-", "1..2", "1e+", "$10", "1e2.5", "abc"}) {
+    // Beyond the largest real: refused, since it could not be written back in
+    // the 17-character form and read again.
+    for (const char* word : {"1E", "E5", "1.5x", "1E64", "1E-64", "", "-", "1..2", "1e+", "$10",
+                             "1e2.5", "abc", "1E39", "1e63", "-1.71E38", "10E63"}) {
         Real value = 0;
         EXPECT_FALSE(parseReal(word, value)) << word;
     }

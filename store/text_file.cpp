@@ -427,15 +427,16 @@ void replaceFile(TextFile& temp, std::string_view target) {
     resetFile(temp);
 
     // The rename is only durable once the directory itself is on disk.
+    // A failure here is told by the file replaced, whose directory it is.
     std::string directory = directoryOf(targetPath);
     int dirFd = sysOpen(directory, O_RDONLY | O_DIRECTORY);
-    if (dirFd < 0) failSystem(errno, "fsync", directory, directory);
+    if (dirFd < 0) failSystem(errno, "fsyncDirectory", targetName, directory);
     if (sysFsync(dirFd) != 0) {
         int saved = errno;
         ::close(dirFd);
-        failSystem(saved, "fsync", directory, directory);
+        failSystem(saved, "fsyncDirectory", targetName, directory);
     }
-    if (sysClose(dirFd) != 0) failSystem(errno, "fsync", directory, directory);
+    if (sysClose(dirFd) != 0) failSystem(errno, "fsyncDirectory", targetName, directory);
     releaseSignals();
 }
 

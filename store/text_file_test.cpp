@@ -44,12 +44,12 @@ TEST_F(TextFileTest, ReadIntegerSkipsBlanksAndLineEndsAndLeavesTheEndingBlank) {
 }
 
 TEST_F(TextFileTest, NumberWordsCountOnlyTheirFirstCharacters) {
-    // 40 digits: only the first 32 of an integer word count, so this fails;
-    // a real word keeps 64.
-    std::string digits(40, '1');
+    // 42 characters: only the first 32 of an integer word count, so this
+    // reads as 7; a real word keeps 64, and 38 digits are within its range.
+    std::string digits(38, '1');
     openWith("00000000000000000000000000000007" + std::string(10, '9') + " " + digits);
     EXPECT_EQ(readInteger(file), 7);
-    EXPECT_EQ(readReal(file), 1111111111111111111111111111111111111111.0);
+    EXPECT_EQ(readReal(file), 11111111111111111111111111111111111111.0);
     closeFile(file);
 }
 
