@@ -85,13 +85,13 @@ bool memoKey(std::string_view word, MemoKey& key) {
     return true;
 }
 
-RateMemo& memoSlot(const MemoKey& key) {
+inline RateMemo& memoSlot(const MemoKey& key) {
     std::uint64_t mix = (key.text[0] ^ std::rotl(key.text[1], 21) ^ std::rotl(key.text[2], 42) ^ key.length) *
                         0x9E3779B97F4A7C15u;
     return rateMemo[mix >> 58];
 }
 
-bool recalled(const MemoKey& key, Real& value) {
+inline bool recalled(const MemoKey& key, Real& value) {
     const RateMemo& slot = memoSlot(key);
     if (slot.length != key.length || slot.text[0] != key.text[0] || slot.text[1] != key.text[1] ||
         slot.text[2] != key.text[2])
