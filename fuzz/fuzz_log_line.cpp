@@ -78,9 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const LogEntry& entry : entries) {
         if (entry.weekdayName.size() != 3 || entry.monthName.size() != 3)
             propertyFailed("an accepted entry has a name that is not three characters");
-        // The month total and the browser round every charge to cents.
-        Real cents = roundToCents(entryCharge(entry));
-        if (!std::isfinite(cents)) propertyFailed("an accepted entry has no finite charge");
+        // The month total and the browser round every charge to cents; a
+        // charge too large to count in cents ends with error 207.
+        try {
+            Real cents = roundToCents(entryCharge(entry));
+            if (!std::isfinite(cents)) propertyFailed("an accepted entry has no finite charge");
+        } catch (const FuzzRuntimeError& failure) {
+            if (failure.errorNumber != 207) propertyFailed("pricing ended with an error other than 207");
+        }
     }
 
     std::string written = writeEntries("OUTPUT.DAT", entries);

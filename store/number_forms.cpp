@@ -11,10 +11,10 @@
 
 namespace {
 
-// The magnitudes of the files' reals: about 1.7E38 at most, and below about
-// 2.9E-39 a number is zero.
-constexpr double largestReal = 1.7014118346e38;
-constexpr double smallestReal = 2.9387358771e-39;
+// The magnitudes of the files' reals: 1.7E38 at most, and below 2.9E-39 a
+// number is zero.
+constexpr double largestReal = 1.7e38;
+constexpr double smallestReal = 2.9e-39;
 
 // The first 12 significant decimal digits of a magnitude, cut off, and the
 // decimal exponent of the first.
