@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "store/number_forms.h"
 #include "store/scratch_directory.h"
 #include "store/text_file.h"
 
@@ -158,6 +160,74 @@ TEST_F(LogFileTest, FieldLimitsAreAccepted) {
     EXPECT_EQ(entries[0].monthName, "YYY");
     EXPECT_EQ(entries[0].year, 65535);
     EXPECT_EQ(entries[0].surchargeRate, -1500);
+}
+
+}  // namespace
+
+namespace {
+
+// A log long enough to cross the reader's buffer several times, with lines in
+// the writer's form mixed with hand-typed ones (leading zeros, plain rates,
+// LF-only ends, blank lines): whichever way a line is read, it must give the
+// entry written, and writing the entries again gives the writer's bytes.
+TEST_F(LogFileTest, LongMixedLogReadsEveryLineAsWritten) {
+    std::mt19937 random(20261222);
+    auto pick = [&](int low, int high) {
+        return static_cast<std::uint16_t>(std::uniform_int_distribution<int>(low, high)(random));
+    };
+    const std::vector<Real> rates = {12.5, 0.3, 9.99, 0.0, 101.25, 0.07, 1e-5, 123456.789};
+    std::vector<LogEntry> expected;
+    for (int i = 0; i < 20000; ++i) {
+        LogEntry entry = exampleEntry();
+        entry.hour = pick(0, 23);
+        entry.minute = pick(0, 59);
+        entry.day = pick(1, 31);
+        entry.year = pick(1980, 2100);
+        entry.hoursOnLine = pick(0, 99);
+        entry.minutesOnLine = pick(0, 99);
+        entry.hourlyRate = rates[pick(0, 7)];
+        entry.surchargeRate = rates[pick(0, 7)];
+        expected.push_back(entry);
+    }
+    TextFile out;
+    createForWriting(out, "CANON.DAT");
+    for (const LogEntry& entry : expected) writeLogLine(out, entry);
+    closeFile(out);
+    const std::string canonical = fileBytes("CANON.DAT");
+
+    std::string typed;
+    std::size_t lineStart = 0;
+    for (const LogEntry& entry : expected) {
+        std::size_t lineEnd = canonical.find("\r\n", lineStart) + 2;
+        std::string line = canonical.substr(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd;
+        switch (pick(0, 5)) {
+            case 0:  // leading zeros and extra blanks, as typed by hand
+                line = entry.weekdayName + entry.monthName + "0" + std::to_string(entry.hour) + " 0" +
+                       std::to_string(entry.minute) + " " + std::to_string(entry.day) + " " +
+                       std::to_string(entry.year) + " " + std::to_string(entry.hoursOnLine) + " " +
+                       std::to_string(entry.minutesOnLine) + " " + exponentForm(entry.hourlyRate) +
+                       "   " + exponentForm(entry.surchargeRate) + "\r\n";
+                break;
+            case 1:  // a Unix editor's line end
+                line.erase(line.size() - 2, 1);
+                break;
+            case 2:  // a blank line before it
+                line = "   \r\n" + line;
+                break;
+            default:
+                break;
+        }
+        typed += line;
+    }
+    std::vector<LogEntry> entries = readAll(typed);
+    ASSERT_EQ(entries.size(), expected.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(i);
+        expectSameEntry(entries[i], expected[i]);
+        if (testing::Test::HasFailure()) break;
+    }
+    EXPECT_EQ(rewritten(typed), canonical);
 }
 
 }  // namespace
