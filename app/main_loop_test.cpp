@@ -1,16 +1,13 @@
 #include "app/main_loop.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "store/scratch_directory.h"
 
 namespace {
 
@@ -20,14 +17,7 @@ namespace fs = std::filesystem;
 class MainLoopTest : public testing::Test {
 protected:
     void SetUp() override {
-        const char* base = std::getenv("MARLEK_TEST_TMP");
-        fs::path root = base ? fs::path(base) : fs::temp_directory_path();
-        fs::create_directories(root);
-        std::string pattern = (root / "mainloop-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        previous = fs::current_path();
-        fs::current_path(dir);
+        enterScratchDirectory(scratch);
         resetScreen();
         clearScriptedKeys();
         stamp.hour = 14;
@@ -39,21 +29,11 @@ protected:
     }
     void TearDown() override {
         clearScriptedKeys();
-        fs::current_path(previous);
-        fs::remove_all(dir);
-    }
-    static std::string read(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    static void write(const std::string& name, const std::string& bytes) {
-        std::ofstream(name, std::ios::binary) << bytes;
+        leaveScratchDirectory(scratch);
     }
     static std::string totalRow() { return rowText(18); }
 
-    fs::path dir, previous;
+    ScratchDirectory scratch;
     ClockStamp stamp;
 };
 
@@ -78,7 +58,7 @@ TEST_F(MainLoopTest, RecordingStampsTheStartAndShowsTheTotal) {
     scriptKeys({13});
     runMainLoop(stamp);
     // Both entries carry the start-up date and time, in the order recorded.
-    EXPECT_EQ(read("MARLEK.DAT"),
+    EXPECT_EQ(fileBytes("MARLEK.DAT"),
               "FRIJAN14 5 3 1992 1 30  1.2500000000E+01  3.0000000000E-01\r\n"
               "FRIJAN14 5 3 1992 0 5  1.2500000000E+01  3.0000000000E-01\r\n");
     // 19.20 + 1.07
@@ -86,7 +66,7 @@ TEST_F(MainLoopTest, RecordingStampsTheStartAndShowsTheTotal) {
 }
 
 TEST_F(MainLoopTest, StartUpTotalComesFromTheLog) {
-    write("MARLEK.DAT", "FRIJAN14 5 3 1992 1 30  1.2500000000E+01  3.0000000000E-01\r\n");
+    putFile("MARLEK.DAT", "FRIJAN14 5 3 1992 1 30  1.2500000000E+01  3.0000000000E-01\r\n");
     scriptKeys({13});
     runMainLoop(stamp);
     EXPECT_EQ(totalRow().substr(50, 8), "$  19.20");
@@ -101,18 +81,18 @@ TEST_F(MainLoopTest, BrowserWithoutLogReturnsToMainScreen) {
 
 TEST_F(MainLoopTest, DeleteReopensBrowserAndTotalIsRecomputed) {
     const std::string kept = "FRIJAN14 5 3 1992 0 5  1.2500000000E+01  3.0000000000E-01\r\n";
-    write("MARLEK.DAT",
+    putFile("MARLEK.DAT",
           "FRIJAN14 5 3 1992 1 30  1.2500000000E+01  3.0000000000E-01\r\n" + kept);
     // F1, select entry 1, delete it; the browser reopens on the one line left,
     // ENTER leaves it, ENTER on the empty field ends the run.
     scriptKeys({0, 59, ' ', 'D', 'Y', 13, 13});
     runMainLoop(stamp);
-    EXPECT_EQ(read("MARLEK.DAT"), kept);
+    EXPECT_EQ(fileBytes("MARLEK.DAT"), kept);
     EXPECT_EQ(totalRow().substr(50, 8), "$   1.07");
 }
 
 TEST_F(MainLoopTest, LeavingTheMenuKeepsTheTotal) {
-    write("MARLEK.DAT", "FRIJAN14 5 3 1992 1 30  1.2500000000E+01  3.0000000000E-01\r\n");
+    putFile("MARLEK.DAT", "FRIJAN14 5 3 1992 1 30  1.2500000000E+01  3.0000000000E-01\r\n");
     scriptKeys({0, 60, 13, 13});
     runMainLoop(stamp);
     EXPECT_EQ(totalRow().substr(50, 8), "$  19.20");

@@ -1,19 +1,25 @@
 #pragma once
-// Helpers shared by the browser's tests: tables made in memory, a painted
-// expected screen, and a fresh temporary directory per test.
+// Helpers shared by the browser's tests: log lines and tables made in
+// memory, and a painted expected screen. Files go through
+// store/scratch_directory.h.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "browser/browser_table.h"
 #include "console/screen.h"
 
 namespace browser_test {
+
+// Log line n in the writer's own form: day n of January 1992 at 14:05 at the
+// default rates, n minutes on line, so entry n costs n x 12.80 / 60 rounded
+// to cents.
+inline std::string logLine(int n) {
+    return "FRIJAN14 5 " + std::to_string(n) + " 1992 0 " + std::to_string(n) +
+           "  1.2500000000E+01  3.0000000000E-01\r\n";
+}
 
 inline BrowserEntry makeEntry(int hour, int minute, const char* weekday, int day,
                               const char* month, int year, int hoursOnLine, int minutesOnLine,
@@ -89,27 +95,5 @@ inline void expectCells(const Expected& e, int fromRow = 1, int toRow = screenRo
     }
 }
 
-// A fresh directory for one test, the current directory while it runs.
-struct TempDirectory {
-    std::filesystem::path path;
-    std::filesystem::path previous;
-    TempDirectory() {
-        const char* base = std::getenv("MARLEK_TEST_TMP");
-        std::filesystem::path root = base != nullptr && *base != '\0' ? base : "/tmp";
-        std::filesystem::create_directories(root);
-        std::string pattern = (root / "browser-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-        path = pattern;
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(path);
-    }
-    ~TempDirectory() {
-        std::filesystem::current_path(previous);
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    TempDirectory(const TempDirectory&) = delete;
-    TempDirectory& operator=(const TempDirectory&) = delete;
-};
 
 }  // namespace browser_test

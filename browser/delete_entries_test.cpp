@@ -4,8 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,35 +11,17 @@
 #include "browser/browser_test_support.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "store/scratch_directory.h"
 #include "store/text_file.h"
 
 namespace {
 
-using browser_test::TempDirectory;
-
-// Log line n in the writer's own form: day n of January 1992 at the default
-// rates, n minutes on line.
-std::string logLine(int n) {
-    return "FRIJAN14 5 " + std::to_string(n) + " 1992 0 " + std::to_string(n) +
-           "  1.2500000000E+01  3.0000000000E-01\r\n";
-}
+using browser_test::logLine;
 
 std::string linesOf(const std::vector<int>& numbers) {
     std::string text;
     for (int n : numbers) text += logLine(n);
     return text;
-}
-
-void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::string readBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 void selectRun(BrowserTable& table, int first, int last) {
@@ -51,6 +31,7 @@ void selectRun(BrowserTable& table, int first, int last) {
 class DeleteEntriesTest : public testing::Test {
 protected:
     void SetUp() override {
+        enterScratchDirectory(scratch);
         resetScreen();
         clearScriptedKeys();
         planFault({});
@@ -58,22 +39,23 @@ protected:
     void TearDown() override {
         clearScriptedKeys();
         planFault({});
+        leaveScratchDirectory(scratch);
     }
     // Writes the log, loads it as the browser does and marks first to last.
     BrowserTable loaded(const std::string& bytes, int first, int last) {
-        writeBytes("MARLEK.DAT", bytes);
+        putFile("MARLEK.DAT", bytes);
         BrowserTable table;
         EXPECT_TRUE(loadBrowserTable(table));
         selectRun(table, first, last);
         return table;
     }
-    TempDirectory directory;
+    ScratchDirectory scratch;
 };
 
 TEST_F(DeleteEntriesTest, KeepsTheOtherLinesInOrder) {
     BrowserTable table = loaded(linesOf({1, 2, 3, 4, 5, 6, 7, 8}), 3, 5);
     EXPECT_EQ(deleteSelectedEntries(table), 5);
-    EXPECT_EQ(readBytes("MARLEK.DAT"), linesOf({1, 2, 6, 7, 8}));
+    EXPECT_EQ(fileBytes("MARLEK.DAT"), linesOf({1, 2, 6, 7, 8}));
     EXPECT_FALSE(std::filesystem::exists("SORTFILE.DAT"));
 }
 
@@ -86,19 +68,19 @@ TEST_F(DeleteEntriesTest, KeptLinesComeBackInTheWritersForm) {
     BrowserTable table = loaded(bytes, 3, 3);
     ASSERT_EQ(table.entryCount, 4);
     EXPECT_EQ(deleteSelectedEntries(table), 3);
-    EXPECT_EQ(readBytes("MARLEK.DAT"), linesOf({1, 2, 4}));
+    EXPECT_EQ(fileBytes("MARLEK.DAT"), linesOf({1, 2, 4}));
 }
 
 TEST_F(DeleteEntriesTest, FirstAndLastEntries) {
     BrowserTable table = loaded(linesOf({1, 2, 3}), 1, 1);
     entryAt(table, 3).selected = true;
     EXPECT_EQ(deleteSelectedEntries(table), 1);
-    EXPECT_EQ(readBytes("MARLEK.DAT"), linesOf({2}));
+    EXPECT_EQ(fileBytes("MARLEK.DAT"), linesOf({2}));
 }
 
 TEST_F(DeleteEntriesTest, DeletingEveryEntryRemovesTheLog) {
     // A SORTFILE.DAT left by an earlier failure goes as well.
-    writeBytes("SORTFILE.DAT", logLine(9));
+    putFile("SORTFILE.DAT", logLine(9));
     BrowserTable table = loaded(linesOf({1, 2, 3}), 1, 3);
     EXPECT_EQ(deleteSelectedEntries(table), 0);
     EXPECT_FALSE(std::filesystem::exists("MARLEK.DAT"));
@@ -107,14 +89,14 @@ TEST_F(DeleteEntriesTest, DeletingEveryEntryRemovesTheLog) {
 
 TEST_F(DeleteEntriesTest, InTheDataDirectoryUnderTheLogsOwnName) {
     std::filesystem::create_directory("data");
-    writeBytes("MARLEK.CFG", " 1.2500000000E+01\r\n 3.0000000000E-01\r\ndata/\r\n");
-    writeBytes("data/Marlek.dat", linesOf({1, 2, 3, 4}));
+    putFile("MARLEK.CFG", " 1.2500000000E+01\r\n 3.0000000000E-01\r\ndata/\r\n");
+    putFile("data/Marlek.dat", linesOf({1, 2, 3, 4}));
     BrowserTable table;
     ASSERT_TRUE(loadBrowserTable(table));
     ASSERT_EQ(table.entryCount, 4);
     selectRun(table, 2, 3);
     EXPECT_EQ(deleteSelectedEntries(table), 2);
-    EXPECT_EQ(readBytes("data/Marlek.dat"), linesOf({1, 4}));
+    EXPECT_EQ(fileBytes("data/Marlek.dat"), linesOf({1, 4}));
     EXPECT_FALSE(std::filesystem::exists("data/MARLEK.DAT"));
     EXPECT_FALSE(std::filesystem::exists("data/SORTFILE.DAT"));
     EXPECT_FALSE(std::filesystem::exists("MARLEK.DAT"));
@@ -124,10 +106,10 @@ TEST_F(DeleteEntriesTest, InTheDataDirectoryUnderTheLogsOwnName) {
 // rewrite stops with an error and the log stays as it is.
 TEST_F(DeleteEntriesTest, ShortenedLogEndsWithAnError) {
     BrowserTable table = loaded(linesOf({1, 2, 3}), 1, 1);
-    writeBytes("MARLEK.DAT", linesOf({1, 2}));
+    putFile("MARLEK.DAT", linesOf({1, 2}));
     EXPECT_EXIT(deleteSelectedEntries(table), testing::ExitedWithCode(100),
                 "Runtime error 100 at readLogLine MARLEK.DAT");
-    EXPECT_EQ(readBytes("MARLEK.DAT"), linesOf({1, 2}));
+    EXPECT_EQ(fileBytes("MARLEK.DAT"), linesOf({1, 2}));
     EXPECT_FALSE(std::filesystem::exists("SORTFILE.DAT"));
 }
 
@@ -162,7 +144,7 @@ TEST_P(DeleteFaultSweepTest, LogIsOldOrNewNeverLost) {
     const int afterCommit = c.kept.empty() ? 1 : 3;
 
     for (int n = 1; n <= operations; ++n) {
-        writeBytes("MARLEK.DAT", before);
+        putFile("MARLEK.DAT", before);
         std::filesystem::remove("SORTFILE.DAT");
         EXPECT_EXIT(
             {
@@ -174,11 +156,11 @@ TEST_P(DeleteFaultSweepTest, LogIsOldOrNewNeverLost) {
             << "operation " << n;
         EXPECT_FALSE(std::filesystem::exists("SORTFILE.DAT")) << "operation " << n;
         if (n <= operations - afterCommit) {
-            EXPECT_EQ(readBytes("MARLEK.DAT"), before) << "operation " << n;
+            EXPECT_EQ(fileBytes("MARLEK.DAT"), before) << "operation " << n;
         } else if (c.kept.empty()) {
             EXPECT_FALSE(std::filesystem::exists("MARLEK.DAT")) << "operation " << n;
         } else {
-            EXPECT_EQ(readBytes("MARLEK.DAT"), after) << "operation " << n;
+            EXPECT_EQ(fileBytes("MARLEK.DAT"), after) << "operation " << n;
         }
     }
 }
@@ -211,7 +193,7 @@ TEST_P(ConfirmDeleteTest, AnswerDecides) {
     EXPECT_EQ(confirmAndDelete(table, done, logChanged), c.deleted);
     EXPECT_EQ(done, c.done);
     EXPECT_EQ(logChanged, c.deleted);
-    EXPECT_EQ(readBytes("MARLEK.DAT"), linesOf(c.left));
+    EXPECT_EQ(fileBytes("MARLEK.DAT"), linesOf(c.left));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,22 +12,16 @@
 #include "console/keyboard.h"
 #include "console/printer.h"
 #include "console/screen.h"
+#include "store/scratch_directory.h"
 
 namespace {
 
 using browser_test::Expected;
 using browser_test::expectCells;
 using browser_test::fillScreen;
-using browser_test::TempDirectory;
+using browser_test::logLine;
 
 constexpr int down = scan::down, up = scan::up, pgDn = scan::pageDown;
-
-// Log line n: day n of January 1992 at 14:05, n minutes on line at the
-// default rates, so entry n costs n x 12.80 / 60 rounded to cents.
-std::string logLine(int n) {
-    return "FRIJAN14 5 " + std::to_string(n) + " 1992 0 " + std::to_string(n) +
-           "  1.2500000000E+01  3.0000000000E-01\r\n";
-}
 
 std::string linesUpTo(int count) {
     std::string text;
@@ -37,21 +29,10 @@ std::string linesUpTo(int count) {
     return text;
 }
 
-void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::string readBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class RunBrowserTest : public testing::Test {
 protected:
     void SetUp() override {
+        enterScratchDirectory(scratch);
         resetScreen();
         fillScreen(Cell{' ', 7, 1});
         clearScriptedKeys();
@@ -60,6 +41,7 @@ protected:
     void TearDown() override {
         clearScriptedKeys();
         closePrinter();
+        leaveScratchDirectory(scratch);
     }
 
     // Runs the browser on keys. True when it returned; false when it was
@@ -83,11 +65,11 @@ protected:
         return table;
     }
 
-    static std::string printed() { return readBytes("LPT1"); }
+    static std::string printed() { return fileBytes("LPT1"); }
 
     bool done = false;
     bool logChanged = false;
-    TempDirectory directory;
+    ScratchDirectory scratch;
 };
 
 // What the frame, list and total line show.
@@ -134,7 +116,7 @@ TEST_F(RunBrowserTest, NoLogShowsTheMessageUntilAKey) {
 class EmptyLogTest : public RunBrowserTest, public testing::WithParamInterface<const char*> {};
 
 TEST_P(EmptyLogTest, OnlyEnterLeaves) {
-    writeBytes("MARLEK.DAT", GetParam());
+    putFile("MARLEK.DAT", GetParam());
     EXPECT_FALSE(run({0, down, 0, pgDn, ' ', 'D', 'd', 'P', 'p', 0, up, ' ', 'D'}));
     Expected e(Cell{' ', 7, 1});
     paintBrowser(e, BrowserTable{}, -1, "   0.00");
@@ -142,13 +124,13 @@ TEST_P(EmptyLogTest, OnlyEnterLeaves) {
     EXPECT_EQ(printed(), "");
     EXPECT_TRUE(run({'D', keyEnter}));
     EXPECT_TRUE(done);
-    EXPECT_EQ(readBytes("MARLEK.DAT"), GetParam());
+    EXPECT_EQ(fileBytes("MARLEK.DAT"), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Logs, EmptyLogTest, testing::Values("", "\r\n   \r\n\n"));
 
 TEST_F(RunBrowserTest, StartsOnTheFirstEntry) {
-    writeBytes("MARLEK.DAT", linesUpTo(10));
+    putFile("MARLEK.DAT", linesUpTo(10));
     EXPECT_FALSE(run({}));
     Expected e(Cell{' ', 7, 1});
     paintBrowser(e, current(), -1, "   0.00");
@@ -158,7 +140,7 @@ TEST_F(RunBrowserTest, StartsOnTheFirstEntry) {
 }
 
 TEST_F(RunBrowserTest, UnacceptedKeysChangeNothing) {
-    writeBytes("MARLEK.DAT", linesUpTo(10));
+    putFile("MARLEK.DAT", linesUpTo(10));
     EXPECT_FALSE(run({0, down}));
     const Screen before = screen();
     EXPECT_FALSE(run({0, down, keyEscape, 'x', 'Y', 'n', 0, scan::f1, 0, scan::home, 0, scan::end, 9}));
@@ -168,7 +150,7 @@ TEST_F(RunBrowserTest, UnacceptedKeysChangeNothing) {
 }
 
 TEST_F(RunBrowserTest, SelectionShowsLightCyanAndItsTotal) {
-    writeBytes("MARLEK.DAT", linesUpTo(10));
+    putFile("MARLEK.DAT", linesUpTo(10));
     // Space on entry 4, then Down twice: entries 4 to 6.
     EXPECT_FALSE(run({0, down, 0, down, 0, down, ' ', 0, down, 0, down}));
     BrowserTable table = current();
@@ -180,17 +162,17 @@ TEST_F(RunBrowserTest, SelectionShowsLightCyanAndItsTotal) {
 }
 
 TEST_F(RunBrowserTest, EnterLeavesInEitherMode) {
-    writeBytes("MARLEK.DAT", linesUpTo(4));
+    putFile("MARLEK.DAT", linesUpTo(4));
     EXPECT_TRUE(run({keyEnter}));
     EXPECT_TRUE(done);
     EXPECT_TRUE(run({' ', 0, down, keyEnter}));
     EXPECT_TRUE(done);
     EXPECT_FALSE(logChanged);
-    EXPECT_EQ(readBytes("MARLEK.DAT"), linesUpTo(4));
+    EXPECT_EQ(fileBytes("MARLEK.DAT"), linesUpTo(4));
 }
 
 TEST_F(RunBrowserTest, DeleteOutsideSelectionDoesNothing) {
-    writeBytes("MARLEK.DAT", linesUpTo(4));
+    putFile("MARLEK.DAT", linesUpTo(4));
     EXPECT_FALSE(run({0, down, 'D', 'd', 'Y'}));
     Expected e(Cell{' ', 7, 1});
     paintBrowser(e, current(), 0, "   0.00");
@@ -199,7 +181,7 @@ TEST_F(RunBrowserTest, DeleteOutsideSelectionDoesNothing) {
 }
 
 TEST_F(RunBrowserTest, DeleteRefusedKeepsEverything) {
-    writeBytes("MARLEK.DAT", linesUpTo(8));
+    putFile("MARLEK.DAT", linesUpTo(8));
     const std::vector<int> selectThreeToFive = {0, down, 0, down, ' ', 0, down, 0, down};
     std::vector<int> keys = selectThreeToFive;
     keys.push_back('D');
@@ -217,15 +199,15 @@ TEST_F(RunBrowserTest, DeleteRefusedKeepsEverything) {
     paintBrowser(e, table, 3, "   2.56");
     expectCells(e);
     EXPECT_FALSE(logChanged);
-    EXPECT_EQ(readBytes("MARLEK.DAT"), linesUpTo(8));
+    EXPECT_EQ(fileBytes("MARLEK.DAT"), linesUpTo(8));
 }
 
 TEST_F(RunBrowserTest, DeleteConfirmedReopensOnWhatIsLeft) {
-    writeBytes("MARLEK.DAT", linesUpTo(8));
+    putFile("MARLEK.DAT", linesUpTo(8));
     EXPECT_TRUE(run({0, down, 0, down, ' ', 0, down, 0, down, 'D', 'Y'}));
     EXPECT_FALSE(done);
     EXPECT_TRUE(logChanged);
-    EXPECT_EQ(readBytes("MARLEK.DAT"), logLine(1) + logLine(2) + logLine(6) + logLine(7) + logLine(8));
+    EXPECT_EQ(fileBytes("MARLEK.DAT"), logLine(1) + logLine(2) + logLine(6) + logLine(7) + logLine(8));
     EXPECT_FALSE(std::filesystem::exists("SORTFILE.DAT"));
 
     // The next run starts afresh on the rewritten log.
@@ -240,7 +222,7 @@ TEST_F(RunBrowserTest, DeleteConfirmedReopensOnWhatIsLeft) {
 }
 
 TEST_F(RunBrowserTest, DeletingEveryEntryEndsTheBrowser) {
-    writeBytes("MARLEK.DAT", linesUpTo(4));
+    putFile("MARLEK.DAT", linesUpTo(4));
     // Anchor on the last entry, cursor on the first.
     EXPECT_TRUE(run({0, pgDn, ' ', 0, scan::pageUp, 'd', 'y'}));
     EXPECT_TRUE(done);
@@ -261,7 +243,7 @@ class PrintTest : public RunBrowserTest, public testing::WithParamInterface<Prin
 
 TEST_P(PrintTest, PrintsTheRowsAndAnEmptyLine) {
     const PrintCase& c = GetParam();
-    writeBytes("MARLEK.DAT", linesUpTo(8));
+    putFile("MARLEK.DAT", linesUpTo(8));
     EXPECT_FALSE(run(c.keys));
     const BrowserTable table = current();
     std::string expected;
@@ -279,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PrintCase>& c) { return std::string(c.param.name); });
 
 TEST_F(RunBrowserTest, PrintLeavesTheScreenAndSelection) {
-    writeBytes("MARLEK.DAT", linesUpTo(8));
+    putFile("MARLEK.DAT", linesUpTo(8));
     const std::vector<int> selectThreeToFive = {0, down, 0, down, ' ', 0, down, 0, down};
     std::vector<int> keys = selectThreeToFive;
     keys.push_back('p');
@@ -297,7 +279,7 @@ TEST_F(RunBrowserTest, PrintLeavesTheScreenAndSelection) {
     expectCells(e);
 
     // Outside selection mode the screen stays exactly as it was.
-    writeBytes("LPT1", "");
+    putFile("LPT1", "");
     EXPECT_FALSE(run({0, down}));
     const Screen before = screen();
     EXPECT_FALSE(run({0, down, 'P'}));

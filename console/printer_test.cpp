@@ -2,37 +2,29 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "store/scratch_directory.h"
+
 namespace {
 
 class PrinterTest : public testing::Test {
 protected:
-    void SetUp() override {
-        const char* base = std::getenv("MARLEK_TEST_TMP");
-        std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/printer-XXXXXX";
-        ::mkdir(base != nullptr ? base : "/tmp", 0777);
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        directory = pattern;
-        ASSERT_NE(::getcwd(oldDirectory, sizeof oldDirectory), nullptr);
-        ASSERT_EQ(::chdir(directory.c_str()), 0);
-    }
+    void SetUp() override { enterScratchDirectory(scratch); }
     void TearDown() override {
         closePrinter();
-        ASSERT_EQ(::chdir(oldDirectory), 0);
-        std::string command = "rm -rf '" + directory + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        leaveScratchDirectory(scratch);
     }
 
-    std::string directory;
-    char oldDirectory[4096] = {};
+    ScratchDirectory scratch;
 };
 
-std::string fileBytes(const char* name) {
+// Unlike fileBytes, a device never opened reads as "<missing>", so nothing
+// printed is told from an empty print.
+std::string deviceBytes(const char* name) {
     std::string bytes;
     const int fd = ::open(name, O_RDONLY);
     if (fd < 0) return "<missing>";
@@ -43,42 +35,35 @@ std::string fileBytes(const char* name) {
     return bytes;
 }
 
-void writeFile(const char* name, std::string_view bytes) {
-    const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    ::close(fd);
-}
-
 TEST_F(PrinterTest, LinesEndWithCarriageReturnAndLineFeed) {
     openPrinter();
     printText(" 01:07p   MON 07 JAN 91   01:30   $  19.20 ");
     printLineEnd();
     printChar('x');
     printLineEnd();
-    EXPECT_EQ(fileBytes("LPT1"), " 01:07p   MON 07 JAN 91   01:30   $  19.20 \r\nx\r\n");
+    EXPECT_EQ(deviceBytes("LPT1"), " 01:07p   MON 07 JAN 91   01:30   $  19.20 \r\nx\r\n");
 }
 
 TEST_F(PrinterTest, AppendsToWhatIsThere) {
-    writeFile("LPT1", "earlier\r\n");
+    putFile("LPT1", "earlier\r\n");
     openPrinter();
     printText("later");
     printLineEnd();
-    EXPECT_EQ(fileBytes("LPT1"), "earlier\r\nlater\r\n");
+    EXPECT_EQ(deviceBytes("LPT1"), "earlier\r\nlater\r\n");
 }
 
 TEST_F(PrinterTest, EachWriteReachesTheDeviceAtOnce) {
     openPrinter();
     printText("abc");
     // Another reader sees the bytes before the printer is closed.
-    EXPECT_EQ(fileBytes("LPT1"), "abc");
+    EXPECT_EQ(deviceBytes("LPT1"), "abc");
     printText("\xcd");
-    EXPECT_EQ(fileBytes("LPT1"), "abc\xcd");
+    EXPECT_EQ(deviceBytes("LPT1"), "abc\xcd");
 }
 
 TEST_F(PrinterTest, OpeningCreatesTheDeviceFile) {
     openPrinter();
-    EXPECT_EQ(fileBytes("LPT1"), "");
+    EXPECT_EQ(deviceBytes("LPT1"), "");
 }
 
 TEST_F(PrinterTest, AFifoWithoutAReaderDoesNotHoldUpStartUp) {

@@ -9,7 +9,7 @@
 #include "app/main_screen.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
-#include "settings/test_directory.h"
+#include "settings/settings_test_support.h"
 
 namespace {
 

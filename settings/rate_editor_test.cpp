@@ -8,7 +8,7 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
-#include "settings/test_directory.h"
+#include "settings/settings_test_support.h"
 
 namespace {
 

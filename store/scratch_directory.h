@@ -1,6 +1,8 @@
 #pragma once
 // Tests: a fresh directory per test, made the current directory for the
-// test's length, and helpers to put and take whole files as bytes.
+// test's length, and helpers to put and take whole files as bytes. Every
+// unit test that touches files enters one of these in SetUp and leaves it
+// in TearDown.
 
 #include <unistd.h>
 
@@ -20,7 +22,7 @@ inline void enterScratchDirectory(ScratchDirectory& scratch) {
     const char* base = std::getenv("MARLEK_TEST_TMP");
     std::string root = base != nullptr && *base != '\0' ? base : "/tmp";
     std::filesystem::create_directories(root);
-    std::string pattern = root + "/store-XXXXXX";
+    std::string pattern = root + "/marlek-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     scratch.path = pattern;
     scratch.previous = std::filesystem::current_path().string();
