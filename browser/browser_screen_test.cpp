@@ -14,6 +14,7 @@ using browser_test::Expected;
 using browser_test::expectCells;
 using browser_test::fillScreen;
 using browser_test::makeEntry;
+using browser_test::paintList;
 using browser_test::tableOf;
 
 struct RowCase {
@@ -110,19 +111,6 @@ TEST_F(BrowserScreenTest, FrameCoversOnlyItsCells) {
     // The joints of the total box hang from the list frame's bottom edge.
     EXPECT_EQ(cellAt(23, 22).ch, 203);
     EXPECT_EQ(cellAt(57, 22).ch, 203);
-}
-
-// What drawBrowserList should show: entry topIndex + j on row 16 + j, light
-// cyan when selected, green otherwise; blanks elsewhere.
-void paintList(Expected& e, const BrowserTable& table, int topIndex, const char* total) {
-    for (int j = 0; j < 6; ++j) {
-        const int i = topIndex + j;
-        if (i >= 1 && i <= table.entryCount) {
-            const BrowserEntry& entry = entryAt(table, i);
-            e.paint(19, 16 + j, formatBrowserRow(entry), entry.selected ? 11 : 2, 0);
-        }
-    }
-    e.paint(49, 23, total, 2, 0);
 }
 
 struct ListCase {

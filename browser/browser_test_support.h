@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "browser/browser_screen.h"
 #include "browser/browser_table.h"
 #include "console/screen.h"
 
@@ -69,6 +70,19 @@ struct Expected {
         }
     }
 };
+
+// What drawBrowserList should show: entry topIndex + j on row 16 + j, light
+// cyan when selected, green otherwise; blanks elsewhere.
+inline void paintList(Expected& e, const BrowserTable& table, int topIndex, const std::string& total) {
+    for (int j = 0; j < 6; ++j) {
+        const int i = topIndex + j;
+        if (i >= 1 && i <= table.entryCount) {
+            const BrowserEntry& entry = entryAt(table, i);
+            e.paint(19, 16 + j, formatBrowserRow(entry), entry.selected ? 11 : 2, 0);
+        }
+    }
+    e.paint(49, 23, total, 2, 0);
+}
 
 // Fills the live screen model the way Expected starts.
 inline void fillScreen(Cell fill) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ using browser_test::Expected;
 using browser_test::expectCells;
 using browser_test::fillScreen;
 using browser_test::logLine;
+using browser_test::paintList;
 
 constexpr int down = scan::down, up = scan::up, pgDn = scan::pageDown;
 
@@ -84,14 +86,25 @@ void paintBrowser(Expected& e, const BrowserTable& table, int topIndex, const st
         for (int column = 1; column <= screenColumns; ++column)
             e.model.cells[row - 1][column - 1] = cellAt(column, row);
     screen() = saved;
-    for (int j = 0; j < 6; ++j) {
-        const int i = topIndex + j;
-        if (i >= 1 && i <= table.entryCount) {
-            const BrowserEntry& entry = entryAt(table, i);
-            e.paint(19, 16 + j, formatBrowserRow(entry), entry.selected ? 11 : 2, 0);
-        }
-    }
-    e.paint(49, 23, total, 2, 0);
+    paintList(e, table, topIndex, total);
+}
+
+// The whole screen as the browser shows table with entries first to last
+// selected and topIndex on the top row.
+void expectShownWithRun(BrowserTable table, int first, int last, int topIndex,
+                        const std::string& total) {
+    for (int i = first; i <= last; ++i) entryAt(table, i).selected = true;
+    Expected e(Cell{' ', 7, 1});
+    paintBrowser(e, table, topIndex, total);
+    expectCells(e);
+}
+
+// From the top of the list: Down twice to entry 3, Space, Down twice more,
+// then the keys given.
+std::vector<int> selectThreeToFive(std::initializer_list<int> then = {}) {
+    std::vector<int> keys = {0, down, 0, down, ' ', 0, down, 0, down};
+    keys.insert(keys.end(), then);
+    return keys;
 }
 
 TEST_F(RunBrowserTest, NoLogShowsTheMessageUntilAKey) {
@@ -153,12 +166,8 @@ TEST_F(RunBrowserTest, SelectionShowsLightCyanAndItsTotal) {
     putFile("MARLEK.DAT", linesUpTo(10));
     // Space on entry 4, then Down twice: entries 4 to 6.
     EXPECT_FALSE(run({0, down, 0, down, 0, down, ' ', 0, down, 0, down}));
-    BrowserTable table = current();
-    for (int i = 4; i <= 6; ++i) entryAt(table, i).selected = true;
     // 0.85 + 1.07 + 1.28
-    Expected e(Cell{' ', 7, 1});
-    paintBrowser(e, table, 4, "   3.20");
-    expectCells(e);
+    expectShownWithRun(current(), 4, 6, 4, "   3.20");
 }
 
 TEST_F(RunBrowserTest, EnterLeavesInEitherMode) {
@@ -182,9 +191,7 @@ TEST_F(RunBrowserTest, DeleteOutsideSelectionDoesNothing) {
 
 TEST_F(RunBrowserTest, DeleteRefusedKeepsEverything) {
     putFile("MARLEK.DAT", linesUpTo(8));
-    const std::vector<int> selectThreeToFive = {0, down, 0, down, ' ', 0, down, 0, down};
-    std::vector<int> keys = selectThreeToFive;
-    keys.push_back('D');
+    std::vector<int> keys = selectThreeToFive({'D'});
     EXPECT_FALSE(run(keys));
     EXPECT_EQ(rowText(23).substr(23, 32), deletePrompt);
     EXPECT_EQ(cellAt(24, 23).fg, 14);
@@ -192,19 +199,15 @@ TEST_F(RunBrowserTest, DeleteRefusedKeepsEverything) {
 
     keys.insert(keys.end(), {'x', keyEnter, 'n'});
     EXPECT_FALSE(run(keys));
-    BrowserTable table = current();
-    for (int i = 3; i <= 5; ++i) entryAt(table, i).selected = true;
-    Expected e(Cell{' ', 7, 1});
     // 0.64 + 0.85 + 1.07
-    paintBrowser(e, table, 3, "   2.56");
-    expectCells(e);
+    expectShownWithRun(current(), 3, 5, 3, "   2.56");
     EXPECT_FALSE(logChanged);
     EXPECT_EQ(fileBytes("MARLEK.DAT"), linesUpTo(8));
 }
 
 TEST_F(RunBrowserTest, DeleteConfirmedReopensOnWhatIsLeft) {
     putFile("MARLEK.DAT", linesUpTo(8));
-    EXPECT_TRUE(run({0, down, 0, down, ' ', 0, down, 0, down, 'D', 'Y'}));
+    EXPECT_TRUE(run(selectThreeToFive({'D', 'Y'})));
     EXPECT_FALSE(done);
     EXPECT_TRUE(logChanged);
     EXPECT_EQ(fileBytes("MARLEK.DAT"), logLine(1) + logLine(2) + logLine(6) + logLine(7) + logLine(8));
@@ -255,16 +258,14 @@ TEST_P(PrintTest, PrintsTheRowsAndAnEmptyLine) {
 INSTANTIATE_TEST_SUITE_P(
     Prints, PrintTest,
     testing::Values(PrintCase{"AllOutsideSelection", {0, down, 'P'}, 1, 8},
-                    PrintCase{"SelectedRun", {0, down, 0, down, ' ', 0, down, 0, down, 'p', 's'}, 3, 5},
-                    PrintCase{"AllInSelection", {0, down, 0, down, ' ', 0, down, 0, down, 'p', 'x', 'A'}, 1, 8},
+                    PrintCase{"SelectedRun", selectThreeToFive({'p', 's'}), 3, 5},
+                    PrintCase{"AllInSelection", selectThreeToFive({'p', 'x', 'A'}), 1, 8},
                     PrintCase{"SelectedWithCapital", {' ', 'P', 'q', 'S'}, 1, 1}),
     [](const testing::TestParamInfo<PrintCase>& c) { return std::string(c.param.name); });
 
 TEST_F(RunBrowserTest, PrintLeavesTheScreenAndSelection) {
     putFile("MARLEK.DAT", linesUpTo(8));
-    const std::vector<int> selectThreeToFive = {0, down, 0, down, ' ', 0, down, 0, down};
-    std::vector<int> keys = selectThreeToFive;
-    keys.push_back('p');
+    std::vector<int> keys = selectThreeToFive({'p'});
     EXPECT_FALSE(run(keys));
     EXPECT_EQ(rowText(23).substr(23, 32), printPrompt);
     EXPECT_EQ(cellAt(30, 23).fg, 14);
@@ -272,11 +273,7 @@ TEST_F(RunBrowserTest, PrintLeavesTheScreenAndSelection) {
 
     keys.push_back('a');
     EXPECT_FALSE(run(keys));
-    BrowserTable table = current();
-    for (int i = 3; i <= 5; ++i) entryAt(table, i).selected = true;
-    Expected e(Cell{' ', 7, 1});
-    paintBrowser(e, table, 3, "   2.56");
-    expectCells(e);
+    expectShownWithRun(current(), 3, 5, 3, "   2.56");
 
     // Outside selection mode the screen stays exactly as it was.
     putFile("LPT1", "");
