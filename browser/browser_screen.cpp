@@ -7,6 +7,9 @@
 
 namespace {
 
+// The total line's label, drawn with the frame and again after a prompt.
+constexpr const char* totalLabel = " TOTAL COST SELECTED  : ";
+
 // Code page 437 box pieces.
 constexpr int doubleTopLeft = 201, doubleTopRight = 187, doubleBottomLeft = 200,
               doubleBottomRight = 188, doubleHorizontal = 205, doubleVertical = 186,
@@ -108,7 +111,7 @@ void drawBrowserFrame() {
     moveCursor(23, 23);
     box(doubleVertical);
     setForeground(cyan);
-    writeText(" TOTAL COST SELECTED  : ");
+    writeText(totalLabel);
     setForeground(green);
     writeText("$        ");
     setForeground(red);
@@ -177,7 +180,7 @@ void showPrompt(const char* text) {
 void drawTotalLabel() {
     moveCursor(24, 23);
     setForeground(cyan);
-    writeText(" TOTAL COST SELECTED  : ");
+    writeText(totalLabel);
     setForeground(green);
     writeText("$");
 }

@@ -102,10 +102,6 @@ void appendDigits(std::string& text, std::uint64_t value) {
     text.append(buffer, result.ptr);
 }
 
-}  // namespace
-
-namespace {
-
 constexpr std::size_t exponentFormLength = 17;
 
 // Writes the form into text (room for 18) and gives its length: 17, or 18 for
