@@ -21,32 +21,21 @@
 #include "console/screen.h"
 #include "store/log_file.h"
 #include "store/text_file.h"
+#include "testing/scratch_directory.h"
 
 namespace {
 
-// One directory per log size, made once per run and removed at exit.
+// One directory per log size, made once per run in the run's scratch
+// directory.
 struct BenchLogs {
-    std::filesystem::path root;
+    std::filesystem::path root = processScratchPath("marlek-bench");
     std::map<int, std::filesystem::path> bySize;
-    BenchLogs() {
-        const char* base = std::getenv("MARLEK_TEST_TMP");
-        std::filesystem::path parent = base != nullptr && *base != '\0' ? base : "/tmp";
-        std::filesystem::create_directories(parent);
-        std::string pattern = (parent / "browser-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        root = pattern;
-    }
-    ~BenchLogs() {
-        std::error_code ignored;
-        std::filesystem::current_path("/", ignored);
-        std::filesystem::remove_all(root, ignored);
-    }
     // A log of lines entries of every month and year, a minute to an hour
     // and a half on line; the directory becomes the current one.
     const std::filesystem::path& enter(int lines) {
         auto found = bySize.find(lines);
         if (found == bySize.end()) {
-            std::filesystem::path dir = root / std::to_string(lines);
+            std::filesystem::path dir = root / ("browser-" + std::to_string(lines));
             std::filesystem::create_directory(dir);
             std::ofstream out(dir / "MARLEK.DAT", std::ios::binary);
             static const char* const weekdays[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};

@@ -19,6 +19,7 @@
 #include "store/month_total.h"
 #include "store/recorder.h"
 #include "store/text_file.h"
+#include "testing/scratch_directory.h"
 
 namespace {
 
@@ -27,29 +28,10 @@ namespace fs = std::filesystem;
 const char* monthNames[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 const char* weekdayNames[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
 
-// A directory per log length, made once: "<root>/log-<lines>/MARLEK.DAT" and
-// a pristine copy beside it to put back after every rewrite.
-// The path is kept where no destructor reaches it, so the clean-up at exit
-// still has it.
-const std::string& benchRoot() {
-    static const std::string* root = [] {
-        const char* base = std::getenv("MARLEK_TEST_TMP");
-        std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/store-bench-XXXXXX";
-        fs::create_directories(fs::path(pattern).parent_path());
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        return new std::string(pattern);
-    }();
-    static const bool cleanupPlanned = [] {
-        std::atexit([] {
-            std::error_code ignored;
-            fs::current_path("/", ignored);
-            fs::remove_all(*root, ignored);
-        });
-        return true;
-    }();
-    (void)cleanupPlanned;
-    return *root;
-}
+// A directory per log length, made once in the run's scratch directory:
+// "<root>/log-<lines>/MARLEK.DAT" and a pristine copy beside it to put back
+// after every rewrite.
+const std::string& benchRoot() { return processScratchPath("marlek-bench"); }
 
 // Entries a few hours apart from 1 January 1989 on, the way a log grows.
 std::string prepareLog(long lines) {

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers shared by the browser's tests: log lines and tables made in
 // memory, and a painted expected screen. Files go through
-// store/scratch_directory.h.
+// testing/scratch_directory.h.
 
 #include <gtest/gtest.h>
 

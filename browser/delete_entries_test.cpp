@@ -11,7 +11,7 @@
 #include "browser/browser_test_support.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
-#include "store/scratch_directory.h"
+#include "testing/scratch_directory.h"
 #include "store/text_file.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "console/keyboard.h"
 #include "console/printer.h"
 #include "console/screen.h"
-#include "store/scratch_directory.h"
+#include "testing/scratch_directory.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "store/scratch_directory.h"
+#include "testing/scratch_directory.h"
 
 namespace {
 

@@ -21,6 +21,8 @@
 #include <sstream>
 #include <thread>
 
+#include "testing/scratch_directory.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -303,19 +305,9 @@ std::vector<unsigned> lineModes(int fd) {
 
 }  // namespace
 
-TempDir::TempDir() {
-    const char* base = std::getenv("MARLEK_TEST_TMP");
-    std::string root = base && *base ? base : "/tmp";
-    std::filesystem::create_directories(root);
-    std::string pattern = root + "/marlek-e2e-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path = pattern;
-}
+TempDir::TempDir() : path(makeScratchPath("marlek-e2e")) {}
 
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-}
+TempDir::~TempDir() { removeScratchPath(path); }
 
 Session::~Session() {
     if (pid > 0 && !exited) {

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         propertyFailed("the data directory holds a line end");
 
     save(settings);
-    std::string saved = fuzzFileBytes("MARLEK.CFG");
+    std::string saved = fileBytes("MARLEK.CFG");
     std::string expected = exponentForm(settings.hourlyRate) + "\r\n" +
                            exponentForm(settings.surchargeRate) + "\r\n" +
                            settings.dataDirectory + "\r\n";
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         again.dataDirectory != settings.dataDirectory)
         propertyFailed("a round trip changed the settings");
     save(again);
-    if (fuzzFileBytes("MARLEK.CFG") != saved) propertyFailed("a second save wrote other bytes");
+    if (fileBytes("MARLEK.CFG") != saved) propertyFailed("a second save wrote other bytes");
     if (fileExists("MARLEK.TMP")) propertyFailed("a save left its temporary file");
     return 0;
 }

@@ -33,7 +33,7 @@ std::string writeEntries(const std::string& name, const std::vector<LogEntry>& e
     createForWriting(file, name);
     for (const LogEntry& entry : entries) writeLogLine(file, entry);
     closeFile(file);
-    return fuzzFileBytes(name);
+    return fileBytes(name);
 }
 
 bool closeReals(Real a, Real b) {

@@ -8,9 +8,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "console/program_end.h"
 #include "fuzz/fuzz_support.h"
@@ -20,34 +17,19 @@ void runtimeError(int errorNumber, std::string_view location) {
 }
 
 const std::string& enterFuzzDirectory() {
-    static std::string path;
-    if (!path.empty()) return path;
-    const char* base = std::getenv("MARLEK_TEST_TMP");
-    std::string root = base != nullptr && *base != '\0' ? base : "/tmp";
-    std::filesystem::create_directories(root);
-    std::string pattern = root + "/marlek-fuzz-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr || ::chdir(pattern.c_str()) != 0) {
-        std::perror("fuzz directory");
-        std::abort();
-    }
-    path = pattern;
-    // The directory goes when the fuzzer ends normally.
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    });
+    static const std::string& path = [] () -> const std::string& {
+        const std::string& made = processScratchPath("marlek-fuzz");
+        if (::chdir(made.c_str()) != 0) {
+            std::perror("fuzz directory");
+            std::abort();
+        }
+        return made;
+    }();
     return path;
 }
 
 void putFuzzFile(const std::string& name, std::string_view bytes) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) propertyFailed("could not write the input file");
-}
-
-std::string fuzzFileBytes(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!putFile(name, bytes)) propertyFailed("could not write the input file");
 }
 
 constexpr int watchedDescriptors = 32;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "testing/scratch_directory.h"
+
 // Thrown by the fuzz build's runtimeError: an accepted outcome for any input,
 // as long as nothing was left broken on the way.
 struct FuzzRuntimeError {
@@ -14,14 +16,12 @@ struct FuzzRuntimeError {
     std::string location;
 };
 
-// Makes a fresh directory under $MARLEK_TEST_TMP or /tmp the current one,
-// once per process; every later call returns its path.
+// Makes the process's scratch directory (testing/scratch_directory.h) the
+// current one, once per process; every later call returns its path.
 const std::string& enterFuzzDirectory();
 
 // Writes bytes to name in the current directory, replacing what was there.
 void putFuzzFile(const std::string& name, std::string_view bytes);
-// The whole file as bytes.
-std::string fuzzFileBytes(const std::string& name);
 
 // The descriptors open now, so that those a failed operation leaves open
 // (a failure ends the program, which never closes them) can be let go.

@@ -10,7 +10,7 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
-#include "store/scratch_directory.h"
+#include "testing/scratch_directory.h"
 
 class SettingsDirectoryTest : public testing::Test {
 protected:

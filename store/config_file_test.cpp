@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <string>
 
-#include "store/scratch_directory.h"
+#include "testing/scratch_directory.h"
 #include "store/text_file.h"
 
 namespace {

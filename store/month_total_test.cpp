@@ -5,7 +5,7 @@
 #include <string>
 
 #include "store/number_forms.h"
-#include "store/scratch_directory.h"
+#include "testing/scratch_directory.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "console/screen.h"
 #include "store/number_forms.h"
-#include "store/scratch_directory.h"
+#include "testing/scratch_directory.h"
 #include "store/text_file.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <string>
 
-#include "store/scratch_directory.h"
+#include "testing/scratch_directory.h"
 
 namespace {
 
