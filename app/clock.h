@@ -1,24 +1,9 @@
 #pragma once
-// The date and time at which the program was started: taken once, stamped on
-// every entry recorded in the run, and the month whose total is shown.
+// Reading the clock once at start-up.
 
-#include <cstdint>
 #include <ctime>
-#include <string>
 
-struct ClockStamp {
-    std::uint16_t hour = 0;
-    std::uint16_t minute = 0;
-    std::uint16_t year = 0;
-    std::uint16_t day = 0;
-    std::string monthName;    // "JAN" to "DEC"
-    std::string weekdayName;  // "SUN" to "SAT"
-};
-
-// "JAN" to "DEC" for 1 to 12; empty for any other number.
-std::string monthNameOf(int month);
-// "SUN" to "SAT" for 0 to 6, and "SUN" again for 7; empty otherwise.
-std::string weekdayNameOf(int weekday);
+#include "store/clock_stamp.h"
 
 // Fills stamp from the local time: the time of day from one reading of the
 // clock, the date from a second one taken after it.

@@ -15,18 +15,6 @@ std::tm at(int year, int month, int day, int weekday, int hour, int minute) {
     return t;
 }
 
-TEST(Clock, NamesOfMonthsAndWeekdays) {
-    EXPECT_EQ(monthNameOf(1), "JAN");
-    EXPECT_EQ(monthNameOf(12), "DEC");
-    EXPECT_EQ(monthNameOf(0), "");
-    EXPECT_EQ(monthNameOf(13), "");
-    EXPECT_EQ(weekdayNameOf(0), "SUN");
-    EXPECT_EQ(weekdayNameOf(6), "SAT");
-    EXPECT_EQ(weekdayNameOf(7), "SUN");
-    EXPECT_EQ(weekdayNameOf(8), "");
-    EXPECT_EQ(weekdayNameOf(-1), "");
-}
-
 TEST(Clock, StampTakesTimeFromFirstReadingAndDateFromSecond) {
     ClockStamp stamp;
     // Read just before midnight, then just after: the late time, the new date.

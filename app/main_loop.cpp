@@ -42,9 +42,7 @@ void runMainLoop(const ClockStamp& stamp) {
             case ' ':
                 break;
             default:
-                recordEntry(std::string_view(timeEntry.data(), timeEntry.size()), stamp.hour,
-                            stamp.minute, stamp.year, stamp.day, stamp.monthName,
-                            stamp.weekdayName, monthTotal);
+                recordEntry(std::string_view(timeEntry.data(), timeEntry.size()), stamp, monthTotal);
                 break;
         }
     } while (timeEntry[3] != ' ');

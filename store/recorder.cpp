@@ -52,21 +52,19 @@ void mergeEntry(const LogEntry& newEntry, const RateSettings& settings, Real& mo
     replaceFile(sorted, logPath(settings));
 }
 
-void recordEntry(std::string_view timeEntry, std::uint16_t hour, std::uint16_t minute,
-                 std::uint16_t year, std::uint16_t day, std::string_view monthName,
-                 std::string_view weekdayName, Real& monthTotal) {
+void recordEntry(std::string_view timeEntry, const ClockStamp& stamp, Real& monthTotal) {
     char hoursText[2] = {timeEntry[0], timeEntry[1]};
     if (hoursText[0] == ' ' && hoursText[1] == ' ') hoursText[0] = hoursText[1] = '0';
     if (hoursText[0] == ' ') hoursText[0] = '0';
 
     RateSettings settings = loadRateSettings();
     LogEntry newEntry;
-    newEntry.weekdayName = weekdayName;
-    newEntry.monthName = monthName;
-    newEntry.hour = hour;
-    newEntry.minute = minute;
-    newEntry.day = day;
-    newEntry.year = year;
+    newEntry.weekdayName = stamp.weekdayName;
+    newEntry.monthName = stamp.monthName;
+    newEntry.hour = stamp.hour;
+    newEntry.minute = stamp.minute;
+    newEntry.day = stamp.day;
+    newEntry.year = stamp.year;
     newEntry.hoursOnLine = twoDigits(hoursText[0], hoursText[1]);
     newEntry.minutesOnLine = twoDigits(timeEntry[2], timeEntry[3]);
     newEntry.hourlyRate = settings.hourlyRate;

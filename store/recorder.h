@@ -5,15 +5,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "store/clock_stamp.h"
 #include "store/config_file.h"
 #include "store/log_file.h"
 #include "store/real.h"
 
 // timeEntry holds four characters whose fourth is a digit. Sets monthTotal to
 // the month's total including the new entry and flashes the saved message.
-void recordEntry(std::string_view timeEntry, std::uint16_t hour, std::uint16_t minute,
-                 std::uint16_t year, std::uint16_t day, std::string_view monthName,
-                 std::string_view weekdayName, Real& monthTotal);
+void recordEntry(std::string_view timeEntry, const ClockStamp& stamp, Real& monthTotal);
 // Inserts newEntry into the existing log before the first later line.
 void mergeEntry(const LogEntry& newEntry, const RateSettings& settings, Real& monthTotal);
 void showSavedMessage();

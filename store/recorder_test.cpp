@@ -13,11 +13,16 @@
 namespace {
 
 // The start-up of every recording here: Friday 3 January 1992, 14:05.
-struct Stamp {
-    std::uint16_t hour = 14, minute = 5, year = 1992, day = 3;
-    const char* month = "JAN";
-    const char* weekday = "FRI";
-};
+ClockStamp startUp() {
+    ClockStamp stamp;
+    stamp.hour = 14;
+    stamp.minute = 5;
+    stamp.year = 1992;
+    stamp.day = 3;
+    stamp.monthName = "JAN";
+    stamp.weekdayName = "FRI";
+    return stamp;
+}
 
 const std::string defaultRates = " 1.2500000000E+01  3.0000000000E-01";
 
@@ -39,9 +44,8 @@ protected:
         leaveScratchDirectory(scratch);
     }
 
-    void record(const char* timeEntry, const Stamp& stamp = Stamp{}) {
-        recordEntry(timeEntry, stamp.hour, stamp.minute, stamp.year, stamp.day, stamp.month,
-                    stamp.weekday, monthTotal);
+    void record(const char* timeEntry, const ClockStamp& stamp = startUp()) {
+        recordEntry(timeEntry, stamp, monthTotal);
     }
 
     ScratchDirectory scratch;
@@ -118,7 +122,7 @@ TEST_F(RecorderTest, TheNewEntryGoesBeforeTheFirstLaterLine) {
 TEST_F(RecorderTest, TheLastOfJanuaryComesBeforeTheFirstOfFebruary) {
     const std::string february = line("SATFEB", 10, 0, 1, 1992, 1, 0);
     putFile("MARLEK.DAT", february);
-    Stamp stamp;
+    ClockStamp stamp = startUp();
     stamp.day = 31;
     stamp.hour = 23;
     stamp.minute = 0;
