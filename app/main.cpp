@@ -4,7 +4,6 @@
 
 #include "app/clock.h"
 #include "app/main_loop.h"
-#include "console/printer.h"
 #include "console/terminal.h"
 
 int main() {
@@ -12,7 +11,6 @@ int main() {
         std::fputs("marlek: needs a terminal on standard input and output\n", stderr);
         return 1;
     }
-    openPrinter();
     ClockStamp stamp;
     captureClock(stamp);
     runMainLoop(stamp);

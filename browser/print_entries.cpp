@@ -13,6 +13,7 @@ void printRows(const BrowserTable& table, bool selectedOnly) {
         printLineEnd();
     }
     printLineEnd();
+    closePrinter();
 }
 
 void printEntries(const BrowserTable& table, bool selectionMode, Real selectedTotal) {

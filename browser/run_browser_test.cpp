@@ -38,7 +38,6 @@ protected:
         resetScreen();
         fillScreen(Cell{' ', 7, 1});
         clearScriptedKeys();
-        openPrinter();
     }
     void TearDown() override {
         clearScriptedKeys();

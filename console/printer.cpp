@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "console/program_end.h"
 
@@ -12,57 +13,69 @@ namespace {
 constexpr const char* printerName = "LPT1";
 constexpr const char* printLocation = "print LPT1";
 
-int printerFd = -1;  // -1 when LPT1 could not be opened
+int printerFd = -1;
 
-// The DOS numbers a failed print ends with: 101 disk full (and a file grown
-// past its limit), 162 hardware failure, 5 access denied, 105 file not open
-// for output (the device could not be opened at start-up); anything else
-// gives its own error number.
 int printErrorNumber(int error) {
     switch (error) {
+        case ENXIO:  // a FIFO with no reader, a device node with no device
+        case ENODEV:
+            return 152;
+        case EPIPE:
+            return 160;
         case ENOSPC:
         case EFBIG:
+        case EDQUOT:
             return 101;
-        case EIO:
-            return 162;
         case EACCES:
         case EPERM:
-        case EROFS:
+        case EISDIR:
             return 5;
+        case EROFS:
+            return 150;
+        case ENOENT:
+            return 2;
+        case ENOTDIR:
+        case ELOOP:
+            return 3;
         default:
-            return error > 0 && error < 256 ? error : 162;
+            return 162;
     }
 }
 
+[[noreturn]] void failPrint(int error) { runtimeError(printErrorNumber(error), printLocation); }
+
+void openDevice() {
+    // A reader that leaves must give a write error, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Non-blocking for the open alone: a FIFO without a reader fails at once
+    // instead of hanging the program. Writes then block as a printer's do.
+    int fd;
+    do fd = ::open(printerName, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) failPrint(errno);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+        const int error = errno;
+        ::close(fd);
+        failPrint(error);
+    }
+    printerFd = fd;
+}
+
 void writeAll(std::string_view bytes) {
-    if (printerFd < 0) runtimeError(105, printLocation);
+    if (printerFd < 0) openDevice();
     while (!bytes.empty()) {
         const ssize_t written = ::write(printerFd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) continue;
-            runtimeError(printErrorNumber(errno), printLocation);
+            failPrint(errno);
         }
-        if (written == 0) runtimeError(101, printLocation);
+        if (written == 0) failPrint(ENOSPC);
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
 }
 
 }  // namespace
-
-void openPrinter() {
-    closePrinter();
-    // Non-blocking only for the open itself: a FIFO without a reader must not
-    // hold up start-up. Writes block as a printer's do.
-    const int fd =
-        ::open(printerName, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) return;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
-        ::close(fd);
-        return;
-    }
-    printerFd = fd;
-}
 
 void printText(std::string_view text) { writeAll(text); }
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,7 +39,6 @@ std::string deviceBytes(const char* name) {
 }
 
 TEST_F(PrinterTest, LinesEndWithCarriageReturnAndLineFeed) {
-    openPrinter();
     printText(" 01:07p   MON 07 JAN 91   01:30   $  19.20 ");
     printLineEnd();
     printChar('x');
@@ -46,14 +48,14 @@ TEST_F(PrinterTest, LinesEndWithCarriageReturnAndLineFeed) {
 
 TEST_F(PrinterTest, AppendsToWhatIsThere) {
     putFile("LPT1", "earlier\r\n");
-    openPrinter();
     printText("later");
     printLineEnd();
-    EXPECT_EQ(deviceBytes("LPT1"), "earlier\r\nlater\r\n");
+    closePrinter();
+    printText("again");
+    EXPECT_EQ(deviceBytes("LPT1"), "earlier\r\nlater\r\nagain");
 }
 
 TEST_F(PrinterTest, EachWriteReachesTheDeviceAtOnce) {
-    openPrinter();
     printText("abc");
     // Another reader sees the bytes before the printer is closed.
     EXPECT_EQ(deviceBytes("LPT1"), "abc");
@@ -61,33 +63,34 @@ TEST_F(PrinterTest, EachWriteReachesTheDeviceAtOnce) {
     EXPECT_EQ(deviceBytes("LPT1"), "abc\xcd");
 }
 
-TEST_F(PrinterTest, OpeningCreatesTheDeviceFile) {
-    openPrinter();
+TEST_F(PrinterTest, NothingIsCreatedBeforeTheFirstPrint) {
+    closePrinter();
+    EXPECT_EQ(deviceBytes("LPT1"), "<missing>");
+    printText("");
     EXPECT_EQ(deviceBytes("LPT1"), "");
 }
 
-TEST_F(PrinterTest, AFifoWithoutAReaderDoesNotHoldUpStartUp) {
-    ASSERT_EQ(::mkfifo("LPT1", 0644), 0);
-    openPrinter();  // returns at once; the print fails later
-    EXPECT_EXIT(printText("x"), testing::ExitedWithCode(105), "Runtime error 105 at print LPT1\\.");
-}
-
-TEST_F(PrinterTest, AFifoWithAReaderGetsTheLines) {
+// A spooler reading the FIFO may start after the program; each listing
+// reaches it as one job, ended when the printer is closed.
+TEST_F(PrinterTest, AFifoReaderGetsEachListingAsOneJob) {
     ASSERT_EQ(::mkfifo("LPT1", 0644), 0);
     const int reader = ::open("LPT1", O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    openPrinter();
     printText("page");
     printLineEnd();
     char buffer[16] = {};
     EXPECT_EQ(::read(reader, buffer, sizeof buffer), 6);
     EXPECT_EQ(std::string(buffer), "page\r\n");
+    closePrinter();
+    EXPECT_EQ(::read(reader, buffer, sizeof buffer), 0);  // end of the job
     ::close(reader);
 }
 
+enum class Device { fifoWithoutReader, readerGone, fullDevice, directory, readOnlyFile };
+
 struct FailureCase {
     const char* name;
-    const char* setUp;  // what LPT1 is
+    Device device;  // what LPT1 is
     int status;
 };
 
@@ -97,22 +100,63 @@ std::string failureName(const testing::TestParamInfo<FailureCase>& param) { retu
 
 class PrinterFailureTest : public PrinterTest, public testing::WithParamInterface<FailureCase> {};
 
-TEST_P(PrinterFailureTest, AFailedPrintEndsTheProgram) {
+// Root may write any file: the read-only case drops to user nobody in the
+// child, which may enter the scratch directory but not write LPT1.
+void becomeNobodyIfRoot(bool wanted = true) {
+    if (wanted && ::geteuid() == 0 && ::setgid(65534) == 0) (void)!::setuid(65534);
+}
+
+TEST_P(PrinterFailureTest, AFailedPrintEndsTheProgramWithWhatHappened) {
     const FailureCase& c = GetParam();
-    if (std::string(c.setUp) == "directory") {
-        ASSERT_EQ(::mkdir("LPT1", 0755), 0);
-    } else if (std::string(c.setUp) == "full device") {
-        ASSERT_EQ(::symlink("/dev/full", "LPT1"), 0);
+    switch (c.device) {
+        case Device::fifoWithoutReader:
+            ASSERT_EQ(::mkfifo("LPT1", 0644), 0);
+            break;
+        case Device::readerGone: {
+            ASSERT_EQ(::mkfifo("LPT1", 0644), 0);
+            const int reader = ::open("LPT1", O_RDONLY | O_NONBLOCK);
+            ASSERT_GE(reader, 0);
+            printText("first");
+            ::close(reader);
+            break;
+        }
+        case Device::fullDevice:
+            ASSERT_EQ(::symlink("/dev/full", "LPT1"), 0);
+            break;
+        case Device::directory:
+            ASSERT_EQ(::mkdir("LPT1", 0755), 0);
+            break;
+        case Device::readOnlyFile:
+            putFile("LPT1", "");
+            ASSERT_EQ(::chmod("LPT1", 0444), 0);
+            ASSERT_EQ(::chmod(".", 0711), 0);
+            break;
     }
-    openPrinter();
-    const std::string message = "Runtime error " + std::to_string(c.status) + " at print LPT1\\.";
-    EXPECT_EXIT(printText("x"), testing::ExitedWithCode(c.status), message);
-    EXPECT_EXIT(printLineEnd(), testing::ExitedWithCode(c.status), message);
+    char message[64];
+    std::snprintf(message, sizeof message, "Runtime error %03d at print LPT1\\.", c.status);
+    const bool asNobody = c.device == Device::readOnlyFile;
+    EXPECT_EXIT((becomeNobodyIfRoot(asNobody), printText("x")), testing::ExitedWithCode(c.status),
+                message);
+    EXPECT_EXIT((becomeNobodyIfRoot(asNobody), printLineEnd()), testing::ExitedWithCode(c.status),
+                message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, PrinterFailureTest,
-                         testing::Values(FailureCase{"NotOpenable", "directory", 105},
-                                         FailureCase{"DiskFull", "full device", 101}),
+                         testing::Values(FailureCase{"FifoWithoutReader", Device::fifoWithoutReader, 152},
+                                         FailureCase{"ReaderGone", Device::readerGone, 160},
+                                         FailureCase{"FullDevice", Device::fullDevice, 101},
+                                         FailureCase{"Directory", Device::directory, 5},
+                                         FailureCase{"ReadOnlyFile", Device::readOnlyFile, 5}),
                          failureName);
+
+// The same user and directory with a writable LPT1 prints: the read-only row
+// fails for the file's mode, not for a directory it cannot enter.
+TEST_F(PrinterTest, TheReadOnlyRowFailsForTheModeAlone) {
+    putFile("LPT1", "");
+    ASSERT_EQ(::chmod("LPT1", 0666), 0);
+    ASSERT_EQ(::chmod(".", 0711), 0);
+    EXPECT_EXIT((becomeNobodyIfRoot(), printText("x"), std::exit(0)), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(deviceBytes("LPT1"), "x");
+}
 
 }  // namespace

@@ -215,7 +215,7 @@ TEST_F(Browser, DeletingEveryEntryRemovesTheLogAndClosesTheBrowser) {
     EXPECT_TRUE(listShows(s, {{6, true}, {7, true}, {8, true}, {0}, {0}, {0}}, " 460.80"));
     ASSERT_TRUE(pressKeys(s, {"D", "y"}));
     EXPECT_FALSE(fileExists(logPath()));
-    EXPECT_EQ(directoryNames(dir.path), (std::vector<std::string>{"LPT1"}));
+    EXPECT_EQ(directoryNames(dir.path), std::vector<std::string>{});
     // Straight back to the main screen, with no total left to show.
     EXPECT_TRUE(isMainScreen(s));
 }

@@ -60,7 +60,7 @@ TEST_P(FailedRecording, LeavesTheLogAsItWas) {
     std::snprintf(expected, sizeof expected, "Runtime error %03d at ", GetParam().status);
     EXPECT_NE(screenText(s).find(expected), std::string::npos) << screenDump(s);
     EXPECT_EQ(readFileBytes(dir.path + "/MARLEK.DAT"), oldLine);
-    EXPECT_EQ(directoryNames(dir.path), (std::vector<std::string>{"LPT1", "MARLEK.DAT"}));
+    EXPECT_EQ(directoryNames(dir.path), (std::vector<std::string>{"MARLEK.DAT"}));
     EXPECT_TRUE(terminalState(s).modesAsFound);
 }
 
@@ -80,7 +80,7 @@ TEST_P(FailedRateSave, LeavesTheConfigurationAsItWas) {
     ASSERT_TRUE(waitForExit(s));
     EXPECT_EQ(exitStatus(s), GetParam().status);
     EXPECT_EQ(readFileBytes(dir.path + "/MARLEK.CFG"), config);
-    EXPECT_EQ(directoryNames(dir.path), (std::vector<std::string>{"LPT1", "MARLEK.CFG"}));
+    EXPECT_EQ(directoryNames(dir.path), (std::vector<std::string>{"MARLEK.CFG"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Strace, FailedRateSave, testing::ValuesIn(injections),

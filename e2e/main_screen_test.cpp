@@ -25,7 +25,7 @@ TEST_F(MainScreen, IsDrawnAtStartWithTheCursorBehindTheField) {
     // light grey, not yellow.
     EXPECT_FALSE(cellAt(s, 24, 16).bold);
     // Nothing is created in the working directory by looking.
-    EXPECT_EQ(directoryNames(dir.path), (std::vector<std::string>{"LPT1"}));
+    EXPECT_EQ(directoryNames(dir.path), std::vector<std::string>{});
 }
 
 // Each terminal type shows the same colours; the 8-colour ones through bold.

@@ -130,7 +130,7 @@ TEST_F(Settings, EnterInTheMenuTouchesNoFile) {
     EXPECT_TRUE(isDefaultsMenu(s));
     ASSERT_TRUE(typeKeys(s, key::enter));
     EXPECT_TRUE(isMainScreen(s));
-    EXPECT_EQ(directoryNames(dir.path), (std::vector<std::string>{"LPT1"}));
+    EXPECT_EQ(directoryNames(dir.path), (std::vector<std::string>{}));
 }
 
 TEST_F(Settings, TheOtherRateAndTheDataDirectoryAreWrittenBackAsRead) {
