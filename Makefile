@@ -5,10 +5,19 @@
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 JOBS       ?= $(shell nproc)
+PREFIX     ?= /usr/local
+DESTDIR    ?=
+# Building, the unit and end-to-end tests (libvterm, faketime, strace; hledger,
+# ledger and python3 read what Marlek exports), the manual page (scdoc) and the
+# terminal capabilities (tinfo, from libncurses-dev).
 PACKAGES   := g++ cmake make pkg-config libgtest-dev googletest libbenchmark-dev \
-              libvterm-dev faketime libncurses-dev strace
+              libvterm-dev faketime libncurses-dev strace hledger ledger python3 scdoc
 FUZZ_PACKAGES := clang libclang-rt-14-dev
+# What `make deb` needs on top of PACKAGES.
+DEB_PACKAGES  := debhelper lintian dpkg-dev fakeroot
 FUZZ_SECONDS ?= 60
+# Our own builds stop at the first warning.
+CMAKE_FLAGS ?= -DMARLEK_WERROR=ON
 
 .PHONY: all setup build run test test-sanitize bench fuzz fuzz-smoke install clean
 
@@ -17,10 +26,10 @@ all: build
 setup:
 	@./tools/ensure-packages $(PACKAGES)
 
-$(BUILD)/CMakeCache.txt: | setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-
-build: setup $(BUILD)/CMakeCache.txt
+# Configuring again each time is cheap and keeps an older build tree's
+# options in step with this file.
+build: setup
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -30,10 +39,11 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The unit tests and the end-to-end tests, against the sanitized program.
 test-sanitize: setup
-	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMARLEK_SANITIZE=ON
+	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMARLEK_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(SAN_BUILD) -j $(JOBS)
-	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE e2e
+	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	$(BUILD)/marlek_bench
@@ -42,8 +52,9 @@ fuzz fuzz-smoke: setup
 	@./tools/ensure-packages $(FUZZ_PACKAGES)
 	./fuzz/run $(if $(filter fuzz-smoke,$@),30,$(FUZZ_SECONDS))
 
+# make install [PREFIX=/usr] [DESTDIR=/tmp/stage]
 install: build
-	install -m 755 $(BUILD)/marlek /usr/local/bin/marlek
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) build-fuzz

@@ -1,3 +1,5 @@
+// The defaults menu as it is drawn over the main screen: these tests need the
+// main screen, so they live with the program rather than below it.
 #include "settings/defaults_menu.h"
 
 #include <gtest/gtest.h>
