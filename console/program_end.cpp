@@ -16,9 +16,10 @@ void runtimeError(int errorNumber, std::string_view location) {
     line += '.';
     writeText(line);
     endLine();
-    // Without a terminal nobody would see the screen model, so the line goes
-    // to standard error as well.
+    // Without a terminal (the command line) nobody would see the screen
+    // model, so the line goes to standard error as well, named as a tool's is.
     if (!terminalActive()) {
+        std::fputs("marlek: ", stderr);
         std::fputs(line.c_str(), stderr);
         std::fputc('\n', stderr);
     }

@@ -211,7 +211,7 @@ TEST_F(RecorderTest, AFaultAtEveryFileOperationLosesNothing) {
                     planFault({step, error});
                     record(" 130");
                 },
-                testing::ExitedWithCode(std::stoi(number)), std::string("^Runtime error ") + number + " at [a-zA-Z]+ [A-Z.]+\\.\n$")
+                testing::ExitedWithCode(std::stoi(number)), std::string("^marlek: Runtime error ") + number + " at [a-zA-Z]+ [A-Z.]+\\.\n$")
                 << "error " << error << " at operation " << step;
             std::string log = fileBytes("MARLEK.DAT");
             EXPECT_TRUE(log == oldLog || log == newLog) << "error " << error << " at operation " << step;
@@ -234,7 +234,7 @@ TEST_F(RecorderTest, AFaultWhileCreatingTheLogLeavesNoLog) {
                 planFault({step, ENOSPC});
                 record(" 130");
             },
-            testing::ExitedWithCode(101), "^Runtime error 101 at ")
+            testing::ExitedWithCode(101), "^marlek: Runtime error 101 at ")
             << step;
         if (pathPresent("MARLEK.DAT")) {
             EXPECT_EQ(fileBytes("MARLEK.DAT"), line("FRIJAN", 14, 5, 3, 1992, 1, 30)) << step;
