@@ -18,6 +18,7 @@
 #include "store/log_file.h"
 #include "store/month_total.h"
 #include "store/recorder.h"
+#include "store/file_faults.h"
 #include "store/text_file.h"
 #include "testing/scratch_directory.h"
 

@@ -11,8 +11,9 @@
 #include "browser/browser_test_support.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
-#include "testing/scratch_directory.h"
+#include "store/file_faults.h"
 #include "store/text_file.h"
+#include "testing/scratch_directory.h"
 
 namespace {
 

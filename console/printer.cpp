@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "console/os_errors.h"
 #include "console/program_end.h"
 
 namespace {
@@ -15,38 +16,12 @@ constexpr const char* printLocation = "print LPT1";
 
 int printerFd = -1;
 
-int printErrorNumber(int error) {
-    switch (error) {
-        case ENXIO:  // a FIFO with no reader, a device node with no device
-        case ENODEV:
-            return 152;
-        case EPIPE:
-            return 160;
-        case ENOSPC:
-        case EFBIG:
-        case EDQUOT:
-            return 101;
-        case EACCES:
-        case EPERM:
-        case EISDIR:
-            return 5;
-        case EROFS:
-            return 150;
-        case ENOENT:
-            return 2;
-        case ENOTDIR:
-        case ELOOP:
-            return 3;
-        default:
-            return 162;
-    }
-}
-
-[[noreturn]] void failPrint(int error) { runtimeError(printErrorNumber(error), printLocation); }
+[[noreturn]] void failPrint(int error) { runtimeError(osErrorNumber(error, printerName), printLocation); }
 
 void openDevice() {
     // A reader that leaves must give a write error, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
+    setAsideFileSizeSignal();
     // Non-blocking for the open alone: a FIFO without a reader fails at once
     // instead of hanging the program. Writes then block as a printer's do.
     int fd;

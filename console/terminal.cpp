@@ -253,8 +253,6 @@ Wait waitForInput(int timeoutMs) {
 }  // namespace
 
 bool startTerminal() {
-    // A file-size limit should fail a write with EFBIG rather than kill us.
-    std::signal(SIGXFSZ, SIG_IGN);
     if (active) return true;
     if (!::isatty(inputFd) || !::isatty(outputFd)) return false;
     if (::tcgetattr(inputFd, &foundModes) != 0) return false;

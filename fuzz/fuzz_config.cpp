@@ -10,6 +10,7 @@
 #include "fuzz/fuzz_support.h"
 #include "store/config_file.h"
 #include "store/number_forms.h"
+#include "store/file_faults.h"
 #include "store/text_file.h"
 
 namespace {

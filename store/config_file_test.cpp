@@ -8,8 +8,9 @@
 #include <cerrno>
 #include <string>
 
-#include "testing/scratch_directory.h"
+#include "store/file_faults.h"
 #include "store/text_file.h"
+#include "testing/scratch_directory.h"
 
 namespace {
 

@@ -7,8 +7,9 @@
 
 #include "console/screen.h"
 #include "store/number_forms.h"
-#include "testing/scratch_directory.h"
+#include "store/file_faults.h"
 #include "store/text_file.h"
+#include "testing/scratch_directory.h"
 
 namespace {
 

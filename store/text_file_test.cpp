@@ -1,3 +1,4 @@
+#include "store/file_faults.h"
 #include "store/text_file.h"
 
 #include <fcntl.h>
