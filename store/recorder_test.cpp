@@ -6,8 +6,8 @@
 #include <string>
 
 #include "console/screen.h"
-#include "store/number_forms.h"
 #include "store/file_faults.h"
+#include "store/number_forms.h"
 #include "store/text_file.h"
 #include "testing/scratch_directory.h"
 
