@@ -52,34 +52,42 @@ void mergeEntry(const LogEntry& newEntry, const RateSettings& settings, Real& mo
     replaceFile(sorted, logPath(settings));
 }
 
-void recordEntry(std::string_view timeEntry, const ClockStamp& stamp, Real& monthTotal) {
-    char hoursText[2] = {timeEntry[0], timeEntry[1]};
-    if (hoursText[0] == ' ' && hoursText[1] == ' ') hoursText[0] = hoursText[1] = '0';
-    if (hoursText[0] == ' ') hoursText[0] = '0';
+LogEntry makeLogEntry(const ClockStamp& stamp, int hours, int minutes, const RateSettings& rates) {
+    LogEntry entry;
+    entry.weekdayName = stamp.weekdayName;
+    entry.monthName = stamp.monthName;
+    entry.hour = stamp.hour;
+    entry.minute = stamp.minute;
+    entry.day = stamp.day;
+    entry.year = stamp.year;
+    entry.hoursOnLine = static_cast<std::uint16_t>(hours);
+    entry.minutesOnLine = static_cast<std::uint16_t>(minutes);
+    entry.hourlyRate = rates.hourlyRate;
+    entry.surchargeRate = rates.surchargeRate;
+    return entry;
+}
 
+void recordLogEntry(const LogEntry& entry, Real& monthTotal) {
     RateSettings settings = loadRateSettings();
-    LogEntry newEntry;
-    newEntry.weekdayName = stamp.weekdayName;
-    newEntry.monthName = stamp.monthName;
-    newEntry.hour = stamp.hour;
-    newEntry.minute = stamp.minute;
-    newEntry.day = stamp.day;
-    newEntry.year = stamp.year;
-    newEntry.hoursOnLine = twoDigits(hoursText[0], hoursText[1]);
-    newEntry.minutesOnLine = twoDigits(timeEntry[2], timeEntry[3]);
-    newEntry.hourlyRate = settings.hourlyRate;
-    newEntry.surchargeRate = settings.surchargeRate;
-
     if (!fileExists(logPath(settings))) {
         // Even the first line reaches the log only whole.
         TextFile sorted;
         createReplacement(sorted, sortPath(settings));
-        writeLogLine(sorted, newEntry);
+        writeLogLine(sorted, entry);
         replaceFile(sorted, logPath(settings));
-        monthTotal = roundToCents(entryCharge(newEntry));
+        monthTotal = roundToCents(entryCharge(entry));
     } else {
-        mergeEntry(newEntry, settings, monthTotal);
+        mergeEntry(entry, settings, monthTotal);
     }
+}
+
+void recordEntry(std::string_view timeEntry, const ClockStamp& stamp, Real& monthTotal) {
+    char hoursText[2] = {timeEntry[0], timeEntry[1]};
+    if (hoursText[0] == ' ' && hoursText[1] == ' ') hoursText[0] = hoursText[1] = '0';
+    if (hoursText[0] == ' ') hoursText[0] = '0';
+    RateSettings rates = loadRateSettings();
+    recordLogEntry(makeLogEntry(stamp, twoDigits(hoursText[0], hoursText[1]), twoDigits(timeEntry[2], timeEntry[3]), rates),
+                   monthTotal);
     showSavedMessage();
 }
 

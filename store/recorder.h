@@ -10,7 +10,14 @@
 #include "store/log_file.h"
 #include "store/real.h"
 
-// timeEntry holds four characters whose fourth is a digit. Sets monthTotal to
+// The entry for a time on line: the stamp's date and time, the given rates.
+LogEntry makeLogEntry(const ClockStamp& stamp, int hours, int minutes, const RateSettings& rates);
+// Puts entry into the log (MARLEK.DAT in the configuration's data directory)
+// at its place in date order, creating the log when there is none, and sets
+// monthTotal to the month's total including it. Draws nothing.
+void recordLogEntry(const LogEntry& entry, Real& monthTotal);
+
+// The main screen's recording: timeEntry holds four characters whose fourth is a digit. Sets monthTotal to
 // the month's total including the new entry and flashes the saved message.
 void recordEntry(std::string_view timeEntry, const ClockStamp& stamp, Real& monthTotal);
 // Inserts newEntry into the existing log before the first later line.

@@ -83,6 +83,20 @@ TEST_F(RecorderTest, RatesAndDirectoryComeFromTheConfiguration) {
     EXPECT_FALSE(pathPresent("MARLEK.DAT"));
 }
 
+TEST_F(RecorderTest, TheCoreRecordsWithoutTouchingTheScreen) {
+    std::filesystem::create_directory("logs");
+    putFile("MARLEK.CFG", "20\r\n1.5\r\nlogs/\r\n");
+    putFile("logs/MARLEK.DAT", line("SATJAN", 8, 0, 4, 1992, 2, 0));
+    RateSettings rates;  // the entry's own rates, not the file's
+    recordLogEntry(makeLogEntry(startUp(), 1, 75, rates), monthTotal);
+    EXPECT_EQ(fileBytes("logs/MARLEK.DAT"),
+              line("FRIJAN", 14, 5, 3, 1992, 1, 75) + line("SATJAN", 8, 0, 4, 1992, 2, 0));
+    EXPECT_EQ(moneyForm(monthTotal), "  54.40");
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(rowText(row), std::string(80, ' ')) << row;
+    EXPECT_EQ(screen().column, 1);
+    EXPECT_EQ(screen().row, 1);
+}
+
 TEST_F(RecorderTest, TheNewEntryGoesBeforeTheFirstLaterLine) {
     const std::string before = line("THUJAN", 9, 0, 2, 1992, 1, 0);
     const std::string same = line("FRIJAN", 14, 5, 3, 1992, 0, 10);
