@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "store/careful_log_reader.h"
 #include "store/number_forms.h"
 
 std::string logPath(const RateSettings& settings) { return settings.dataDirectory + "MARLEK.DAT"; }
@@ -262,11 +263,11 @@ bool readQuickly(TextFile& file, LogEntry& entry) {
     return true;
 }
 
-}  // namespace
-
-bool readLogLine(TextFile& file, LogEntry& entry) {
+// Reads the next entry, trying the fast path first at each line when
+// quickly is set; the careful reader alone otherwise.
+bool readNextEntry(TextFile& file, LogEntry& entry, bool quickly) {
     for (;;) {
-        if (file.reading && readQuickly(file, entry)) return true;
+        if (quickly && file.reading && readQuickly(file, entry)) return true;
         if (atEnd(file)) return false;
         std::string_view line = currentLine(file);
         // A blank line, such as an empty last line, is no entry.
@@ -292,6 +293,12 @@ bool readLogLine(TextFile& file, LogEntry& entry) {
         return true;
     }
 }
+
+}  // namespace
+
+bool readLogLine(TextFile& file, LogEntry& entry) { return readNextEntry(file, entry, true); }
+
+bool readLogLineCarefully(TextFile& file, LogEntry& entry) { return readNextEntry(file, entry, false); }
 
 void writeLogLine(TextFile& file, const LogEntry& entry) {
     // The line is made whole here and handed over in one piece. Names are
