@@ -10,6 +10,7 @@
 
 #include "app/main_screen.h"
 #include "console/keyboard.h"
+#include "console/scripted_keys.h"
 #include "console/screen.h"
 #include "settings/settings_test_support.h"
 

@@ -4,6 +4,7 @@
 
 #include "app/clock.h"
 #include "app/main_loop.h"
+#include "console/program_end.h"
 #include "console/terminal.h"
 
 int main() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/keyboard.h"
+#include "console/scripted_keys.h"
 #include "console/screen.h"
 #include "testing/scratch_directory.h"
 

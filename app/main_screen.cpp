@@ -2,20 +2,12 @@
 
 #include <string>
 
+#include "console/box_chars.h"
+#include "console/colors.h"
 #include "console/screen.h"
 #include "store/number_forms.h"
 
 namespace {
-
-// Code page 437 double-line box characters.
-constexpr char boxTopLeft = static_cast<char>(201);
-constexpr char boxTopRight = static_cast<char>(187);
-constexpr char boxBottomLeft = static_cast<char>(200);
-constexpr char boxBottomRight = static_cast<char>(188);
-constexpr char boxHorizontal = static_cast<char>(205);
-constexpr char boxVertical = static_cast<char>(186);
-
-constexpr int red = 4, green = 2, yellow = 14, white = 15, black = 0, blue = 1;
 
 // The banner lines fill the 39 cells inside the frame exactly.
 const std::string bannerName = std::string(16, ' ') + "Marlek" + std::string(17, ' ');
@@ -33,53 +25,53 @@ void frameRow(int row, char left, char middle, char right) {
 
 void bannerTextRow(int row, const std::string& text) {
     moveCursor(20, row);
-    writeChar(boxVertical);
-    setForeground(yellow);
+    writeChar(box::doubleVertical);
+    setForeground(color::yellow);
     writeText(text);
-    setForeground(red);
-    writeChar(boxVertical);
+    setForeground(color::red);
+    writeChar(box::doubleVertical);
 }
 
 }  // namespace
 
 void drawMainScreen(Real monthTotal) {
-    setBackground(blue);
+    setBackground(color::blue);
     clearScreen();
 
-    setForeground(red);
-    setBackground(black);
-    frameRow(3, boxTopLeft, boxHorizontal, boxTopRight);
-    frameRow(4, boxVertical, ' ', boxVertical);
+    setForeground(color::red);
+    setBackground(color::black);
+    frameRow(3, box::doubleTopLeft, box::doubleHorizontal, box::doubleTopRight);
+    frameRow(4, box::doubleVertical, ' ', box::doubleVertical);
     bannerTextRow(5, bannerName);
     bannerTextRow(6, bannerVersion);
-    frameRow(7, boxVertical, ' ', boxVertical);
-    frameRow(8, boxBottomLeft, boxHorizontal, boxBottomRight);
+    frameRow(7, box::doubleVertical, ' ', box::doubleVertical);
+    frameRow(8, box::doubleBottomLeft, box::doubleHorizontal, box::doubleBottomRight);
 
-    setForeground(white);
-    setBackground(blue);
+    setForeground(color::white);
+    setBackground(color::blue);
     moveCursor(21, 10);
     writeText(creditLine1);
     moveCursor(23, 11);
     writeText(creditLine2);
 
-    setForeground(yellow);
+    setForeground(color::yellow);
     moveCursor(23, 16);
     writeText(" ENTER TIME ON LINE : ");
-    setBackground(black);
+    setBackground(color::black);
     writeText("     ");
-    setBackground(blue);
+    setBackground(color::blue);
     writeText(" (HH:MM)");
 
     if (monthTotal > 0) {
         moveCursor(16, 18);
-        setForeground(yellow);
+        setForeground(color::yellow);
         writeText("       TOTAL COST FOR THIS MONTH : ");
-        setForeground(green);
-        setBackground(black);
+        setForeground(color::green);
+        setBackground(color::black);
         writeChar('$');
         writeText(moneyForm(monthTotal));
-        setBackground(blue);
-        setForeground(yellow);
+        setBackground(color::blue);
+        setForeground(color::yellow);
     }
 
     moveCursor(18, 21);

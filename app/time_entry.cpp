@@ -1,6 +1,7 @@
 #include "app/time_entry.h"
 
 #include "console/keyboard.h"
+#include "console/colors.h"
 #include "console/screen.h"
 
 namespace {
@@ -47,27 +48,27 @@ void drawField(const TimeEntry& entry, int count) {
 }  // namespace
 
 void editTimeEntry(TimeEntry& entry) {
-    setBackground(0);
-    setForeground(2);
+    setBackground(color::black);
+    setForeground(color::green);
     setBright();
     entry = {' ', ' ', ' ', ' '};
     int count = 0;
-    char ending = 0;  // the key that ended the field: 13, 'F' or 'E'
+    char ending = 0;  // the key that ended the field: ENTER, 'F' or 'E'
 
     while (ending == 0) {
         int key = readKey();
-        if (key == 13) {
-            ending = 13;
-        } else if (key == 0) {
+        if (key == keyEnter) {
+            ending = keyEnter;
+        } else if (key == keyExtended) {
             // The scan code stands in for the key, so Alt+B, Alt+N and Alt+M,
             // whose codes are those of 0, 1 and 2, enter those digits.
             key = readKey();
-            if (key == 59) ending = 'F';
-            if (key == 60) ending = 'E';
+            if (key == scan::f1) ending = 'F';
+            if (key == scan::f2) ending = 'E';
         }
-        const bool accepted = key == 8 || (isDigitKey(key) && count < 4);
+        const bool accepted = key == keyBackspace || (isDigitKey(key) && count < 4);
         if (!accepted) continue;
-        if (key == 8) {
+        if (key == keyBackspace) {
             popDigit(entry, count);
         } else {
             pushDigit(entry, count, static_cast<char>(key));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/keyboard.h"
+#include "console/scripted_keys.h"
 #include "console/screen.h"
 
 namespace {

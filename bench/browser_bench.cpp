@@ -149,7 +149,7 @@ void BM_PageDown(benchmark::State& state) {
             switchSelection(browse, table);
             state.ResumeTiming();
         }
-        applyScanCode(browse, table, scan::pageDown);
+        moveByScanCode(browse, table, scan::pageDown);
         drawBrowserList(table, browse.topIndex, browse.selectedTotal);
         benchmark::DoNotOptimize(screen().cells);
     }

@@ -92,7 +92,7 @@ void startBrowsing(BrowseState& state, BrowserTable& table) {
     for (BrowserEntry& entry : table.entries) entry.selected = false;
 }
 
-void applyScanCode(BrowseState& state, BrowserTable& table, int scanCode) {
+void moveByScanCode(BrowseState& state, BrowserTable& table, int scanCode) {
     if (table.entryCount == 0) return;  // no entry to put the cursor on
     switch (scanCode) {
         case scan::up: moveUp(state, table); break;

@@ -25,6 +25,6 @@ inline int cursorIndex(const BrowseState& state) { return state.topIndex + 2; }
 void startBrowsing(BrowseState& state, BrowserTable& table);
 // Acts on the scan code of an extended key: Up, Down, PgUp, PgDn; any other
 // code, and any key in a log without entries, does nothing.
-void applyScanCode(BrowseState& state, BrowserTable& table, int scanCode);
+void moveByScanCode(BrowseState& state, BrowserTable& table, int scanCode);
 // SPACE: selection mode on (the cursor entry alone selected) or off (none).
 void switchSelection(BrowseState& state, BrowserTable& table);

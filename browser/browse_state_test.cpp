@@ -18,10 +18,10 @@ using browser_test::tableOf;
 // Keys as letters: u Up, d Down, U PgUp, D PgDn, and a space.
 void press(BrowseState& state, BrowserTable& table, char key) {
     switch (key) {
-        case 'u': applyScanCode(state, table, scan::up); break;
-        case 'd': applyScanCode(state, table, scan::down); break;
-        case 'U': applyScanCode(state, table, scan::pageUp); break;
-        case 'D': applyScanCode(state, table, scan::pageDown); break;
+        case 'u': moveByScanCode(state, table, scan::up); break;
+        case 'd': moveByScanCode(state, table, scan::down); break;
+        case 'U': moveByScanCode(state, table, scan::pageUp); break;
+        case 'D': moveByScanCode(state, table, scan::pageDown); break;
         case ' ': switchSelection(state, table); break;
         default: FAIL() << "no such key " << key;
     }
@@ -150,7 +150,7 @@ TEST(OtherScanCodes, ChangeNothing) {
     startBrowsing(state, table);
     for (char key : std::string("dd d")) press(state, table, key);
     for (int code : {scan::f1, scan::home, scan::end, scan::left, scan::right, scan::del})
-        applyScanCode(state, table, code);
+        moveByScanCode(state, table, code);
     EXPECT_EQ(cursorIndex(state), 4);
     EXPECT_EQ(state.selectedCents, centsOfEntry(3) + centsOfEntry(4));
 }

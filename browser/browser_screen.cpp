@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "console/box_chars.h"
+#include "console/colors.h"
 #include "console/screen.h"
 #include "store/number_forms.h"
 
@@ -10,18 +12,10 @@ namespace {
 // The total line's label, drawn with the frame and again after a prompt.
 constexpr const char* totalLabel = " TOTAL COST SELECTED  : ";
 
-// Code page 437 box pieces.
-constexpr int doubleTopLeft = 201, doubleTopRight = 187, doubleBottomLeft = 200,
-              doubleBottomRight = 188, doubleHorizontal = 205, doubleVertical = 186,
-              doubleTeeDown = 203, doubleTeeRight = 204, doubleTeeLeft = 185,
-              mixedTeeRight = 199, mixedTeeLeft = 182, singleHorizontal = 196;
-
-constexpr int red = 4, cyan = 3, green = 2, yellow = 14, lightCyan = 11, black = 0, blue = 1;
-
 constexpr int cursorRow = 18;
 
-void box(int code, int count = 1) {
-    for (int n = 0; n < count; ++n) writeChar(static_cast<char>(code));
+void boxRun(char piece, int count = 1) {
+    for (int n = 0; n < count; ++n) writeChar(piece);
 }
 
 void writeAt(int column, int row, const char* text) {
@@ -32,7 +26,7 @@ void writeAt(int column, int row, const char* text) {
 // n right-aligned in width columns; width 1 gives the plain digits.
 std::string digits(int n, int width) { return integerForm(n, width); }
 
-std::string twoDigits(int n) { return n < 10 ? "0" + digits(n, 1) : digits(n, 2); }
+std::string zeroPaddedPair(int n) { return n < 10 ? "0" + digits(n, 1) : digits(n, 2); }
 
 std::string hourText(int hour) {
     if (hour == 0) return " 12";
@@ -61,69 +55,69 @@ std::string formatBrowserRow(const BrowserEntry& entry) {
     row += ' ';
     row += nameText(entry.weekdayName);
     row += ' ';
-    row += twoDigits(entry.day) + " ";
+    row += zeroPaddedPair(entry.day) + " ";
     row += nameText(entry.monthName);
     row += ' ';
     row += yearText(entry.year) + "   ";
-    row += twoDigits(entry.hoursOnLine) + ":";
-    row += twoDigits(entry.minutesOnLine) + "   ";
+    row += zeroPaddedPair(entry.hoursOnLine) + ":";
+    row += zeroPaddedPair(entry.minutesOnLine) + "   ";
     row += "$" + moneyForm(entry.cost) + " ";
     return row;
 }
 
 void drawBrowserFrame() {
-    setForeground(red);
-    setBackground(black);
+    setForeground(color::red);
+    setBackground(color::black);
 
     moveCursor(18, 13);
-    box(doubleTopLeft);
-    box(doubleHorizontal, 43);
-    box(doubleTopRight);
+    boxRun(box::doubleTopLeft);
+    boxRun(box::doubleHorizontal, 43);
+    boxRun(box::doubleTopRight);
 
     moveCursor(18, 14);
-    box(doubleVertical);
-    setForeground(cyan);
+    boxRun(box::doubleVertical);
+    setForeground(color::cyan);
     writeText("  TIME        DATE       ON-LINE    COST   ");
-    setForeground(red);
-    box(doubleVertical);
+    setForeground(color::red);
+    boxRun(box::doubleVertical);
 
     moveCursor(18, 15);
-    box(mixedTeeRight);
-    box(singleHorizontal, 43);
-    box(mixedTeeLeft);
+    boxRun(box::mixedTeeRight);
+    boxRun(box::singleHorizontal, 43);
+    boxRun(box::mixedTeeLeft);
 
     for (int row = 16; row <= 21; ++row) {
         moveCursor(18, row);
-        box(row == cursorRow ? doubleTeeRight : doubleVertical);
+        boxRun(row == cursorRow ? box::doubleTeeRight : box::doubleVertical);
         writeText(std::string(43, ' '));
-        box(row == cursorRow ? doubleTeeLeft : doubleVertical);
+        boxRun(row == cursorRow ? box::doubleTeeLeft : box::doubleVertical);
     }
 
     moveCursor(18, 22);
-    box(doubleBottomLeft);
-    box(doubleHorizontal, 4);
-    box(doubleTeeDown);
-    box(doubleHorizontal, 33);
-    box(doubleTeeDown);
-    box(doubleHorizontal, 4);
-    box(doubleBottomRight);
+    boxRun(box::doubleBottomLeft);
+    boxRun(box::doubleHorizontal, 4);
+    boxRun(box::doubleTeeDown);
+    boxRun(box::doubleHorizontal, 33);
+    boxRun(box::doubleTeeDown);
+    boxRun(box::doubleHorizontal, 4);
+    boxRun(box::doubleBottomRight);
 
     moveCursor(23, 23);
-    box(doubleVertical);
-    setForeground(cyan);
+    boxRun(box::doubleVertical);
+    setForeground(color::cyan);
     writeText(totalLabel);
-    setForeground(green);
+    setForeground(color::green);
     writeText("$        ");
-    setForeground(red);
-    box(doubleVertical);
+    setForeground(color::red);
+    boxRun(box::doubleVertical);
 
     moveCursor(23, 24);
-    box(doubleBottomLeft);
-    box(doubleHorizontal, 33);
-    box(doubleBottomRight);
+    boxRun(box::doubleBottomLeft);
+    boxRun(box::doubleHorizontal, 33);
+    boxRun(box::doubleBottomRight);
 
-    setForeground(yellow);
-    setBackground(blue);
+    setForeground(color::yellow);
+    setBackground(color::blue);
     writeAt(5, 13, "Use Up/Dn");
     writeAt(5, 14, " Arrowns");
     writeAt(5, 15, "to Scroll");
@@ -143,7 +137,7 @@ void drawBrowserList(const BrowserTable& table, int topIndex, Real selectedTotal
         const int i = topIndex + j;
         if (i >= 1 && i <= table.entryCount) {
             const BrowserEntry& entry = entryAt(table, i);
-            setForeground(entry.selected ? lightCyan : green);
+            setForeground(entry.selected ? color::lightCyan : color::green);
             writeText(formatBrowserRow(entry));
         } else {
             // One short of the row: the last column keeps what was there.
@@ -151,12 +145,12 @@ void drawBrowserList(const BrowserTable& table, int topIndex, Real selectedTotal
         }
     }
     moveCursor(49, 23);
-    setForeground(green);
+    setForeground(color::green);
     writeText(moneyForm(selectedTotal));
 }
 
 void clearBrowserArea() {
-    setBackground(blue);
+    setBackground(color::blue);
     moveCursor(1, 13);
     for (int n = 0; n < 12; ++n) {
         writeText(std::string(77, ' '));
@@ -165,22 +159,22 @@ void clearBrowserArea() {
 }
 
 void showLogNotFound() {
-    setBackground(black);
-    setForeground(cyan);
+    setBackground(color::black);
+    setForeground(color::cyan);
     setBright();
     writeAt(31, cursorRow, "MARLEK.DAT NOT FOUND");
 }
 
 void showPrompt(const char* text) {
     moveCursor(24, 23);
-    setForeground(yellow);
+    setForeground(color::yellow);
     writeText(text);
 }
 
 void drawTotalLabel() {
     moveCursor(24, 23);
-    setForeground(cyan);
+    setForeground(color::cyan);
     writeText(totalLabel);
-    setForeground(green);
+    setForeground(color::green);
     writeText("$");
 }

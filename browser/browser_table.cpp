@@ -7,7 +7,7 @@
 #include "store/config_file.h"
 #include "store/text_file.h"
 
-void setName(ShortName& name, std::string_view text) {
+void setShortName(ShortName& name, std::string_view text) {
     const std::size_t length = text.size() < name.letters.size() ? text.size() : name.letters.size();
     name.letters.fill(' ');
     text.copy(name.letters.data(), length);
@@ -18,9 +18,9 @@ BrowserEntry browserEntryFrom(const LogEntry& entry) {
     BrowserEntry result;
     result.hour = entry.hour;
     result.minute = entry.minute;
-    setName(result.weekdayName, entry.weekdayName);
+    setShortName(result.weekdayName, entry.weekdayName);
     result.day = entry.day;
-    setName(result.monthName, entry.monthName);
+    setShortName(result.monthName, entry.monthName);
     result.year = entry.year;
     result.hoursOnLine = entry.hoursOnLine;
     result.minutesOnLine = entry.minutesOnLine;

@@ -19,7 +19,7 @@ struct ShortName {
 };
 
 // Keeps the first three characters of text.
-void setName(ShortName& name, std::string_view text);
+void setShortName(ShortName& name, std::string_view text);
 inline std::string_view nameText(const ShortName& name) {
     return std::string_view(name.letters.data(), name.length);
 }

@@ -28,9 +28,9 @@ inline BrowserEntry makeEntry(int hour, int minute, const char* weekday, int day
     BrowserEntry e;
     e.hour = static_cast<std::uint16_t>(hour);
     e.minute = static_cast<std::uint16_t>(minute);
-    setName(e.weekdayName, weekday);
+    setShortName(e.weekdayName, weekday);
     e.day = static_cast<std::uint16_t>(day);
-    setName(e.monthName, month);
+    setShortName(e.monthName, month);
     e.year = static_cast<std::uint16_t>(year);
     e.hoursOnLine = static_cast<std::uint16_t>(hoursOnLine);
     e.minutesOnLine = static_cast<std::uint16_t>(minutesOnLine);

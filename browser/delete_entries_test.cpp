@@ -10,6 +10,7 @@
 #include "browser/browser_table.h"
 #include "browser/browser_test_support.h"
 #include "console/keyboard.h"
+#include "console/scripted_keys.h"
 #include "console/screen.h"
 #include "store/file_faults.h"
 #include "store/text_file.h"

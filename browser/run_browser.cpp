@@ -6,20 +6,21 @@
 #include "browser/delete_entries.h"
 #include "browser/print_entries.h"
 #include "console/keyboard.h"
+#include "console/colors.h"
 #include "console/screen.h"
 
 namespace {
 
 bool accepted(int key) {
-    return key == 0 || key == keyEnter || key == ' ' || key == 'D' || key == 'd' || key == 'P' ||
+    return key == keyExtended || key == keyEnter || key == ' ' || key == 'D' || key == 'd' || key == 'P' ||
            key == 'p';
 }
 
 void browse(BrowserTable& table, bool& done, bool& logChanged) {
     BrowseState state;
     startBrowsing(state, table);
-    setForeground(2);
-    setBackground(0);
+    setForeground(color::green);
+    setBackground(color::black);
     const bool empty = table.entryCount == 0;
     for (;;) {
         drawBrowserList(table, state.topIndex, state.selectedTotal);
@@ -27,9 +28,9 @@ void browse(BrowserTable& table, bool& done, bool& logChanged) {
         do key = readKey();
         while (!accepted(key));
 
-        if (key == 0) {
+        if (key == keyExtended) {
             // The scan code is used up here: Down's code is the letter P.
-            applyScanCode(state, table, readKey());
+            moveByScanCode(state, table, readKey());
             continue;
         }
         if (key == keyEnter) return;

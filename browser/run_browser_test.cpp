@@ -11,6 +11,7 @@
 #include "browser/browser_table.h"
 #include "browser/browser_test_support.h"
 #include "console/keyboard.h"
+#include "console/scripted_keys.h"
 #include "console/printer.h"
 #include "console/screen.h"
 #include "testing/scratch_directory.h"

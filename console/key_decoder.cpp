@@ -1,7 +1,7 @@
 #include "console/key_decoder.h"
 
 #include "console/code_page.h"
-#include "console/keyboard.h"
+#include "console/key_codes.h"
 
 namespace {
 
@@ -197,8 +197,8 @@ std::span<const KeySequence> keySequences() { return sequenceTable; }
 int altScanCode(char character) {
     if (character >= 'a' && character <= 'z') return letterScanCodes[character - 'a'];
     if (character >= 'A' && character <= 'Z') return letterScanCodes[character - 'A'];
-    if (character == '0') return 129;
-    if (character >= '1' && character <= '9') return 120 + (character - '1');
+    if (character == '0') return scan::alt0;
+    if (character >= '1' && character <= '9') return scan::alt1 + (character - '1');
     return 0;
 }
 

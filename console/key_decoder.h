@@ -9,9 +9,6 @@
 #include <span>
 #include <string_view>
 
-inline constexpr int keyTab = 9;
-inline constexpr int keyCtrlC = 3;  // Ctrl-Break on a terminal
-
 enum class KeyStatus { complete, partial, dropped };
 
 struct DecodedKey {

@@ -2,6 +2,8 @@
 
 #include <deque>
 
+#include "console/scripted_keys.h"
+
 #include "console/terminal.h"
 
 namespace {

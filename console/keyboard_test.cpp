@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "console/scripted_keys.h"
+
 namespace {
 
 class KeyboardTest : public testing::Test {

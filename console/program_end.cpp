@@ -1,10 +1,27 @@
 #include "console/program_end.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "console/screen.h"
 #include "console/terminal.h"
+
+namespace {
+
+int holdDepth = 0;
+sigset_t maskBeforeHold;
+
+// The signals that end the program, held off while a file is replaced.
+sigset_t endingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, s);
+    return set;
+}
+
+}  // namespace
 
 void runtimeError(int errorNumber, std::string_view location) {
     char digits[16];
@@ -24,4 +41,23 @@ void runtimeError(int errorNumber, std::string_view location) {
         std::fputc('\n', stderr);
     }
     endProgram(errorNumber);
+}
+
+void endProgram(int status) {
+    stopTerminal();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(status);
+}
+
+void holdSignals() {
+    if (holdDepth++ > 0) return;
+    const sigset_t held = endingSignals();
+    ::sigprocmask(SIG_BLOCK, &held, &maskBeforeHold);
+}
+
+void releaseSignals() {
+    if (holdDepth == 0) return;
+    // A signal that came while held is delivered here and ends the program.
+    if (--holdDepth == 0) ::sigprocmask(SIG_SETMASK, &maskBeforeHold, nullptr);
 }

@@ -15,7 +15,8 @@
 #include <string>
 
 #include "console/key_decoder.h"
-#include "console/keyboard.h"
+#include "console/key_codes.h"
+#include "console/program_end.h"
 #include "console/renderer.h"
 #include "console/screen.h"
 
@@ -41,42 +42,38 @@ constexpr int sequenceWaitMs = 150;
 // Screen writes between two looks at the keyboard for a typed Ctrl-C.
 constexpr int writesBetweenChecks = 128;
 
-bool active = false;
-termios foundModes{};
-termios rawModes{};
-int wakePipe[2] = {-1, -1};
-volatile std::sig_atomic_t resizePending = 0;
-volatile std::sig_atomic_t continuePending = 0;
-volatile std::sig_atomic_t givenBack = 1;  // nothing to give back until started
-bool outputBroken = false;
+// Everything the terminal layer knows of the terminal, in one record. The
+// signal handlers read the fields marked volatile.
+struct TerminalState {
+    bool active = false;
+    termios foundModes{};
+    termios rawModes{};
+    int wakePipe[2] = {-1, -1};
+    volatile std::sig_atomic_t resizePending = 0;
+    volatile std::sig_atomic_t continuePending = 0;
+    volatile std::sig_atomic_t givenBack = 1;  // nothing to give back until started
+    bool outputBroken = false;
 
-volatile std::sig_atomic_t rows = screenRows;
-int columns = screenColumns;
-// Where the prompt goes after the last screen shown; read by the handlers.
-volatile std::sig_atomic_t promptRowShown = screenRows + 1;
-bool tooSmall = false;
-bool noticeShown = false;
-Screen shown;
-bool pictureValid = false;
-bool boldForBright = false;
+    volatile std::sig_atomic_t rows = screenRows;
+    int columns = screenColumns;
+    // Where the prompt goes after the last screen shown; read by the handlers.
+    volatile std::sig_atomic_t promptRowShown = screenRows + 1;
+    bool tooSmall = false;
+    bool noticeShown = false;
+    Screen shown;
+    bool pictureValid = false;
+    bool boldForBright = false;
 
-std::string typed;         // bytes read from the terminal but not yet decoded
-int pendingScanCode = -1;  // the second half of an extended key
-int writesSinceCheck = 0;
-bool breaking = false;
-int holdDepth = 0;
-sigset_t maskBeforeHold;
+    std::string typed;         // bytes read from the terminal but not yet decoded
+    int pendingScanCode = -1;  // the second half of an extended key
+    int writesSinceCheck = 0;
+    bool breaking = false;
+};
 
-// The signals that end the program, held off while a file is replaced.
-sigset_t endingSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, s);
-    return set;
-}
+TerminalState tty;
 
 // Async-signal-safe: used from the signal handlers too.
-bool writeAll(std::string_view bytes) {
+bool writeAllToTerminal(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(outputFd, bytes.data(), bytes.size());
         if (n < 0) {
@@ -95,7 +92,7 @@ bool writeAll(std::string_view bytes) {
 
 void output(std::string_view bytes) {
     // A terminal that has gone away takes nothing more; its hang-up ends us.
-    if (!outputBroken && !writeAll(bytes)) outputBroken = true;
+    if (!tty.outputBroken && !writeAllToTerminal(bytes)) tty.outputBroken = true;
 }
 
 // Async-signal-safe: "ESC [ row ; 1 H" without the formatting library.
@@ -120,21 +117,21 @@ std::size_t formatRowMove(char* out, int row) {
 // prompt is to come, under the last screen, once. On a terminal no taller
 // than the screen a last line end makes room when the bottom row is in use.
 void giveBack(bool fromSignal) {
-    if (givenBack) return;
-    givenBack = 1;
-    if (fromSignal) writeAll(cancelBytes);
-    writeAll(resetBytes);
-    const int lastRow = rows;
-    const int row = promptRowShown;
+    if (tty.givenBack) return;
+    tty.givenBack = 1;
+    if (fromSignal) writeAllToTerminal(cancelBytes);
+    writeAllToTerminal(resetBytes);
+    const int lastRow = tty.rows;
+    const int row = tty.promptRowShown;
     char move[24];
     if (row <= lastRow) {
-        writeAll(std::string_view(move, formatRowMove(move, row)));
+        writeAllToTerminal(std::string_view(move, formatRowMove(move, row)));
     } else {
-        writeAll(std::string_view(move, formatRowMove(move, lastRow)));
-        writeAll("\r\n");
+        writeAllToTerminal(std::string_view(move, formatRowMove(move, lastRow)));
+        writeAllToTerminal("\r\n");
     }
-    writeAll(showCursorBytes);
-    ::tcsetattr(inputFd, fromSignal ? TCSANOW : TCSADRAIN, &foundModes);
+    writeAllToTerminal(showCursorBytes);
+    ::tcsetattr(inputFd, fromSignal ? TCSANOW : TCSADRAIN, &tty.foundModes);
 }
 
 void onEndingSignal(int signalNumber) {
@@ -152,10 +149,10 @@ void onFatalSignal(int signalNumber) {
 
 void onWakeSignal(int signalNumber) {
     const int savedErrno = errno;
-    if (signalNumber == SIGWINCH) resizePending = 1;
-    if (signalNumber == SIGCONT) continuePending = 1;
+    if (signalNumber == SIGWINCH) tty.resizePending = 1;
+    if (signalNumber == SIGCONT) tty.continuePending = 1;
     const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(wakePipe[1], &byte, 1);
+    [[maybe_unused]] const ssize_t n = ::write(tty.wakePipe[1], &byte, 1);
     errno = savedErrno;
 }
 
@@ -177,43 +174,43 @@ void installHandler(int signalNumber, void (*handler)(int), int flags) {
 void measureTerminal() {
     winsize size{};
     if (::ioctl(outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-        rows = size.ws_row;
-        columns = size.ws_col;
+        tty.rows = size.ws_row;
+        tty.columns = size.ws_col;
     } else {
-        rows = screenRows;
-        columns = screenColumns;
+        tty.rows = screenRows;
+        tty.columns = screenColumns;
     }
-    const bool small = rows < screenRows || columns < screenColumns;
-    if (small != tooSmall) noticeShown = false;
-    tooSmall = small;
+    const bool small = tty.rows < screenRows || tty.columns < screenColumns;
+    if (small != tty.tooSmall) tty.noticeShown = false;
+    tty.tooSmall = small;
 }
 
 // Acts on what the wake-up signals noted: a resize or a return from being
 // stopped both leave the terminal's contents unknown.
 void takeWakeUps() {
     char drain[64];
-    while (::read(wakePipe[0], drain, sizeof drain) > 0) {
+    while (::read(tty.wakePipe[0], drain, sizeof drain) > 0) {
     }
-    if (continuePending) {
-        continuePending = 0;
-        ::tcsetattr(inputFd, TCSADRAIN, &rawModes);
-        pictureValid = false;
-        noticeShown = false;
+    if (tty.continuePending) {
+        tty.continuePending = 0;
+        ::tcsetattr(inputFd, TCSADRAIN, &tty.rawModes);
+        tty.pictureValid = false;
+        tty.noticeShown = false;
     }
-    if (resizePending) {
-        resizePending = 0;
+    if (tty.resizePending) {
+        tty.resizePending = 0;
         measureTerminal();
-        pictureValid = false;
-        noticeShown = false;
+        tty.pictureValid = false;
+        tty.noticeShown = false;
     }
 }
 
 void showNotice() {
     std::string notice = "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
     notice += "Marlek needs 80x25; this terminal is ";
-    notice += std::to_string(columns) + "x" + std::to_string(rows) + ".\x1b[?25h";
+    notice += std::to_string(tty.columns) + "x" + std::to_string(tty.rows) + ".\x1b[?25h";
     output(notice);
-    noticeShown = true;
+    tty.noticeShown = true;
 }
 
 enum class Wait { input, timedOut, wokenUp, hungUp };
@@ -221,7 +218,7 @@ enum class Wait { input, timedOut, wokenUp, hungUp };
 // Waits up to timeoutMs (-1: for ever) for bytes from the terminal and adds
 // them to the input.
 Wait waitForInput(int timeoutMs) {
-    pollfd fds[2] = {{inputFd, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+    pollfd fds[2] = {{inputFd, POLLIN, 0}, {tty.wakePipe[0], POLLIN, 0}};
     const int ready = ::poll(fds, 2, timeoutMs);
     if (ready < 0) return errno == EINTR ? Wait::wokenUp : Wait::hungUp;
     if (ready == 0) return Wait::timedOut;
@@ -233,18 +230,18 @@ Wait waitForInput(int timeoutMs) {
     const ssize_t n = ::read(inputFd, bytes, sizeof bytes);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return Wait::wokenUp;
     if (n <= 0) return Wait::hungUp;
-    typed.append(bytes, static_cast<std::size_t>(n));
+    tty.typed.append(bytes, static_cast<std::size_t>(n));
     return Wait::input;
 }
 
 [[noreturn]] void terminalGone() {
-    outputBroken = true;
+    tty.outputBroken = true;
     endProgram(128 + SIGHUP);
 }
 
 // Ctrl-Break: "^C" where the cursor is, the line ended, and status 255.
 [[noreturn]] void ctrlBreak() {
-    breaking = true;
+    tty.breaking = true;
     writeText("^C");
     endLine();
     endProgram(255);
@@ -253,18 +250,18 @@ Wait waitForInput(int timeoutMs) {
 }  // namespace
 
 bool startTerminal() {
-    if (active) return true;
+    if (tty.active) return true;
     if (!::isatty(inputFd) || !::isatty(outputFd)) return false;
-    if (::tcgetattr(inputFd, &foundModes) != 0) return false;
-    if (::pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+    if (::tcgetattr(inputFd, &tty.foundModes) != 0) return false;
+    if (::pipe2(tty.wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
 
-    rawModes = foundModes;
+    tty.rawModes = tty.foundModes;
     // Bytes as typed: no line editing, no echo, Ctrl-C as byte 3, CR as CR,
     // Ctrl-S and Ctrl-Q as keys. Output processing stays as it was.
-    rawModes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-    rawModes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
-    rawModes.c_cc[VMIN] = 1;
-    rawModes.c_cc[VTIME] = 0;
+    tty.rawModes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    tty.rawModes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+    tty.rawModes.c_cc[VMIN] = 1;
+    tty.rawModes.c_cc[VTIME] = 0;
 
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) installHandler(s, onEndingSignal, 0);
     for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
@@ -275,66 +272,66 @@ bool startTerminal() {
     std::set_terminate(onTerminate);
     std::atexit(atExit);
 
-    if (::tcsetattr(inputFd, TCSADRAIN, &rawModes) != 0) return false;
-    givenBack = 0;
-    active = true;
+    if (::tcsetattr(inputFd, TCSADRAIN, &tty.rawModes) != 0) return false;
+    tty.givenBack = 0;
+    tty.active = true;
     const char* term = std::getenv("TERM");
-    boldForBright = boldForBrightTerminal(term != nullptr ? term : "");
+    tty.boldForBright = boldForBrightTerminal(term != nullptr ? term : "");
     measureTerminal();
     output(startBytes);
     return true;
 }
 
-bool terminalActive() { return active; }
+bool terminalActive() { return tty.active; }
 
 void presentScreen() {
-    if (!active) return;
+    if (!tty.active) return;
     takeWakeUps();
-    if (tooSmall) {
-        if (!noticeShown) showNotice();
-        promptRowShown = rows + 1;
+    if (tty.tooSmall) {
+        if (!tty.noticeShown) showNotice();
+        tty.promptRowShown = tty.rows + 1;
         return;
     }
     RenderOptions options;
-    options.fullRedraw = !pictureValid;
-    options.boldForBright = boldForBright;
-    output(renderDiff(shown, screen(), options));
-    shown = screen();
-    pictureValid = true;
-    promptRowShown = promptRow(shown);
+    options.fullRedraw = !tty.pictureValid;
+    options.boldForBright = tty.boldForBright;
+    output(renderDiff(tty.shown, screen(), options));
+    tty.shown = screen();
+    tty.pictureValid = true;
+    tty.promptRowShown = promptRow(tty.shown);
 }
 
 int readTerminalKey() {
-    if (pendingScanCode >= 0) {
-        const int code = pendingScanCode;
-        pendingScanCode = -1;
+    if (tty.pendingScanCode >= 0) {
+        const int code = tty.pendingScanCode;
+        tty.pendingScanCode = -1;
         return code;
     }
-    if (!active) return keyEscape;
+    if (!tty.active) return keyEscape;
     for (;;) {
-        DecodedKey key = decodeKey(typed, false);
+        DecodedKey key = decodeKey(tty.typed, false);
         while (key.status == KeyStatus::partial) {
-            const int timeoutMs = typed.empty()       ? -1
-                                  : typed.size() == 1 ? escapeWaitMs
+            const int timeoutMs = tty.typed.empty()       ? -1
+                                  : tty.typed.size() == 1 ? escapeWaitMs
                                                       : sequenceWaitMs;
             const Wait wait = waitForInput(timeoutMs);
             if (wait == Wait::hungUp) terminalGone();
             // A resize redraws at once, not at the next key.
             if (wait == Wait::wokenUp) presentScreen();
-            key = decodeKey(typed, wait == Wait::timedOut);
+            key = decodeKey(tty.typed, wait == Wait::timedOut);
         }
-        typed.erase(0, static_cast<std::size_t>(key.length));
+        tty.typed.erase(0, static_cast<std::size_t>(key.length));
         if (key.status == KeyStatus::dropped) continue;
         if (key.codeCount == 1 && key.codes[0] == keyCtrlC) ctrlBreak();
-        if (key.codeCount == 2) pendingScanCode = key.codes[1];
+        if (key.codeCount == 2) tty.pendingScanCode = key.codes[1];
         return key.codes[0];
     }
 }
 
 void noteScreenWrite() {
-    if (!active || breaking) return;
-    if (++writesSinceCheck < writesBetweenChecks) return;
-    writesSinceCheck = 0;
+    if (!tty.active || tty.breaking) return;
+    if (++tty.writesSinceCheck < writesBetweenChecks) return;
+    tty.writesSinceCheck = 0;
     // Bytes typed meanwhile stay in the input for the next key wait; a Ctrl-C
     // among them is acted on now.
     for (;;) {
@@ -342,36 +339,20 @@ void noteScreenWrite() {
         if (wait == Wait::timedOut) break;
         if (wait == Wait::hungUp) terminalGone();
     }
-    if (typed.find(static_cast<char>(keyCtrlC)) != std::string::npos) ctrlBreak();
+    if (tty.typed.find(static_cast<char>(keyCtrlC)) != std::string::npos) ctrlBreak();
 }
 
-void endProgram(int status) {
-    if (active) {
-        presentScreen();
-        giveBack(false);
-        active = false;
-    }
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::exit(status);
+void stopTerminal() {
+    if (!tty.active) return;
+    presentScreen();
+    giveBack(false);
+    tty.active = false;
 }
 
 void pauseDisplay(int ms) {
-    if (!active || ms <= 0) return;
+    if (!tty.active || ms <= 0) return;
     presentScreen();
     timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
     while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
-}
-
-void holdSignals() {
-    if (holdDepth++ > 0) return;
-    const sigset_t held = endingSignals();
-    ::sigprocmask(SIG_BLOCK, &held, &maskBeforeHold);
-}
-
-void releaseSignals() {
-    if (holdDepth == 0) return;
-    // A signal that came while held is delivered here and ends the program.
-    if (--holdDepth == 0) ::sigprocmask(SIG_SETMASK, &maskBeforeHold, nullptr);
 }

@@ -23,15 +23,10 @@ int readTerminalKey();
 // Called by every screen write: acts on a pending Ctrl-Break or signal.
 void noteScreenWrite();
 
-// Presents the screen, puts the terminal back as it was found, with the last
-// screen left in view, and exits with status.
-[[noreturn]] void endProgram(int status);
+// Presents the screen and puts the terminal back as it was found, with the
+// last screen left in view (endProgram calls it; once only).
+void stopTerminal();
 
 // Sleeps for ms milliseconds while the terminal is active (paced displays);
 // returns at once in tests.
 void pauseDisplay(int ms);
-
-// Holds SIGINT, SIGTERM and SIGHUP off while a file is being replaced, so the
-// replacement completes (or is rolled back) before the program ends.
-void holdSignals();
-void releaseSignals();

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "console/keyboard.h"
+#include "console/program_end.h"
 #include "console/screen.h"
 
 namespace {

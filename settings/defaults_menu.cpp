@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/keyboard.h"
+#include "console/colors.h"
 #include "console/screen.h"
 #include "settings/rate_editor.h"
 
@@ -14,8 +15,8 @@ std::string blanks(int count) { return std::string(static_cast<std::size_t>(coun
 // as what the main screen and the rate editor leave there, so the entry
 // field, the month total (even one of eight characters) and the legend go.
 void drawMenu() {
-    setBackground(1);
-    setForeground(4);
+    setBackground(color::blue);
+    setForeground(color::red);
     moveCursor(18, 14);
     writeText(blanks(35));
     endLine();
@@ -26,17 +27,17 @@ void drawMenu() {
     moveCursor(10, 16);
     setBright();
     writeText(blanks(20) + "R");
-    setForeground(14);
+    setForeground(color::yellow);
     writeText("ate Per Hour" + blanks(25));
     moveCursor(18, 17);
     writeText(blanks(39));
     endLine();
 
     moveCursor(18, 18);
-    setForeground(4);
+    setForeground(color::red);
     setBright();
     writeText(blanks(12) + "S");
-    setForeground(14);
+    setForeground(color::yellow);
     writeText("tandard Surcharge Rate" + blanks(19));
     moveCursor(18, 19);
     writeText(blanks(34));
@@ -44,10 +45,10 @@ void drawMenu() {
 
     // A third option row, left without text.
     moveCursor(18, 20);
-    setForeground(4);
+    setForeground(color::red);
     setBright();
     writeText(blanks(13));
-    setForeground(14);
+    setForeground(color::yellow);
     writeText(blanks(36));
     moveCursor(18, 21);
     writeText(blanks(43));
@@ -74,8 +75,8 @@ int readChoice() {
 // Clears the option rows and the ENTER hint before the editor draws; the
 // hourly option on row 16 stays, for the editor's first blanks remove it.
 void clearForEditor() {
-    setForeground(14);
-    setBackground(1);
+    setForeground(color::yellow);
+    setBackground(color::blue);
     moveCursor(18, 14);
     writeText(blanks(32));
     endLine();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/keyboard.h"
+#include "console/colors.h"
 #include "console/screen.h"
 #include "store/config_file.h"
 #include "store/number_forms.h"
@@ -20,15 +21,15 @@ constexpr Real pageDownLimit = 0.99;
 constexpr Real smallestRate = 0.01;
 
 void showValue(Real value) {
-    setBackground(0);
-    setForeground(2);
+    setBackground(color::black);
+    setForeground(color::green);
     moveCursor(38, 15);
     writeText(fixedForm(value, 5, 2));
 }
 
 // One extended key: the step it names, if any, and then the snap to zero,
 // which every extended key makes.
-void applyScanCode(Real& value, int scanCode) {
+void stepRate(Real& value, int scanCode) {
     switch (scanCode) {
         case scan::up:
             if (value < upLimit) value += 0.01;
@@ -53,8 +54,8 @@ void applyScanCode(Real& value, int scanCode) {
 }  // namespace
 
 void editRate(RateChoice choice) {
-    setForeground(14);
-    setBackground(1);
+    setForeground(color::yellow);
+    setBackground(color::blue);
     // From the menu the cursor stands at (10, 16): this removes its
     // hourly-rate option.
     writeText(std::string(40, ' '));
@@ -68,15 +69,15 @@ void editRate(RateChoice choice) {
     RateSettings settings = loadRateSettings();
     Real& value = choice == RateChoice::hourly ? settings.hourlyRate : settings.surchargeRate;
 
-    setBackground(0);
-    setForeground(2);
+    setBackground(color::black);
+    setForeground(color::green);
     moveCursor(37, 15);
     writeText("$     ");
     showValue(value);
 
     for (int key = readKey(); key != keyEnter; key = readKey()) {
-        if (key != 0) continue;  // a plain key changes nothing and shows nothing
-        applyScanCode(value, readKey());
+        if (key != keyExtended) continue;  // a plain key changes nothing and shows nothing
+        stepRate(value, readKey());
         showValue(value);
     }
 

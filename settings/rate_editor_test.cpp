@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/keyboard.h"
+#include "console/scripted_keys.h"
 #include "console/screen.h"
 #include "settings/settings_test_support.h"
 

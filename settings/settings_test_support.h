@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/keyboard.h"
+#include "console/scripted_keys.h"
 #include "console/screen.h"
 #include "testing/scratch_directory.h"
 

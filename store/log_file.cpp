@@ -120,7 +120,7 @@ Real readRate(LineCursor& cursor, const TextFile& file) {
     return value;
 }
 
-void setName(std::string& name, std::string_view text) {
+void assignName(std::string& name, std::string_view text) {
     // Names are three letters: put into the room the last one left.
     if (text.size() == 3 && name.size() == 3) std::memcpy(name.data(), text.data(), 3);
     else name.assign(text);
@@ -220,8 +220,8 @@ bool readQuickly(TextFile& file, LogEntry& entry) {
     if (lineFeed == nullptr || lineFeed - at < 6) return false;
     for (int i = 0; i < 6; ++i)
         if (kindOf(at + i) == lineEndByte) return false;
-    setName(entry.weekdayName, std::string_view(at, 3));
-    setName(entry.monthName, std::string_view(at + 3, 3));
+    assignName(entry.weekdayName, std::string_view(at, 3));
+    assignName(entry.monthName, std::string_view(at + 3, 3));
     at += 6;
 
     std::uint16_t* fields[6] = {&entry.hour, &entry.minute, &entry.day, &entry.year,
@@ -277,8 +277,8 @@ bool readNextEntry(TextFile& file, LogEntry& entry, bool quickly) {
         }
         LineCursor cursor{line.data(), line.data() + line.size()};
         // The two names stand glued together and to the hour.
-        setName(entry.weekdayName, cursor.name());
-        setName(entry.monthName, cursor.name());
+        assignName(entry.weekdayName, cursor.name());
+        assignName(entry.monthName, cursor.name());
         entry.hour = readField(cursor, file);
         entry.minute = readField(cursor, file);
         entry.day = readField(cursor, file);

@@ -1,5 +1,6 @@
 #include "store/recorder.h"
 
+#include "console/colors.h"
 #include "console/screen.h"
 #include "console/terminal.h"
 #include "store/charges.h"
@@ -8,7 +9,7 @@
 namespace {
 
 // Two characters of the entry field as a number, each taken as a digit.
-std::uint16_t twoDigits(char tens, char units) {
+std::uint16_t digitPairValue(char tens, char units) {
     return static_cast<std::uint16_t>(10 * (tens - 48) + (units - 48));
 }
 
@@ -86,14 +87,14 @@ void recordEntry(std::string_view timeEntry, const ClockStamp& stamp, Real& mont
     if (hoursText[0] == ' ' && hoursText[1] == ' ') hoursText[0] = hoursText[1] = '0';
     if (hoursText[0] == ' ') hoursText[0] = '0';
     RateSettings rates = loadRateSettings();
-    recordLogEntry(makeLogEntry(stamp, twoDigits(hoursText[0], hoursText[1]), twoDigits(timeEntry[2], timeEntry[3]), rates),
+    recordLogEntry(makeLogEntry(stamp, digitPairValue(hoursText[0], hoursText[1]), digitPairValue(timeEntry[2], timeEntry[3]), rates),
                    monthTotal);
     showSavedMessage();
 }
 
 void showSavedMessage() {
-    setForeground(4);
-    setBackground(1);
+    setForeground(color::red);
+    setBackground(color::blue);
     moveCursor(20, 18);
     writeText(std::string(41, ' '));
     // 2400 writes in all, shown a batch at a time so that the message stays
@@ -102,8 +103,8 @@ void showSavedMessage() {
     constexpr int pauseMs = 25;
     for (int i = 1; i <= 2400; ++i) {
         moveCursor(26, 18);
-        if (i % 600 == 0) setForeground(2);
-        if (i % 1200 == 0) setForeground(4);
+        if (i % 600 == 0) setForeground(color::green);
+        if (i % 1200 == 0) setForeground(color::red);
         setBright();
         writeText("TIME INFORMATION HAS BEEN SAVED");
         if (i % writesPerPause == 0) {
