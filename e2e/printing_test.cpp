@@ -1,0 +1,162 @@
+// Printing through the real program to an LPT1 that is a real FIFO, the way
+// a spooler reads it: a reader that comes after Marlek started, no reader at
+// all, and a reader that goes away in the middle of a listing. Each failure
+// ends with its own runtime error and gives the terminal back.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+#include "e2e/screens.h"
+
+namespace {
+
+const std::string rates = "  1.2500000000E+01  3.0000000000E-01";
+
+// count entries of 2 January 1992 at 9:00, entry i lasting i minutes (1-59).
+std::string logOf(int count) {
+    std::string log;
+    for (int i = 1; i <= count; ++i)
+        log += "THUJAN9 0 2 1992 0 " + std::to_string((i - 1) % 59 + 1) + rates + "\r\n";
+    return log;
+}
+
+// The listing a print of that log sends: each browser row, CR LF, and an
+// empty line after the last.
+std::string listingOf(int count) {
+    std::string out;
+    for (int i = 1; i <= count; ++i) {
+        const int minutes = (i - 1) % 59 + 1;
+        const int cents = (minutes * 1280 + 30) / 60;  // 12.80 an hour, to the cent
+        char row[64];
+        std::snprintf(row, sizeof row, " 09:00a   THU 02 JAN 92   00:%02d   $ %3d.%02d \r\n", minutes,
+                      cents / 100, cents % 100);
+        out += row;
+    }
+    return out + "\r\n";
+}
+
+// Reads what is in the FIFO now, without waiting; false once every writer
+// has closed it and it is empty.
+bool drain(int reader, std::string& into) {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(reader, buffer, sizeof buffer);
+        if (n > 0) {
+            into.append(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        return n < 0;  // EAGAIN: a writer still holds it open
+    }
+}
+
+std::string screenText(const Session& s) {
+    std::string out;
+    // The line is written at the cursor and may wrap onto the next row.
+    for (int row = 1; row <= 25; ++row) out += rowText(s, row);
+    return out;
+}
+
+testing::AssertionResult endedWithTerminalBack(Session& s, int status, const std::string& line) {
+    if (!waitForExit(s)) return testing::AssertionFailure() << "the program did not end";
+    if (exitStatus(s) != status)
+        return testing::AssertionFailure() << "exit status " << exitStatus(s) << ", expected " << status
+                                           << "\n" << screenDump(s);
+    if (screenText(s).find(line) == std::string::npos)
+        return testing::AssertionFailure() << "no \"" << line << "\" on the screen\n" << screenDump(s);
+    const TerminalState t = terminalState(s);
+    if (!t.modesAsFound || !t.cursorVisible || !t.autowrap || !t.penReset)
+        return testing::AssertionFailure() << "terminal not given back: modes " << t.modesAsFound
+                                           << ", cursor " << t.cursorVisible << ", autowrap "
+                                           << t.autowrap << ", pen " << t.penReset;
+    return testing::AssertionSuccess();
+}
+
+struct Printing : testing::Test {
+    TempDir dir;
+    Session s;
+    std::string path(const char* name) const { return dir.path + "/" + name; }
+
+    // The log written, LPT1 made a FIFO, Marlek started and the browser open.
+    void openBrowserOnFifo(int entries) {
+        writeFileBytes(path("MARLEK.DAT"), logOf(entries));
+        ASSERT_EQ(::mkfifo(path("LPT1").c_str(), 0600), 0);
+        ASSERT_TRUE(startSession(s, dir.path));
+        ASSERT_TRUE(typeKeys(s, key::f1));
+    }
+};
+
+TEST_F(Printing, AReaderThatStartsAfterMarlekGetsEachListingAsAJob) {
+    ASSERT_NO_FATAL_FAILURE(openBrowserOnFifo(8));
+    // The spooler comes only now, with Marlek already running.
+    const int reader = ::open(path("LPT1").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::string job;
+    ASSERT_TRUE(typeKeys(s, "P"));
+    // The listing is all there, and the job has ended: Marlek closed LPT1.
+    EXPECT_FALSE(drain(reader, job));
+    EXPECT_EQ(job, listingOf(8));
+    // A second print is a second job on the same FIFO.
+    std::string second;
+    ASSERT_TRUE(typeKeys(s, "p"));
+    EXPECT_FALSE(drain(reader, second));
+    EXPECT_EQ(second, listingOf(8));
+    ::close(reader);
+    ASSERT_TRUE(pressKeys(s, {key::enter, key::enter}));
+    ASSERT_TRUE(waitForExit(s));
+    EXPECT_EQ(exitStatus(s), 0);
+    EXPECT_EQ(readFileBytes(path("MARLEK.DAT")), logOf(8));
+}
+
+TEST_F(Printing, NoReaderEndsWithDeviceNotReady) {
+    ASSERT_NO_FATAL_FAILURE(openBrowserOnFifo(8));
+    sendKeys(s, "P");  // returns at once: the open does not wait for a reader
+    EXPECT_TRUE(endedWithTerminalBack(s, 152, "Runtime error 152 at print LPT1."));
+    EXPECT_EQ(readFileBytes(path("MARLEK.DAT")), logOf(8));
+    EXPECT_EQ(directoryNames(dir.path), (std::vector<std::string>{"LPT1", "MARLEK.DAT"}));
+}
+
+TEST_F(Printing, AReaderThatGoesAwayMidPrintEndsWithAWriteFault) {
+    // 400 rows, about 18 KB, through a pipe cut down to one page: the
+    // listing cannot fit before the reader leaves.
+    ASSERT_NO_FATAL_FAILURE(openBrowserOnFifo(400));
+    const int reader = ::open(path("LPT1").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(::fcntl(reader, F_SETPIPE_SZ, 4096), 4096);
+    sendKeys(s, "P");
+    std::string got;
+    while (got.size() < 1000) {
+        pollfd p{reader, POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 10000), 1) << "no bytes came; read " << got.size();
+        char buffer[256];
+        const ssize_t n = ::read(reader, buffer, sizeof buffer);
+        ASSERT_GT(n, 0);
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(reader);
+    // Killed by SIGPIPE, it would leave no line and the terminal raw.
+    EXPECT_TRUE(endedWithTerminalBack(s, 160, "Runtime error 160 at print LPT1."));
+    const std::string whole = listingOf(400);
+    EXPECT_LT(got.size(), whole.size());
+    EXPECT_EQ(got, whole.substr(0, got.size()));
+    EXPECT_EQ(readFileBytes(path("MARLEK.DAT")), logOf(400));
+}
+
+TEST_F(Printing, ARunThatNeverPrintsCreatesNoLpt1) {
+    writeFileBytes(path("MARLEK.DAT"), logOf(3));
+    ASSERT_TRUE(startSession(s, dir.path));
+    ASSERT_TRUE(pressKeys(s, {"5", key::enter, key::f1, " ", key::down, key::enter, key::f2,
+                              key::enter, key::enter}));
+    ASSERT_TRUE(waitForExit(s));
+    EXPECT_EQ(exitStatus(s), 0);
+    EXPECT_EQ(directoryNames(dir.path), (std::vector<std::string>{"MARLEK.DAT"}));
+}
+
+}  // namespace
