@@ -28,7 +28,6 @@ const std::string goodConfig = " 1.2500000000E+01\r\n 3.0000000000E-01\r\n\r\n";
 const std::string savedConfig = " 1.2510000000E+01\r\n 3.0000000000E-01\r\n\r\n";
 const std::string missing = "<none>";
 const std::string directory = "<directory>";
-constexpr int anyError = -2;  // a runtime error of the program's choosing
 
 const std::vector<std::string> record = {"130", "\r", "\r"};
 const std::vector<std::string> startAndLeave = {"\r"};
@@ -96,7 +95,7 @@ std::vector<BadInput> table() {
          .status = 106, .message = "Runtime error 106 at readReal MARLEK.DAT."},
         // The reals fit the type, but no whole number of cents holds the charge.
         {.name = "log_charge_beyond_the_cents", .log = "THUJAN9 0 2 1992 1 0 1E30 0.3\r\n",
-         .status = anyError, .message = "Runtime error "},
+         .status = 207, .message = "Runtime error 207 at roundToInteger."},
         {.name = "log_missing_field", .log = "THUJAN9 0 2 1992 1 0  1.2500000000E+01\r\n" + goodLine,
          .status = 106, .message = "Runtime error 106 at readReal MARLEK.DAT."},
         {.name = "log_line_of_a_megabyte_of_trailing_words",
@@ -215,12 +214,7 @@ TEST(BadInputMatrix, EndsCleanlyOrWorksAndKeepsTheFiles) {
         }
 
         const std::string shown = screenText(s);
-        if (row.status == anyError) {
-            EXPECT_NE(exitStatus(s), 0) << screenDump(s);
-            EXPECT_GT(exitStatus(s), 0) << screenDump(s);
-        } else {
-            EXPECT_EQ(exitStatus(s), row.status) << screenDump(s);
-        }
+        EXPECT_EQ(exitStatus(s), row.status) << screenDump(s);
         EXPECT_NE(shown.find(row.message), std::string::npos)
             << "the screen lacks \"" << row.message << "\"\n" << screenDump(s);
         const bool failed = exitStatus(s) != 0;
