@@ -153,7 +153,7 @@ void BM_MonthTotal(benchmark::State& state) {
     setBytes(state, directory);
 }
 
-void BM_PlainRead(benchmark::State& state) {
+void BM_PlainReadAndLookUp(benchmark::State& state) {
     std::string directory = prepareLog(state.range(0));
     enter(directory);
     restoreLog(directory);
@@ -176,6 +176,6 @@ void BM_PlainRead(benchmark::State& state) {
 BENCHMARK(BM_MergeEntry)->LOG_SIZES;
 BENCHMARK(BM_PlainCopy)->LOG_SIZES;
 BENCHMARK(BM_MonthTotal)->LOG_SIZES;
-BENCHMARK(BM_PlainRead)->LOG_SIZES;
+BENCHMARK(BM_PlainReadAndLookUp)->LOG_SIZES;
 
 }  // namespace
