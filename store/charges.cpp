@@ -19,6 +19,8 @@ Real roundToCents(Real amount) {
     return cents / Real{100};
 }
 
+std::int32_t entryCents(const LogEntry& entry) { return roundToInteger(entryCharge(entry) * 100); }
+
 int monthNumber(std::string_view text) {
     // Every line of the log asks, so the three letters are compared as one
     // number.

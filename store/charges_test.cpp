@@ -32,6 +32,19 @@ TEST(Charges, RoundedChargesOfEntries) {
     EXPECT_NEAR(entryCharge(timed(0, 1)), 0.213333, 1e-6);
 }
 
+// Sums of whole cents are the browser's rounded charges, to the bit, for
+// every time on line and a spread of rates, halves and negatives among them.
+TEST(Charges, CentsAreTheRoundedChargeTimesAHundred) {
+    const Real rates[][2] = {{12.5, 0.3}, {2.5, 0}, {0.01, 0.005}, {99.99, 99.99}, {-1.25, 0.3}, {0.3, 0.0}};
+    for (const auto& rate : rates)
+        for (int hours = 0; hours < 100; hours += 7)
+            for (int minutes = 0; minutes < 100; ++minutes) {
+                LogEntry entry = timed(hours, minutes, rate[0], rate[1]);
+                ASSERT_EQ(entryCents(entry) / Real{100}, roundToCents(entryCharge(entry)))
+                    << hours << ":" << minutes << " at " << rate[0] << "+" << rate[1];
+            }
+}
+
 TEST(Charges, ChargeIsTwoProductsSummed) {
     LogEntry entry = timed(3, 7, 12.34, 0.56);
     Real rate = 12.34 + 0.56;

@@ -35,11 +35,16 @@ struct LineCursor {
     }
 };
 
-[[noreturn]] void badField(std::string_view operation, const TextFile& file) {
-    failFileOperation(106, operation, file.name);
+// Where the careful reader found a line damaged; false from each reader
+// below once it has filled fault.
+bool damaged(LogLineFault& fault, const char* field, const char* problem, const char* operation) {
+    fault.field = field;
+    fault.problem = problem;
+    fault.operation = operation;
+    return false;
 }
 
-std::uint16_t readField(LineCursor& cursor, const TextFile& file) {
+bool readField(LineCursor& cursor, std::uint16_t& field, const char* name, LogLineFault& fault) {
     // Plain digits, as the writer writes them, are read in the same pass
     // that finds the word's end.
     while (cursor.at < cursor.end && static_cast<unsigned char>(*cursor.at) <= ' ') ++cursor.at;
@@ -48,16 +53,20 @@ std::uint16_t readField(LineCursor& cursor, const TextFile& file) {
     while (cursor.at < cursor.end && *cursor.at >= '0' && *cursor.at <= '9' && cursor.at - start < 5)
         digits = digits * 10 + static_cast<unsigned>(*cursor.at++ - '0');
     if (cursor.at > start && digits <= 65535 &&
-        (cursor.at == cursor.end || static_cast<unsigned char>(*cursor.at) <= ' '))
-        return static_cast<std::uint16_t>(digits);
+        (cursor.at == cursor.end || static_cast<unsigned char>(*cursor.at) <= ' ')) {
+        field = static_cast<std::uint16_t>(digits);
+        return true;
+    }
     cursor.at = start;
     std::string_view word = cursor.word().substr(0, 32);
     std::int32_t value = 0;
     // A missing field is as bad as a wrong one: the line would otherwise take
     // its numbers from the next.
-    if (word.empty() || !parseInteger(word, value) || value < 0 || value > 65535)
-        badField("readInteger", file);
-    return static_cast<std::uint16_t>(value);
+    if (word.empty()) return damaged(fault, name, "missing", "readInteger");
+    if (!parseInteger(word, value)) return damaged(fault, name, "not a number", "readInteger");
+    if (value < 0 || value > 65535) return damaged(fault, name, "out of range", "readInteger");
+    field = static_cast<std::uint16_t>(value);
+    return true;
 }
 
 // The rates of a log repeat from line to line, so the words recently read
@@ -108,16 +117,18 @@ void remember(const MemoKey& key, Real value) {
     slot.value = value;
 }
 
-Real readRate(LineCursor& cursor, const TextFile& file) {
+bool readRate(LineCursor& cursor, Real& rate, const char* name, LogLineFault& fault) {
     std::string_view word = cursor.word().substr(0, 64);
-    if (word.empty()) badField("readReal", file);
+    if (word.empty()) return damaged(fault, name, "missing", "readReal");
     MemoKey key;
     bool keep = memoKey(word, key);
     Real value = 0;
-    if (keep && recalled(key, value)) return value;
-    if (!parseReal(word, value)) badField("readReal", file);
-    if (keep) remember(key, value);
-    return value;
+    if (!(keep && recalled(key, value))) {
+        if (!parseReal(word, value)) return damaged(fault, name, "not a number", "readReal");
+        if (keep) remember(key, value);
+    }
+    rate = value;
+    return true;
 }
 
 void assignName(std::string& name, std::string_view text) {
@@ -265,10 +276,10 @@ bool readQuickly(TextFile& file, LogEntry& entry) {
 
 // Reads the next entry, trying the fast path first at each line when
 // quickly is set; the careful reader alone otherwise.
-bool readNextEntry(TextFile& file, LogEntry& entry, bool quickly) {
+LogRead readNextEntry(TextFile& file, LogEntry& entry, LogLineFault& fault, bool quickly) {
     for (;;) {
-        if (quickly && file.reading && readQuickly(file, entry)) return true;
-        if (atEnd(file)) return false;
+        if (quickly && file.reading && readQuickly(file, entry)) return LogRead::entry;
+        if (atEnd(file)) return LogRead::end;
         std::string_view line = currentLine(file);
         // A blank line, such as an empty last line, is no entry.
         if (blankText(line)) {
@@ -279,26 +290,51 @@ bool readNextEntry(TextFile& file, LogEntry& entry, bool quickly) {
         // The two names stand glued together and to the hour.
         assignName(entry.weekdayName, cursor.name());
         assignName(entry.monthName, cursor.name());
-        entry.hour = readField(cursor, file);
-        entry.minute = readField(cursor, file);
-        entry.day = readField(cursor, file);
-        entry.year = readField(cursor, file);
-        entry.hoursOnLine = readField(cursor, file);
-        entry.minutesOnLine = readField(cursor, file);
-        entry.hourlyRate = readRate(cursor, file);
-        entry.surchargeRate = readRate(cursor, file);
+        bool whole = readField(cursor, entry.hour, "hour", fault) &&
+                     readField(cursor, entry.minute, "minute", fault) &&
+                     readField(cursor, entry.day, "day", fault) && readField(cursor, entry.year, "year", fault) &&
+                     readField(cursor, entry.hoursOnLine, "hours", fault) &&
+                     readField(cursor, entry.minutesOnLine, "minutes", fault) &&
+                     readRate(cursor, entry.hourlyRate, "hourly rate", fault) &&
+                     readRate(cursor, entry.surchargeRate, "surcharge rate", fault);
+        if (!whole) return LogRead::damaged;
         // Past what was read of the line, then past its line end.
         file.position += line.size();
         skipLine(file);
-        return true;
+        return LogRead::entry;
     }
+}
+
+// A damaged line ends the program, as every failure of the file layer does.
+bool readOrFail(TextFile& file, LogEntry& entry, bool quickly) {
+    LogLineFault fault;
+    LogRead read = readNextEntry(file, entry, fault, quickly);
+    if (read == LogRead::damaged) failFileOperation(106, fault.operation, file.name);
+    return read == LogRead::entry;
 }
 
 }  // namespace
 
-bool readLogLine(TextFile& file, LogEntry& entry) { return readNextEntry(file, entry, true); }
+bool readLogLine(TextFile& file, LogEntry& entry) { return readOrFail(file, entry, true); }
 
-bool readLogLineCarefully(TextFile& file, LogEntry& entry) { return readNextEntry(file, entry, false); }
+bool readLogLineCarefully(TextFile& file, LogEntry& entry) { return readOrFail(file, entry, false); }
+
+LogRead readLogEntry(TextFile& file, LogEntry& entry, LogLineFault& fault) {
+    return readNextEntry(file, entry, fault, true);
+}
+long lineOfEntry(std::string_view path, long entryNumber) {
+    TextFile file;
+    openForReading(file, path);
+    long line = 0;
+    long entries = 0;
+    while (!atEnd(file)) {
+        ++line;
+        if (!blankText(currentLine(file)) && ++entries == entryNumber) break;
+        skipLine(file);
+    }
+    closeFile(file);
+    return line;
+}
 
 void writeLogLine(TextFile& file, const LogEntry& entry) {
     // The line is made whole here and handed over in one piece. Names are

@@ -153,6 +153,46 @@ TEST_F(LogFileTest, DamagedLinesEndWith106) {
     }
 }
 
+// The command line names the line and the field of a damaged entry; blank
+// lines and LF-only or CR-only ends count as lines like any other.
+TEST_F(LogFileTest, DamagedLinesTellTheirFieldAndLine) {
+    const std::string good = "FRIJAN14 5 3 1992 1 30  1.2500000000E+01  3.0000000000E-01\r\n";
+    struct Case {
+        std::string bytes;
+        long entriesBefore;
+        const char* field;
+        const char* problem;
+        long line;
+    };
+    const Case cases[] = {
+        {"FRIJAN14 5 3 1992 1 30 12.5\r\n", 0, "surcharge rate", "missing", 1},
+        {good + "FRIJAN14 5 3 1992\r\n1 30 12.5 0.3\r\n", 1, "hours", "missing", 2},
+        {good + "\r\n  \n" + good + "FRIJAN14 5 3 1992 1 3O 12.5 0.3\r\n", 2, "minutes", "not a number", 5},
+        {good + "\r" + "FRIJAN14 5 3 1992 1 30 12.5 O.3\n", 1, "surcharge rate", "not a number", 3},
+        {"FRIJAN14 5 3 65536 1 30 12.5 0.3\r\n", 0, "year", "out of range", 1},
+        {"FRIJAN14 5 -3 1992 1 30 12.5 0.3\r\n", 0, "day", "out of range", 1},
+        {"FRIJANx 5 3 1992 1 30 12.5 0.3\r\n", 0, "hour", "not a number", 1},
+        {"FRIJAN14 5 3 1992 1 30 abc 0.3\r\n", 0, "hourly rate", "not a number", 1},
+        {"\r\nFRI\r\n", 0, "hour", "missing", 2},
+    };
+    for (const Case& c : cases) {
+        putFile("MARLEK.DAT", c.bytes);
+        TextFile file;
+        openForReading(file, "MARLEK.DAT");
+        LogEntry entry;
+        LogLineFault fault;
+        long entries = 0;
+        LogRead read;
+        while ((read = readLogEntry(file, entry, fault)) == LogRead::entry) ++entries;
+        closeFile(file);
+        ASSERT_EQ(read, LogRead::damaged) << c.bytes;
+        EXPECT_EQ(entries, c.entriesBefore) << c.bytes;
+        EXPECT_STREQ(fault.field, c.field) << c.bytes;
+        EXPECT_STREQ(fault.problem, c.problem) << c.bytes;
+        EXPECT_EQ(lineOfEntry("MARLEK.DAT", entries + 1), c.line) << c.bytes;
+    }
+}
+
 TEST_F(LogFileTest, FieldLimitsAreAccepted) {
     std::vector<LogEntry> entries = readAll("XXXYYY0 0 0 65535 99 99 0 -1.5E+03\r\n");
     ASSERT_EQ(entries.size(), 1u);
