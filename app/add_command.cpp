@@ -1,0 +1,29 @@
+#include "app/add_command.h"
+
+#include "app/clock.h"
+#include "app/text_output.h"
+#include "browser/browser_screen.h"
+#include "store/number_forms.h"
+#include "store/recorder.h"
+
+int runAdd(const CommandLine& line) {
+    ClockStamp stamp = line.stamp;
+    if (!line.stampGiven) captureClock(stamp);
+    LogEntry entry = makeLogEntry(stamp, line.hoursOnLine, line.minutesOnLine, loadRateSettings());
+    Real monthTotal = 0;
+    recordLogEntry(entry, monthTotal);
+
+    std::string row = formatBrowserRow(browserEntryFrom(entry));
+    row.erase(row.find_last_not_of(' ') + 1);
+    TextOutput out;
+    putText(out, row);
+    putText(out, "\nTOTAL COST FOR ");
+    putText(out, entry.monthName);
+    putChar(out, ' ');
+    putInteger(out, entry.year);
+    putText(out, " : $");
+    putText(out, moneyForm(monthTotal));
+    putChar(out, '\n');
+    flushOutput(out);
+    return 0;
+}

@@ -1,0 +1,186 @@
+#include "app/log_report.h"
+
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/log_scan.h"
+
+namespace {
+
+constexpr const char* headingColour = "\x1b[36m";
+constexpr const char* totalColour = "\x1b[1m";
+constexpr const char* barColour = "\x1b[32m";
+constexpr const char* plainColour = "\x1b[0m";
+
+DateNumber periodOf(ReportPeriod by, int year, int month, int day) {
+    switch (by) {
+        case ReportPeriod::year: return dateNumber(year, 0, 0);
+        case ReportPeriod::month: return dateNumber(year, month, 0);
+        default: return dateNumber(year, month, day);
+    }
+}
+
+void add(PeriodTotal& total, std::int64_t minutes, std::int64_t cents) {
+    ++total.entries;
+    total.minutes += minutes;
+    total.cents += cents;
+}
+
+void putPadded(TextOutput& out, const std::string& text, std::size_t width, bool right) {
+    if (!right) putText(out, text);
+    for (std::size_t i = text.size(); i < width; ++i) putChar(out, ' ');
+    if (right) putText(out, text);
+}
+
+// Colour for a terminal that wants it: never to a pipe or a file, never
+// with NO_COLOR set.
+bool colourWanted() {
+    const char* noColour = std::getenv("NO_COLOR");
+    return ::isatty(1) == 1 && (noColour == nullptr || *noColour == '\0');
+}
+
+bool utf8Locale() {
+    std::setlocale(LC_CTYPE, "");
+    return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+int terminalWidth() {
+    struct winsize size {};
+    if (::isatty(1) == 1 && ::ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
+}
+
+}  // namespace
+
+void addToReport(LogReport& report, int year, int month, int day, std::int64_t minutes, std::int64_t cents) {
+    DateNumber period = periodOf(report.by, year, month, day);
+    add(report.total, minutes, cents);
+    // The log is in date order, so an entry almost always falls in the last
+    // period or opens a new one after it.
+    std::vector<PeriodTotal>& periods = report.periods;
+    if (!periods.empty() && periods.back().period == period) return add(periods.back(), minutes, cents);
+    auto at = periods.end();
+    if (!periods.empty() && periods.back().period > period)
+        at = std::lower_bound(periods.begin(), periods.end(), period,
+                              [](const PeriodTotal& p, DateNumber key) { return p.period < key; });
+    if (at == periods.end() || at->period != period) at = periods.insert(at, PeriodTotal{period, 0, 0, 0});
+    add(*at, minutes, cents);
+}
+
+std::string periodText(ReportPeriod by, DateNumber period) {
+    TextOutput out{{}, -1};
+    putZeroPadded(out, period / 10000, 4);
+    if (by != ReportPeriod::year) {
+        putChar(out, '-');
+        putZeroPadded(out, period / 100 % 100, 2);
+    }
+    if (by == ReportPeriod::day) {
+        putChar(out, '-');
+        putZeroPadded(out, period % 100, 2);
+    }
+    return out.text;
+}
+
+void putReportTable(TextOutput& out, const LogReport& report, bool colour) {
+    struct Row {
+        std::string period, entries, time, cost;
+    };
+    std::vector<Row> rows;
+    rows.reserve(report.periods.size() + 2);
+    rows.push_back({"period", "entries", "time", "cost"});
+    for (const PeriodTotal& p : report.periods)
+        rows.push_back({periodText(report.by, p.period), std::to_string(p.entries), hoursAndMinutesText(p.minutes),
+                        centsText(p.cents)});
+    const PeriodTotal& t = report.total;
+    rows.push_back({"total", std::to_string(t.entries), hoursAndMinutesText(t.minutes), centsText(t.cents)});
+    std::size_t widths[4] = {};
+    for (const Row& row : rows) {
+        widths[0] = std::max(widths[0], row.period.size());
+        widths[1] = std::max(widths[1], row.entries.size());
+        widths[2] = std::max(widths[2], row.time.size());
+        widths[3] = std::max(widths[3], row.cost.size());
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        bool heading = i == 0;
+        bool total = i + 1 == rows.size();
+        if (colour && (heading || total)) putText(out, heading ? headingColour : totalColour);
+        putPadded(out, row.period, widths[0], false);
+        putText(out, "  ");
+        putPadded(out, row.entries, widths[1], true);
+        putText(out, "  ");
+        putPadded(out, row.time, widths[2], true);
+        putText(out, "  ");
+        putPadded(out, row.cost, widths[3], true);
+        if (colour && (heading || total)) putText(out, plainColour);
+        putChar(out, '\n');
+    }
+}
+
+void putReportChart(TextOutput& out, const LogReport& report, int width, bool utf8, bool colour) {
+    // Eighths of a block, from one to seven, then the whole block.
+    static constexpr const char* eighths[] = {"", "\u258F", "\u258E", "\u258D", "\u258C",
+                                              "\u258B", "\u258A", "\u2589", "\u2588"};
+    std::size_t labelWidth = std::string_view("total").size();
+    std::size_t costWidth = 0;
+    std::int64_t largest = 0;
+    for (const PeriodTotal& p : report.periods) {
+        labelWidth = std::max(labelWidth, periodText(report.by, p.period).size());
+        costWidth = std::max(costWidth, centsText(p.cents).size());
+        largest = std::max(largest, p.cents);
+    }
+    // The label, a blank, the bar, a blank, the cost: the bar takes what is left.
+    std::int64_t room = width - static_cast<std::int64_t>(labelWidth + costWidth) - 2;
+    room = std::max<std::int64_t>(room, 1);
+    const std::int64_t steps = utf8 ? 8 : 1;
+    for (const PeriodTotal& p : report.periods) {
+        putPadded(out, periodText(report.by, p.period), labelWidth, false);
+        putChar(out, ' ');
+        std::int64_t length = 0;
+        if (largest > 0 && p.cents > 0) {
+            // Rounded to the nearest step; a cost above nothing shows at least one.
+            length = (p.cents * room * steps * 2 + largest) / (largest * 2);
+            length = std::max<std::int64_t>(length, 1);
+        }
+        if (length > 0) {
+            if (colour) putText(out, barColour);
+            for (std::int64_t i = 0; i < length / steps; ++i) putText(out, utf8 ? eighths[8] : "#");
+            if (utf8) putText(out, eighths[length % steps]);
+            if (colour) putText(out, plainColour);
+            putChar(out, ' ');
+        }
+        putText(out, centsText(p.cents));
+        putChar(out, '\n');
+    }
+    if (colour) putText(out, totalColour);
+    putPadded(out, "total", labelWidth, false);
+    putChar(out, ' ');
+    putText(out, centsText(report.total.cents));
+    if (colour) putText(out, plainColour);
+    putChar(out, '\n');
+}
+
+int runReport(const CommandLine& line) {
+    LogReport report;
+    report.by = line.period;
+    LogScan scan;
+    openLogScan(scan, line.range);
+    while (nextLogEntry(scan)) {
+        const LogEntry& entry = scan.entry;
+        addToReport(report, entry.year, scan.month, entry.day, entry.hoursOnLine * 60 + entry.minutesOnLine,
+                    scan.cents);
+    }
+    closeLogScan(scan);
+    TextOutput out;
+    bool colour = colourWanted();
+    if (line.chart) putReportChart(out, report, terminalWidth(), utf8Locale(), colour);
+    else putReportTable(out, report, colour);
+    flushOutput(out);
+    return 0;
+}
