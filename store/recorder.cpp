@@ -92,6 +92,11 @@ void recordEntry(std::string_view timeEntry, const ClockStamp& stamp, Real& mont
     showSavedMessage();
 }
 
+int savedMessageColor(int write) {
+    // Green from each 600th write, red again from each 1200th.
+    return write / 600 % 2 == 1 ? color::lightGreen : color::lightRed;
+}
+
 void showSavedMessage() {
     setForeground(color::red);
     setBackground(color::blue);
@@ -103,9 +108,7 @@ void showSavedMessage() {
     constexpr int pauseMs = 25;
     for (int i = 1; i <= 2400; ++i) {
         moveCursor(26, 18);
-        if (i % 600 == 0) setForeground(color::green);
-        if (i % 1200 == 0) setForeground(color::red);
-        setBright();
+        setForeground(savedMessageColor(i));
         writeText("TIME INFORMATION HAS BEEN SAVED");
         if (i % writesPerPause == 0) {
             presentScreen();

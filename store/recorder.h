@@ -22,4 +22,8 @@ void recordLogEntry(const LogEntry& entry, Real& monthTotal);
 void recordEntry(std::string_view timeEntry, const ClockStamp& stamp, Real& monthTotal);
 // Inserts newEntry into the existing log before the first later line.
 void mergeEntry(const LogEntry& newEntry, const RateSettings& settings, Real& monthTotal);
+// "TIME INFORMATION HAS BEEN SAVED", written 2400 times on row 18 in the
+// colour savedMessageColor gives for each write: light red, light green
+// from each 600th write, light red again from each 1200th.
 void showSavedMessage();
+int savedMessageColor(int write);

@@ -202,6 +202,21 @@ TEST_F(RecorderTest, TheSavedMessageEndsLightRedOnBlue) {
     EXPECT_EQ(screen().row, 18);
 }
 
+// The message flashes: every write from the first to the 2400th has the
+// colour of its span, and the change comes at the write that starts it.
+TEST(SavedMessageTest, EachWriteHasTheColourOfItsSpan) {
+    struct Span {
+        int firstWrite;
+        int lastWrite;
+        int color;
+    };
+    const Span spans[] = {{1, 599, 12}, {600, 1199, 10}, {1200, 1799, 12}, {1800, 2399, 10}, {2400, 2400, 12}};
+    for (const Span& span : spans) {
+        for (int write = span.firstWrite; write <= span.lastWrite; ++write)
+            ASSERT_EQ(savedMessageColor(write), span.color) << "write " << write;
+    }
+}
+
 // A recording that fails at any file operation ends with the error's number
 // and leaves the log as it was, or, after the rename, holding the old lines
 // and the new entry.
