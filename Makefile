@@ -19,7 +19,7 @@ FUZZ_SECONDS ?= 60
 # Our own builds stop at the first warning.
 CMAKE_FLAGS ?= -DMARLEK_WERROR=ON
 
-.PHONY: all setup build run test test-sanitize bench fuzz fuzz-smoke install clean
+.PHONY: all setup build run test test-sanitize bench fuzz fuzz-smoke install deb clean
 
 all: build
 
@@ -55,6 +55,13 @@ fuzz fuzz-smoke: setup
 # make install [PREFIX=/usr] [DESTDIR=/tmp/stage]
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package, built by tools/build-deb from a copy of the tree in
+# $(BUILD)/deb/src (dpkg-buildpackage writes beside its source) and checked
+# by tools/check-deb; the .deb is left in $(BUILD)/deb.
+deb: setup
+	@./tools/ensure-packages $(DEB_PACKAGES)
+	./tools/build-deb $(BUILD)/deb
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) build-fuzz
