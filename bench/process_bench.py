@@ -1,0 +1,329 @@
+#!/usr/bin/env python3
+"""Whole-process figures for marlek on long logs, each beside its reference.
+
+Runs the real binary on an 80x25 pseudo-terminal and times, as medians of
+interleaved runs:
+  - start-up to the first screen, beside `cat` of the log;
+  - F1 to the browser drawn, beside `cat`;
+  - a recording, ENTER to the log replaced and flushed, beside a copy floor
+    (read, write, fsync, rename over the old file, fsync the directory, of
+    the same bytes, in this one process);
+  - the bytes sent for one digit typed and for one Down in the browser;
+  - the browser's peak memory beside the log's size;
+  - `marlek report` and `marlek export --format csv` beside `cat` and an awk
+    line summing the same monthly costs (when the binary has them).
+
+Give --before and --after to compare two binaries in the same run.
+"""
+
+import argparse
+import datetime
+import fcntl
+import os
+import select
+import shutil
+import signal
+import statistics
+import struct
+import subprocess
+import sys
+import termios
+import time
+
+SHOW_CURSOR = b"\x1b[?25h"  # every drawing of a screen ends with it
+F1 = b"\x1bOP"
+DOWN = b"\x1b[B"
+WEEKDAYS = ["MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"]
+MONTHS = ["JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"]
+# Rates in force over the years, as the rate editor leaves them.
+RATES = [(12.5, 0.3), (9.95, 0.25), (14.0, 0.45), (11.2, 0.0), (12.75, 0.3)]
+AWK_MONTHLY = ('{k=$7+$8; c=$5*k+($6/60)*k; s[$4 "-" substr($1,4,3)]+=int(c*100+0.5)}'
+               ' END{for(m in s) printf "%s %.2f\\n", m, s[m]/100}')
+
+
+def exponent_form(value):
+    # The writer's 17 characters: a blank or "-", then 11 digits, "E", the exponent.
+    text = "%.10E" % value
+    mantissa, exponent = text.split("E")
+    return (" " if value >= 0 else "") + mantissa + "E" + exponent[0] + exponent[1:].rjust(2, "0")
+
+
+def make_log(path, lines):
+    """A log of `lines` entries in date order, ending before today, with
+    mixed times of day, durations and rates."""
+    if os.path.exists(path):
+        return
+    end = datetime.datetime.now() - datetime.timedelta(days=1)
+    span_minutes = min(lines * 5, 30 * 365 * 24 * 60)  # at most 30 years back
+    start = end - datetime.timedelta(minutes=span_minutes)
+    step = span_minutes / lines
+    rates = [(exponent_form(h), exponent_form(s)) for h, s in RATES]
+    tmp = path + ".part"
+    with open(tmp, "w", newline="") as out:
+        batch = []
+        seed = 12345
+        day_cache = {}
+        for i in range(lines):
+            seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+            stamp = start + datetime.timedelta(minutes=int(i * step))
+            key = stamp.date()
+            names = day_cache.get(key)
+            if names is None:
+                day_cache.clear()
+                names = day_cache[key] = WEEKDAYS[stamp.weekday()] + MONTHS[stamp.month - 1]
+            hours = (seed >> 8) % 4 if seed % 7 else (seed >> 8) % 12
+            minutes = (seed >> 4) % 60
+            hourly, surcharge = rates[(i * len(rates)) // lines]
+            batch.append("%s%d %d %d %d %d %d %s %s\r\n" % (
+                names, stamp.hour, stamp.minute, stamp.day, stamp.year, hours, minutes, hourly, surcharge))
+            if len(batch) == 10000:
+                out.write("".join(batch))
+                batch = []
+        out.write("".join(batch))
+    os.rename(tmp, path)
+
+
+class Session:
+    """The binary on an 80x25 pseudo-terminal in a directory of its own."""
+
+    def __init__(self, binary, cwd, args=()):
+        master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        env = dict(os.environ, TERM="xterm-256color")
+        env.pop("NO_COLOR", None)
+        self.started = time.perf_counter()
+        self.process = subprocess.Popen(
+            [binary, *args], cwd=cwd, stdin=slave, stdout=slave, stderr=slave, env=env,
+            start_new_session=True, preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+        os.close(slave)
+        self.master = master
+
+    def until(self, marker, limit=120.0):
+        """Reads until marker has come; gives the time it came and the bytes."""
+        data = b""
+        deadline = time.perf_counter() + limit
+        while marker not in data:
+            left = deadline - time.perf_counter()
+            ready, _, _ = select.select([self.master], [], [], max(left, 0))
+            if not ready:
+                raise RuntimeError("no %r within %.0f s" % (marker, limit))
+            data += os.read(self.master, 1 << 16)
+        return time.perf_counter(), data
+
+    def quiet(self, wait=0.3):
+        """The bytes sent until nothing more has come for `wait` seconds."""
+        data = b""
+        while select.select([self.master], [], [], wait)[0]:
+            data += os.read(self.master, 1 << 16)
+        return data
+
+    def send(self, keys):
+        os.write(self.master, keys)
+        return time.perf_counter()
+
+    def peak_memory(self):
+        with open("/proc/%d/status" % self.process.pid) as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) * 1024
+        return 0
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+        os.close(self.master)
+
+
+def timed_run(command, cwd, stdout=subprocess.DEVNULL):
+    started = time.perf_counter()
+    subprocess.run(command, cwd=cwd, stdout=stdout, stderr=subprocess.DEVNULL, check=True)
+    return time.perf_counter() - started
+
+
+def copy_floor(directory):
+    """The least a safe replacement of the log can cost: read it, write the
+    same bytes to a new file, flush it, rename it over the old one, flush
+    the directory."""
+    old = os.path.join(directory, "FLOOR.DAT")
+    new = os.path.join(directory, "FLOOR.TMP")
+    shutil.copyfile(os.path.join(directory, "MARLEK.DAT"), old)
+    os.sync()  # nothing else of ours waits to be flushed
+    buffer = bytearray(1 << 20)
+    started = time.perf_counter()
+    source = os.open(old, os.O_RDONLY)
+    target = os.open(new, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    while True:
+        got = os.readv(source, [buffer])
+        if not got:
+            break
+        view = memoryview(buffer)[:got]
+        while view:
+            view = view[os.write(target, view):]
+    os.close(source)
+    os.fsync(target)
+    os.close(target)
+    os.rename(new, old)
+    folder = os.open(directory, os.O_RDONLY)
+    os.fsync(folder)
+    os.close(folder)
+    elapsed = time.perf_counter() - started
+    os.unlink(old)
+    return elapsed
+
+
+def screen_figures(binary, directory, want_memory=False):
+    """Start-up, F1, the bytes of one Down, and the browser's peak memory."""
+    session = Session(binary, directory)
+    try:
+        shown, _ = session.until(SHOW_CURSOR)
+        startup = shown - session.started
+        pressed = session.send(F1)
+        drawn, _ = session.until(SHOW_CURSOR)
+        browser = drawn - pressed
+        session.quiet(0.05)
+        memory = session.peak_memory() if want_memory else 0
+        session.send(DOWN)
+        down_bytes = len(session.quiet())
+        return startup, browser, down_bytes, memory
+    finally:
+        session.close()
+
+
+def recording_figures(binary, directory, pristine):
+    """One digit typed (its bytes), then ENTER to the log replaced."""
+    log = os.path.join(directory, "MARLEK.DAT")
+    shutil.copyfile(pristine, log)
+    os.sync()  # nothing else of ours waits to be flushed
+    before = os.stat(log)
+    session = Session(binary, directory)
+    try:
+        session.until(SHOW_CURSOR)
+        session.send(b"1")
+        digit_bytes = len(session.quiet(0.2))
+        pressed = session.send(b"\r")
+        # The saved message is the first thing drawn after the replacement.
+        done, _ = session.until(b"\x1b[")
+        after = os.stat(log)
+        if after.st_ino == before.st_ino or after.st_size <= before.st_size:
+            raise RuntimeError("the log was not replaced when the saved message came")
+        return done - pressed, digit_bytes
+    finally:
+        session.close()
+
+
+def has_command(binary, directory, name):
+    return subprocess.run([binary, name, "--help"], cwd=directory, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0
+
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def show(label, value, reference, reference_name, unit="ms"):
+    scale = 1000 if unit == "ms" else 1
+    ratio = value / reference if reference else float("nan")
+    print("  %-44s %9.1f %s  vs %-10s %9.1f %s  %6.2fx" % (
+        label, value * scale, unit, reference_name, reference * scale, unit, ratio))
+
+
+def bench_size(lines, binaries, runs, workdir):
+    data = os.path.join(workdir, "log-%d.dat" % lines)
+    make_log(data, lines)
+    size = os.path.getsize(data)
+    print("\n%d lines, %.1f MB" % (lines, size / 1e6))
+    dirs = {}
+    for name in binaries:
+        folder = os.path.join(workdir, "run-%s-%d" % (name, lines))
+        os.makedirs(folder, exist_ok=True)
+        for stale in ("MARLEK.CFG", "SORTFILE.DAT", "MARLEK.LCK"):
+            if os.path.exists(os.path.join(folder, stale)):
+                os.unlink(os.path.join(folder, stale))
+        shutil.copyfile(data, os.path.join(folder, "MARLEK.DAT"))
+        dirs[name] = folder
+    first = dirs[next(iter(binaries))]
+    log = os.path.join(first, "MARLEK.DAT")
+    cli = {name: has_command(path, dirs[name], "report") for name, path in binaries.items()}
+
+    times = {key: [] for key in ("cat", "awk", "floor")}
+    per = {name: {key: [] for key in ("startup", "browser", "record", "report", "export")}
+           for name in binaries}
+    counts = {name: {} for name in binaries}
+    large = lines >= 5_000_000
+    for run in range(runs):
+        order = list(binaries)
+        order = order[run % len(order):] + order[:run % len(order)]
+        times["cat"].append(timed_run(["cat", log], first))
+        times["awk"].append(timed_run(["awk", AWK_MONTHLY, log], first))
+        for name in order:
+            startup, browser, down, memory = screen_figures(binaries[name], dirs[name], want_memory=run == 0)
+            per[name]["startup"].append(startup)
+            per[name]["browser"].append(browser)
+            counts[name]["down"] = down
+            if memory:
+                counts[name]["memory"] = memory
+            if cli[name]:
+                per[name]["report"].append(timed_run([binaries[name], "report"], dirs[name]))
+                per[name]["export"].append(timed_run([binaries[name], "export", "--format", "csv"], dirs[name]))
+        if not large or run < 3:
+            times["floor"].append(copy_floor(first))
+            for name in order:
+                record, digit = recording_figures(binaries[name], dirs[name], data)
+                per[name]["record"].append(record)
+                counts[name]["digit"] = digit
+            for name in order:
+                shutil.copyfile(data, os.path.join(dirs[name], "MARLEK.DAT"))
+
+    cat, awk, floor = median(times["cat"]), median(times["awk"]), median(times["floor"])
+    results = {}
+    for name in binaries:
+        figures = {key: median(values) for key, values in per[name].items()}
+        results[name] = figures
+        print(" %s (%s)" % (name, binaries[name]))
+        show("start-up to the first screen", figures["startup"], cat, "cat")
+        show("F1 to the browser drawn", figures["browser"], cat, "cat")
+        show("recording, ENTER to the log replaced", figures["record"], floor, "copy floor")
+        if cli[name]:
+            show("marlek report", figures["report"], cat, "cat")
+            show("marlek report (against awk)", figures["report"], awk, "awk")
+            show("marlek export --format csv", figures["export"], cat, "cat")
+            show("marlek export --format csv (against awk)", figures["export"], awk, "awk")
+        print("  %-44s %9d bytes" % ("one digit typed", counts[name].get("digit", 0)))
+        print("  %-44s %9d bytes" % ("one Down in the browser", counts[name].get("down", 0)))
+        if "memory" in counts[name]:
+            show("browser peak memory", counts[name]["memory"] / 1e6, size / 1e6, "log size", unit="MB")
+    return results
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--after", default=os.path.join(here, "..", "build", "marlek"),
+                        help="the binary to measure (default build/marlek)")
+    parser.add_argument("--before", help="a second binary, measured in the same run")
+    parser.add_argument("--runs", type=int, default=7, help="runs of each figure (median taken)")
+    parser.add_argument("--sizes", type=int, nargs="+", default=[100_000, 1_000_000])
+    parser.add_argument("--large", action="store_true", help="also 10,000,000 lines (about 620 MB)")
+    parser.add_argument("--workdir", default=os.path.join(here, "..", "build", "process-bench"))
+    options = parser.parse_args()
+    binaries = {}
+    if options.before:
+        binaries["before"] = os.path.abspath(options.before)
+    binaries["after"] = os.path.abspath(options.after)
+    sizes = options.sizes + ([10_000_000] if options.large else [])
+    os.makedirs(options.workdir, exist_ok=True)
+    print("whole-process figures, medians of %d interleaved runs, %d cores" % (options.runs, os.cpu_count()))
+    results = {size: bench_size(size, binaries, options.runs, options.workdir) for size in sizes}
+    if len(sizes) > 1:
+        print("\ngrowth between sizes (time ratio / line ratio; 1.0 is linear)")
+        for name in binaries:
+            for small, big in zip(sizes, sizes[1:]):
+                for key in ("startup", "browser", "record"):
+                    a, b = results[small][name][key], results[big][name][key]
+                    print("  %-6s %-8s %9d -> %9d lines: %5.2f" % (name, key, small, big, (b / a) / (big / small)))
+    return 0
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+    sys.exit(main())
