@@ -3,6 +3,9 @@
 // cost worked out once at load and its selection mark.
 
 #include <array>
+#include <memory>
+#include <new>
+#include <utility>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,16 +36,31 @@ struct BrowserEntry {
     std::uint16_t year = 0;
     std::uint16_t hoursOnLine = 0;
     std::uint16_t minutesOnLine = 0;
+    bool selected = false;  // here, in room the rates' alignment leaves anyway
     Real hourlyRate = 0;
     Real surchargeRate = 0;
     Real cost = 0;  // whole cents, from the entry's own rates
-    bool selected = false;
+};
+
+// A table's room is taken without writing every slot first: the loader's
+// threads fill the slots, each its own, and nothing is written twice. A
+// BrowserEntry is an aggregate, whose life begins with its storage.
+template <typename T>
+struct UnwrittenSlots : std::allocator<T> {
+    UnwrittenSlots() = default;
+    template <typename U>
+    UnwrittenSlots(const UnwrittenSlots<U>&) noexcept {}
+    void construct(T*) noexcept {}
+    template <typename... Args>
+    void construct(T* slot, Args&&... args) {
+        ::new (static_cast<void*>(slot)) T(std::forward<Args>(args)...);
+    }
 };
 
 // Entry i (1-based) stands for line i of the log as it was loaded; the
 // delete relies on that to know which lines to keep.
 struct BrowserTable {
-    std::vector<BrowserEntry> entries;
+    std::vector<BrowserEntry, UnwrittenSlots<BrowserEntry>> entries;
     int entryCount = 0;
     std::string dataDirectory;  // where the log was found; the delete writes there
 };

@@ -1,6 +1,7 @@
 #include "store/charges.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "store/number_forms.h"
@@ -20,6 +21,13 @@ Real roundToCents(Real amount) {
 }
 
 std::int32_t entryCents(const LogEntry& entry) { return roundToInteger(entryCharge(entry) * 100); }
+bool entryCentsInRange(const LogEntry& entry, std::int32_t& cents) {
+    // The same steps as roundToInteger, its check included.
+    Real rounded = std::round(entryCharge(entry) * 100);
+    if (!(std::fabs(rounded) <= 2147483647.0)) return false;
+    cents = static_cast<std::int32_t>(rounded);
+    return true;
+}
 
 int monthNumber(std::string_view text) {
     // Every line of the log asks, so the three letters are compared as one

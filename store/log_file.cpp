@@ -69,18 +69,11 @@ bool readField(LineCursor& cursor, std::uint16_t& field, const char* name, LogLi
     return true;
 }
 
-// The rates of a log repeat from line to line, so the words recently read
-// are kept with their values; a word is looked up by its exact text, held
-// zero-padded so that three 8-byte compares match it.
-constexpr std::size_t memoWordLength = 24;
-
-struct RateMemo {
-    std::uint64_t text[memoWordLength / 8] = {};
-    std::size_t length = 0;
-    Real value = 0;
-};
-
-RateMemo rateMemo[64];
+// The rates of a log repeat from line to line: each reader keeps the words
+// it read with their values (RateWords), a word looked up by its exact text,
+// held zero-padded so that three 8-byte compares match it.
+constexpr std::size_t memoWordLength = RateWords::wordLength;
+using RateMemo = RateWords::Slot;
 
 struct MemoKey {
     std::uint64_t text[memoWordLength / 8] = {};
@@ -95,14 +88,14 @@ bool memoKey(std::string_view word, MemoKey& key) {
     return true;
 }
 
-inline RateMemo& memoSlot(const MemoKey& key) {
+inline RateMemo& memoSlot(RateWords& words, const MemoKey& key) {
     std::uint64_t mix = (key.text[0] ^ std::rotl(key.text[1], 21) ^ std::rotl(key.text[2], 42) ^ key.length) *
                         0x9E3779B97F4A7C15u;
-    return rateMemo[mix >> 58];
+    return words.slots[mix >> 58];
 }
 
-inline bool recalled(const MemoKey& key, Real& value) {
-    const RateMemo& slot = memoSlot(key);
+inline bool recalled(RateWords& words, const MemoKey& key, Real& value) {
+    const RateMemo& slot = memoSlot(words, key);
     if (slot.length != key.length || slot.text[0] != key.text[0] || slot.text[1] != key.text[1] ||
         slot.text[2] != key.text[2])
         return false;
@@ -110,26 +103,29 @@ inline bool recalled(const MemoKey& key, Real& value) {
     return true;
 }
 
-void remember(const MemoKey& key, Real value) {
-    RateMemo& slot = memoSlot(key);
+void remember(RateWords& words, const MemoKey& key, Real value) {
+    RateMemo& slot = memoSlot(words, key);
     std::memcpy(slot.text, key.text, sizeof slot.text);
     slot.length = key.length;
     slot.value = value;
 }
 
-bool readRate(LineCursor& cursor, Real& rate, const char* name, LogLineFault& fault) {
+bool readRate(LineCursor& cursor, RateWords& words, Real& rate, const char* name, LogLineFault& fault) {
     std::string_view word = cursor.word().substr(0, 64);
     if (word.empty()) return damaged(fault, name, "missing", "readReal");
     MemoKey key;
     bool keep = memoKey(word, key);
     Real value = 0;
-    if (!(keep && recalled(key, value))) {
+    if (!(keep && recalled(words, key, value))) {
         if (!parseReal(word, value)) return damaged(fault, name, "not a number", "readReal");
-        if (keep) remember(key, value);
+        if (keep) remember(words, key, value);
     }
     rate = value;
     return true;
 }
+
+// The reader of the file layer keeps its rate words here.
+RateWords serialWords;
 
 void assignName(std::string& name, std::string_view text) {
     // Names are three letters: put into the room the last one left.
@@ -215,22 +211,17 @@ std::size_t quickWordKey(const char* start, MemoKey& key) {
     return 0;
 }
 
-// Reads a line of the form the writer writes, straight from the read buffer.
-// It takes only what it can be sure of: a line wholly in the buffer, fields
-// of plain digits, rates whose words are short. On anything else, a blank
-// line or a damaged one, it gives false having consumed nothing, and the
-// careful reader takes the line from its start.
-bool readQuickly(TextFile& file, LogEntry& entry) {
+}  // namespace
+
+const char* readQuickLine(const char* at, const char* end, LogEntry& entry, RateWords& words) {
     constexpr std::size_t quickLineLength = 160;
-    const char* at = file.buffer.data() + file.position;
-    const char* end = file.buffer.data() + file.buffer.size();
     std::size_t left = static_cast<std::size_t>(end - at);
     // The line feed ends the line at the latest, and stops every scan below
     // short of the end of the buffer.
     const char* lineFeed = static_cast<const char*>(std::memchr(at, '\n', left < quickLineLength ? left : quickLineLength));
-    if (lineFeed == nullptr || lineFeed - at < 6) return false;
+    if (lineFeed == nullptr || lineFeed - at < 6) return nullptr;
     for (int i = 0; i < 6; ++i)
-        if (kindOf(at + i) == lineEndByte) return false;
+        if (kindOf(at + i) == lineEndByte) return nullptr;
     assignName(entry.weekdayName, std::string_view(at, 3));
     assignName(entry.monthName, std::string_view(at + 3, 3));
     at += 6;
@@ -240,27 +231,27 @@ bool readQuickly(TextFile& file, LogEntry& entry) {
     for (std::uint16_t* field : fields) {
         while (kindOf(at) == blankByte) ++at;
         unsigned value = static_cast<unsigned char>(*at) - 48u;
-        if (value > 9) return false;
+        if (value > 9) return nullptr;
         // Five digits at most: a longer word is left to the careful reader.
         const char* last = at + 4;
         for (unsigned digit; (digit = static_cast<unsigned char>(*++at) - 48u) <= 9;) {
-            if (at > last) return false;
+            if (at > last) return nullptr;
             value = value * 10 + digit;
         }
-        if (kindOf(at) == wordByte || value > 65535) return false;
+        if (kindOf(at) == wordByte || value > 65535) return nullptr;
         *field = static_cast<std::uint16_t>(value);
     }
 
     Real* rates[2] = {&entry.hourlyRate, &entry.surchargeRate};
     for (Real* rate : rates) {
         while (kindOf(at) == blankByte) ++at;
-        if (end - at < static_cast<std::ptrdiff_t>(memoWordLength)) return false;
+        if (end - at < static_cast<std::ptrdiff_t>(memoWordLength)) return nullptr;
         MemoKey key;
         std::size_t length = quickWordKey(at, key);
-        if (length == 0) return false;
-        if (!recalled(key, *rate)) {
-            if (!parseReal(std::string_view(at, length), *rate)) return false;
-            remember(key, *rate);
+        if (length == 0) return nullptr;
+        if (!recalled(words, key, *rate)) {
+            if (!parseReal(std::string_view(at, length), *rate)) return nullptr;
+            remember(words, key, *rate);
         }
         at += length;
     }
@@ -270,15 +261,37 @@ bool readQuickly(TextFile& file, LogEntry& entry) {
     while (kindOf(at) != lineEndByte) ++at;
     if (*at == '\r') at += at[1] == '\n' ? 2 : 1;
     else if (*at == '\n') ++at;
-    file.position = static_cast<std::size_t>(at - file.buffer.data());
-    return true;
+    return at;
 }
+
+bool blankLogLine(std::string_view line) { return blankText(line); }
+
+bool readCarefully(std::string_view line, LogEntry& entry, RateWords& words, LogLineFault& fault) {
+    LineCursor cursor{line.data(), line.data() + line.size()};
+    // The two names stand glued together and to the hour.
+    assignName(entry.weekdayName, cursor.name());
+    assignName(entry.monthName, cursor.name());
+    return readField(cursor, entry.hour, "hour", fault) && readField(cursor, entry.minute, "minute", fault) &&
+           readField(cursor, entry.day, "day", fault) && readField(cursor, entry.year, "year", fault) &&
+           readField(cursor, entry.hoursOnLine, "hours", fault) &&
+           readField(cursor, entry.minutesOnLine, "minutes", fault) &&
+           readRate(cursor, words, entry.hourlyRate, "hourly rate", fault) &&
+           readRate(cursor, words, entry.surchargeRate, "surcharge rate", fault);
+}
+
+namespace {
 
 // Reads the next entry, trying the fast path first at each line when
 // quickly is set; the careful reader alone otherwise.
 LogRead readNextEntry(TextFile& file, LogEntry& entry, LogLineFault& fault, bool quickly) {
     for (;;) {
-        if (quickly && file.reading && readQuickly(file, entry)) return LogRead::entry;
+        if (quickly && file.reading) {
+            const char* at = file.buffer.data() + file.position;
+            if (const char* next = readQuickLine(at, file.buffer.data() + file.buffer.size(), entry, serialWords)) {
+                file.position += static_cast<std::size_t>(next - at);
+                return LogRead::entry;
+            }
+        }
         if (atEnd(file)) return LogRead::end;
         std::string_view line = currentLine(file);
         // A blank line, such as an empty last line, is no entry.
@@ -286,17 +299,7 @@ LogRead readNextEntry(TextFile& file, LogEntry& entry, LogLineFault& fault, bool
             skipLine(file);
             continue;
         }
-        LineCursor cursor{line.data(), line.data() + line.size()};
-        // The two names stand glued together and to the hour.
-        assignName(entry.weekdayName, cursor.name());
-        assignName(entry.monthName, cursor.name());
-        bool whole = readField(cursor, entry.hour, "hour", fault) &&
-                     readField(cursor, entry.minute, "minute", fault) &&
-                     readField(cursor, entry.day, "day", fault) && readField(cursor, entry.year, "year", fault) &&
-                     readField(cursor, entry.hoursOnLine, "hours", fault) &&
-                     readField(cursor, entry.minutesOnLine, "minutes", fault) &&
-                     readRate(cursor, entry.hourlyRate, "hourly rate", fault) &&
-                     readRate(cursor, entry.surchargeRate, "surcharge rate", fault);
+        bool whole = readCarefully(line, entry, serialWords, fault);
         if (!whole) return LogRead::damaged;
         // Past what was read of the line, then past its line end.
         file.position += line.size();

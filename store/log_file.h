@@ -48,3 +48,28 @@ LogRead readLogEntry(TextFile& file, LogEntry& entry, LogLineFault& fault);
 long lineOfEntry(std::string_view path, long entryNumber);
 // Writes entry as one line, CR LF at its end.
 void writeLogLine(TextFile& file, const LogEntry& entry);
+
+// Line readers over bytes in memory, for readers that hold the whole log.
+// The rates of a log repeat from line to line, so the words recently read are
+// kept with their values; each reader (each thread) has its own.
+struct RateWords {
+    static constexpr std::size_t wordLength = 24;
+    struct Slot {
+        std::uint64_t text[wordLength / 8] = {};
+        std::size_t length = 0;
+        Real value = 0;
+    };
+    Slot slots[64];
+};
+
+// Reads a line of the form the writer writes at `at`, before `end`, and gives
+// where the next line starts. It takes only what it can be sure of (a line
+// with its line feed close ahead, fields of plain digits, rates of short
+// words, 24 bytes left behind each rate); on anything else, a blank line or a
+// damaged one, it gives nullptr and the careful reader takes the line.
+const char* readQuickLine(const char* at, const char* end, LogEntry& entry, RateWords& words);
+// True for a line of nothing but blanks and tabs: no entry.
+bool blankLogLine(std::string_view line);
+// Reads the fields of one line (its line end left off) through the number
+// reader; false, with fault filled, for a damaged line.
+bool readCarefully(std::string_view line, LogEntry& entry, RateWords& words, LogLineFault& fault);

@@ -1,0 +1,277 @@
+#include "store/log_scan.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "console/os_errors.h"
+#include "console/program_end.h"
+#include "store/text_file.h"
+
+namespace {
+
+// Parts small enough that the threads, which start one after another, end
+// close together.
+constexpr std::int64_t bytesPerPart = 1 << 19;
+constexpr std::size_t blockSize = 1 << 16;
+// What the quick reader wants in view past a line's start.
+constexpr std::size_t lookAhead = 256;
+
+bool lineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// Keeps the bytes from `at` on and reads more behind them: at least `want`
+// bytes from `at` on when the file has them. False on a failed read.
+bool fillBlock(LogPart& part, std::size_t want) {
+    std::size_t kept = part.blockLength - part.at;
+    if (kept > 0 && part.at > 0) std::memmove(part.block.get(), part.block.get() + part.at, kept);
+    part.blockStart += static_cast<std::int64_t>(part.at);
+    part.at = 0;
+    part.blockLength = kept;
+    std::size_t room = want > blockSize ? want : blockSize;
+    if (room > part.blockRoom) {
+        std::unique_ptr<char[]> bigger(new char[room]);
+        std::memcpy(bigger.get(), part.block.get(), kept);
+        part.block = std::move(bigger);
+        part.blockRoom = room;
+    }
+    while (part.blockLength < want) {
+        std::int64_t offset = part.blockStart + static_cast<std::int64_t>(part.blockLength);
+        if (offset >= part.fileSize) break;
+        ssize_t got = ::pread(part.fd, part.block.get() + part.blockLength, part.blockRoom - part.blockLength, offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            part.readError = errno;
+            return false;
+        }
+        if (got == 0) {
+            part.fileSize = offset;  // the file was cut short behind us
+            break;
+        }
+        part.blockLength += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+std::size_t inView(const LogPart& part) { return part.blockLength - part.at; }
+bool atFileEnd(const LogPart& part, std::size_t bytes) {
+    return part.blockStart + static_cast<std::int64_t>(part.at + bytes) >= part.fileSize;
+}
+
+// Finds the first line that starts at `from` or later: a line starts after a
+// LF, or after a CR not followed by a LF. False on a failed read.
+bool findFirstLine(LogPart& part) {
+    part.blockStart = part.from - 1;
+    part.blockLength = part.at = 0;
+    for (;;) {
+        if (!fillBlock(part, lookAhead)) return false;
+        const char* data = part.block.get() + part.at;
+        std::size_t length = inView(part);
+        std::size_t i = 0;
+        while (i < length && !lineEnd(data[i])) ++i;
+        if (i == length) {
+            if (atFileEnd(part, length)) {
+                part.at += length;
+                return true;
+            }
+            part.at += length;
+            continue;
+        }
+        // A CR LF is one line end: its LF may be in the next block.
+        if (data[i] == '\r' && i + 1 == length && !atFileEnd(part, length)) {
+            part.at += i;
+            if (!fillBlock(part, 2)) return false;
+            data = part.block.get() + part.at;
+            i = 0;
+        }
+        part.at += i + (data[i] == '\r' && i + 1 < inView(part) - 0 && data[i + 1] == '\n' ? 2 : 1);
+        return true;
+    }
+}
+
+std::int64_t offsetOf(const LogPart& part) { return part.blockStart + static_cast<std::int64_t>(part.at); }
+
+}  // namespace
+
+void openLogView(LogView& view, std::string_view path, unsigned cores, std::int64_t partBytes) {
+    closeLogView(view);
+    // The file layer finds the name (letter case aside) and reports a failed
+    // open with the program's error numbers; the descriptor is kept.
+    TextFile file;
+    openForReading(file, path);
+    view.name = file.name;
+    view.fd = ::dup(file.fd);
+    closeFile(file);
+    if (view.fd < 0) failFileOperation(4, "openForReading", view.name);
+    struct stat info {};
+    if (::fstat(view.fd, &info) == 0) {
+        view.size = info.st_size;
+        view.device = info.st_dev;
+        view.inode = info.st_ino;
+        view.changed = static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    }
+
+    if (cores == 0) cores = std::thread::hardware_concurrency();
+    if (cores == 0) cores = 1;
+    view.threads = cores;
+    if (partBytes <= 0) partBytes = bytesPerPart;
+    // Parts of a few bytes are for tests; a part of its own for every line of
+    // a long log would cost more than it gives.
+    constexpr std::int64_t mostParts = 4096;
+    std::int64_t count = view.size / partBytes + 1;
+    if (count > mostParts) count = mostParts;
+    view.parts.resize(static_cast<std::size_t>(count));
+    for (std::int64_t i = 0; i < count; ++i) {
+        LogPart& part = view.parts[static_cast<std::size_t>(i)];
+        part.fd = view.fd;
+        part.fileSize = view.size;
+        part.from = view.size / count * i;
+        part.to = i + 1 == count ? view.size : view.size / count * (i + 1);
+    }
+}
+
+void rewindLogView(LogView& view) {
+    for (LogPart& part : view.parts) {
+        LogPart fresh;
+        fresh.fd = part.fd;
+        fresh.from = part.from;
+        fresh.to = part.to;
+        fresh.fileSize = part.fileSize;
+        part = std::move(fresh);
+    }
+}
+
+void closeLogView(LogView& view) {
+    if (view.fd >= 0) ::close(view.fd);
+    view = LogView{};
+}
+
+bool readPartEntry(LogPart& part, LogEntry& entry) {
+    if (part.finished) return false;
+    if (!part.started) {
+        part.started = true;
+        if (part.from > 0) {
+            if (!findFirstLine(part)) return false;
+        } else if (!fillBlock(part, lookAhead)) {
+            return false;
+        }
+    }
+    for (;;) {
+        // Lines that start in the part are its own; the last may run past.
+        if (part.endsLog || part.failedError != 0 || part.readError != 0 || offsetOf(part) >= part.to ||
+            offsetOf(part) >= part.fileSize) {
+            part.finished = true;
+            part.block.reset();  // the next part has a block of its own
+            part.blockRoom = 0;
+            return false;
+        }
+        if (inView(part) < lookAhead && !atFileEnd(part, inView(part)) && !fillBlock(part, lookAhead)) return false;
+        const char* data = part.block.get() + part.at;
+        const char* end = part.block.get() + part.blockLength;
+        if (const char* next = readQuickLine(data, end, entry, part.words)) {
+            ++part.lines;
+            ++part.entries;
+            part.at += static_cast<std::size_t>(next - data);
+            // A Ctrl-Z where the line ended ends the log.
+            if (next < end && *next == 26) part.endsLog = true;
+            return true;
+        }
+        // The line runs to the first CR, LF or Ctrl-Z; a long one is read whole.
+        std::size_t length = 0;
+        for (;;) {
+            data = part.block.get() + part.at;
+            std::size_t left = inView(part);
+            while (length < left && !lineEnd(data[length]) && data[length] != 26) ++length;
+            // The LF of a CR LF must be in view too.
+            if ((length < left && !(data[length] == '\r' && length + 1 == left)) || atFileEnd(part, left)) break;
+            if (!fillBlock(part, left + blockSize)) return false;
+        }
+        data = part.block.get() + part.at;
+        std::size_t left = inView(part);
+        std::string_view line(data, length);
+        std::size_t next = length;
+        bool cut = length < left && data[length] == 26;
+        if (next < left && data[next] == '\r') ++next;
+        if (next < left && data[next] == '\n' && (next == length || data[length] == '\r')) ++next;
+        bool blank = blankLogLine(line);
+        ++part.lines;
+        if (!blank) {
+            if (!readCarefully(line, entry, part.words, part.fault)) {
+                failPart(part, 106, part.fault.operation);
+                return false;
+            }
+        }
+        part.at += next;
+        if (cut) part.endsLog = true;
+        if (!blank) {
+            ++part.entries;
+            return true;
+        }
+        if (cut) return false;
+    }
+}
+
+void failPart(LogPart& part, int error, std::string_view operation) {
+    part.failedError = error;
+    part.failedOperation = operation;
+}
+
+namespace {
+
+struct EntryCounts {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = -1;
+    std::int64_t changed = 0;
+    std::size_t parts = 0;
+    std::vector<std::int64_t> counts;
+};
+
+EntryCounts lastCounts;
+
+}  // namespace
+
+std::size_t firstFailedPart(const LogView& view) {
+    for (std::size_t i = 0; i < view.parts.size(); ++i) {
+        const LogPart& part = view.parts[i];
+        if (part.failedError != 0 || part.readError != 0) return i;
+        if (part.endsLog) break;
+    }
+    return view.parts.size();
+}
+
+std::size_t partsInLog(const LogView& view) {
+    std::size_t counted = view.parts.size();
+    bool whole = true;
+    for (std::size_t i = 0; i < view.parts.size(); ++i) {
+        const LogPart& part = view.parts[i];
+        if (part.failedError == 207) runtimeError(207, part.failedOperation);
+        if (part.failedError != 0) failFileOperation(part.failedError, part.failedOperation, view.name);
+        if (part.readError != 0) failFileOperation(osErrorNumber(part.readError, view.name), "read", view.name);
+        whole = whole && part.finished;
+        if (part.endsLog) {
+            counted = i + 1;
+            break;
+        }
+    }
+    if (whole) {
+        lastCounts = EntryCounts{view.device, view.inode, view.size, view.changed, view.parts.size(), {}};
+        for (std::size_t i = 0; i < counted; ++i) lastCounts.counts.push_back(view.parts[i].entries);
+    }
+    return counted;
+}
+
+bool recalledEntryCounts(const LogView& view, std::vector<std::int64_t>& counts) {
+    if (lastCounts.device != view.device || lastCounts.inode != view.inode || lastCounts.size != view.size ||
+        lastCounts.changed != view.changed || lastCounts.parts != view.parts.size())
+        return false;
+    counts = lastCounts.counts;
+    return true;
+}
+
+std::int64_t stoppedAtLine(const LogView& view, std::size_t index) {
+    std::int64_t number = 0;
+    for (std::size_t i = 0; i <= index; ++i) number += view.parts[i].lines;
+    return number;
+}

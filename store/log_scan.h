@@ -1,0 +1,111 @@
+#pragma once
+// The log read whole over several cores: the file is cut into many parts of
+// whole lines, and threads take the parts one after another as they come
+// free (a thread that starts late takes fewer), each part read in large
+// blocks. Results
+// are taken back part by part in log order, so sums come out as a reading
+// from the front gives them, and the first bad line is the one reported
+// however the parts were read.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "store/log_file.h"
+
+// One part of the log: the lines that start from `from` up to `to` (byte
+// offsets in the file), read front to back by one thread.
+struct LogPart {
+    int fd = -1;
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+    std::int64_t fileSize = 0;
+    // The block read: bytes [blockStart, blockEnd) of the file at block.
+    std::unique_ptr<char[]> block;
+    std::size_t blockRoom = 0;
+    std::int64_t blockStart = 0;
+    std::size_t blockLength = 0;
+    std::size_t at = 0;  // in block: the next line
+    bool started = false;
+    bool finished = false;
+    RateWords words;
+    // What reading found:
+    std::int64_t lines = 0;            // lines passed, blank ones too
+    std::int64_t entries = 0;          // entries given
+    bool endsLog = false;              // a Ctrl-Z ended the log in this part
+    // The first failure, which stops the reading: a bad line (106), a
+    // charge beyond 32-bit cents (207, which names no file) or a failed read
+    // (an errno, turned into the program's number at the end).
+    int failedError = 0;
+    std::string_view failedOperation;
+    LogLineFault fault;  // what was wrong with a bad line
+    int readError = 0;
+};
+
+// Notes a failure found by the part's reader at its current line.
+void failPart(LogPart& part, int error, std::string_view operation);
+
+struct LogView {
+    std::string name;  // as the program named the log, for messages
+    int fd = -1;
+    unsigned threads = 1;
+    std::int64_t size = 0;
+    // Which file this is: the same device, inode, size and change time.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t changed = 0;
+    std::vector<LogPart> parts;
+};
+
+// Opens the log at path, which must exist (a failed open ends the program as
+// openForReading does), and cuts it into parts for up to `cores` threads (0
+// takes every core). partBytes sets the size of a part; a small log is one.
+void openLogView(LogView& view, std::string_view path, unsigned cores = 0, std::int64_t partBytes = 0);
+void closeLogView(LogView& view);
+// Back to the start of every part, for a second pass over the same file.
+void rewindLogView(LogView& view);
+
+// The next entry of the part, passing over blank lines; false at the part's
+// end, at a Ctrl-Z, at a bad line or a failed read (noted in the part).
+bool readPartEntry(LogPart& part, LogEntry& entry);
+
+// Runs work(partIndex) once for every part, the parts shared out among the
+// view's threads (the caller's among them), and waits for them all.
+template <typename Work>
+void forEachPart(LogView& view, Work work) {
+    std::atomic<std::size_t> next{0};
+    const std::size_t parts = view.parts.size();
+    auto takeParts = [&] {
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < parts;) work(i);
+    };
+    std::vector<std::thread> threads;
+    const std::size_t helpers = (view.threads < parts ? view.threads : parts) - (parts > 0 ? 1 : 0);
+    threads.reserve(helpers);
+    for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(takeParts);
+    takeParts();
+    for (std::thread& thread : threads) thread.join();
+}
+
+// After the parts are read: how many of them count, up to the one whose
+// Ctrl-Z ended the log. A bad line in them ends the program with error 106
+// at its operation, and a failed read with its error, as the reader from the
+// front would. When every part was read to its end, the entry counts are
+// kept for recalledEntryCounts.
+std::size_t partsInLog(const LogView& view);
+
+// The entries in each part of the last log read whole in this process, when
+// it is the very file of view (same inode, size and change time) cut the
+// same way: a reader that must know where each part's entries go in a table
+// can then fill it in one pass, and checks the counts as it goes.
+bool recalledEntryCounts(const LogView& view, std::vector<std::int64_t>& counts);
+
+// The first part, in log order, whose reading failed before the log ended;
+// parts.size() when none did. partsInLog ends the program at it.
+std::size_t firstFailedPart(const LogView& view);
+
+// The 1-based number of the line at which part `index` stopped.
+std::int64_t stoppedAtLine(const LogView& view, std::size_t index);

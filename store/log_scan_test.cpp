@@ -1,0 +1,180 @@
+#include "store/log_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "store/charges.h"
+#include "store/month_total.h"
+#include "store/text_file.h"
+#include "testing/scratch_directory.h"
+
+namespace {
+
+const std::string line = "FRIJAN14 5 3 1992 1 30  1.2500000000E+01  3.0000000000E-01\r\n";
+
+// n lines of the writer's form, every field different from line to line.
+std::string writerLines(int n, int firstDay = 1) {
+    std::string bytes;
+    for (int i = 0; i < n; ++i) {
+        bytes += "MONFEB" + std::to_string(i % 24) + " " + std::to_string(i % 60) + " " +
+                 std::to_string(firstDay + i % 28) + " 1993 " + std::to_string(i % 7) + " " + std::to_string(i % 99) +
+                 (i % 3 == 0 ? "  1.2500000000E+01  3.0000000000E-01\r\n" : "  9.9500000000E+00  2.5000000000E-01\r\n");
+    }
+    return bytes;
+}
+
+struct Reading {
+    std::vector<LogEntry> entries;
+};
+
+bool sameEntries(const std::vector<LogEntry>& a, const std::vector<LogEntry>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const LogEntry& x = a[i];
+        const LogEntry& y = b[i];
+        if (x.weekdayName != y.weekdayName || x.monthName != y.monthName || x.hour != y.hour ||
+            x.minute != y.minute || x.day != y.day || x.year != y.year || x.hoursOnLine != y.hoursOnLine ||
+            x.minutesOnLine != y.minutesOnLine || x.hourlyRate != y.hourlyRate || x.surchargeRate != y.surchargeRate)
+            return false;
+    }
+    return true;
+}
+
+std::vector<LogEntry> readFromTheFront() {
+    TextFile file;
+    openForReading(file, "MARLEK.DAT");
+    std::vector<LogEntry> entries;
+    LogEntry entry;
+    while (readLogLine(file, entry)) entries.push_back(entry);
+    closeFile(file);
+    return entries;
+}
+
+std::vector<LogEntry> readInParts(std::int64_t partBytes, unsigned cores = 4) {
+    LogView view;
+    openLogView(view, "MARLEK.DAT", cores, partBytes);
+    std::vector<std::vector<LogEntry>> found(view.parts.size());
+    forEachPart(view, [&](std::size_t index) {
+        LogEntry entry;
+        while (readPartEntry(view.parts[index], entry)) found[index].push_back(entry);
+    });
+    std::size_t parts = partsInLog(view);
+    closeLogView(view);
+    std::vector<LogEntry> entries;
+    for (std::size_t i = 0; i < parts; ++i) entries.insert(entries.end(), found[i].begin(), found[i].end());
+    return entries;
+}
+
+// Part sizes from one byte (every line cut across parts) to the default.
+const std::int64_t partSizes[] = {1, 2, 7, 61, 62, 1000, 0};
+
+class LogScanTest : public testing::Test {
+protected:
+    void SetUp() override { enterScratchDirectory(scratch); }
+    void TearDown() override { leaveScratchDirectory(scratch); }
+    ScratchDirectory scratch;
+};
+
+TEST_F(LogScanTest, ReadsEveryLogAsTheReaderFromTheFront) {
+    const std::string longLine = "FRIJAN14 5 3 1992 1 30 12.5 0.3" + std::string(100000, ' ') + "extra\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"empty file", ""},
+        {"one line", line},
+        {"writer's lines", writerLines(200)},
+        {"no line end at the end", writerLines(20) + line.substr(0, line.size() - 2)},
+        {"hand-typed fields", "FRIJAN14 05 03 1992 01 30 12.5 0.3\r\n" + writerLines(30) + "SATJAN1 2 3 1992 +4 $1F .5 3E-1\r\n"},
+        {"line feeds alone", "FRIJAN14 5 3 1992 1 30 12.5 0.3\nFRIJAN14 5 3 1992 1 31 12.5 0.3\n"},
+        {"carriage returns alone", "FRIJAN14 5 3 1992 1 30 12.5 0.3\rFRIJAN14 5 3 1992 1 31 12.5 0.3\r" + line},
+        {"mixed line ends", line + "TUEMAR1 2 3 1994 5 6 1 2\n\r" + line + "\r\r\n\n" + line},
+        {"blank lines and tabs", "\r\n  \t \r\n" + line + "\r\n\t\r\n" + line + "   "},
+        {"blank lines only", "\r\n \r\n\t\n"},
+        {"Ctrl-Z mid-line ends the log", writerLines(40) + "FRIJAN14 5 3 1992 1 30 12.5 0.3\x1a" + "garbage\r\nxx\r\n"},
+        {"Ctrl-Z at a line start", writerLines(40) + "\x1a" + line + "not a line\r\n"},
+        {"Ctrl-Z after the rates", writerLines(3) + "FRIJAN14 5 3 1992 1 30  1.2500000000E+01  3.0000000000E-01\x1a\r\n" + line},
+        {"a line across the read blocks", writerLines(1000) + longLine + writerLines(1000, 2)},
+        {"rates of many forms", "SUNMAR9 0 1 1992 0 5 12.50 0.30\r\nSUNMAR9 0 1 1992 0 5 1.25E1 3e-1\r\nSUNMAR9 0 1 1992 0 5 "
+                                "-0.0000000000000000000001 1234567890.12345678901234567890\r\n"},
+    };
+    for (const Case& c : cases) {
+        putFile("MARLEK.DAT", c.bytes);
+        const std::vector<LogEntry> expected = readFromTheFront();
+        for (std::int64_t size : partSizes) {
+            EXPECT_TRUE(sameEntries(readInParts(size), expected)) << c.name << ", parts of " << size << " bytes";
+            EXPECT_TRUE(sameEntries(readInParts(size, 1), expected)) << c.name << ", one thread";
+        }
+    }
+}
+
+TEST_F(LogScanTest, TheFirstBadLineIsTheOneReportedWhateverReadsInParallel) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* message;
+        std::int64_t lineNumber;
+    };
+    const Case cases[] = {
+        {"bad line in a later part", writerLines(300) + "FRIJAN14 5 x 1992 1 30 12.5 0.3\r\n" + writerLines(300),
+         "Runtime error 106 at readInteger MARLEK.DAT", 301},
+        {"two bad lines: the earlier counts", writerLines(50) + "FRIJAN14 5 3 1992 1 30 12.5 zz\r\n" + writerLines(500) +
+                                                  "FRIJAN14 5 x 1992\r\n",
+         "Runtime error 106 at readReal MARLEK.DAT", 51},
+        {"a missing field on the last line", writerLines(500) + "FRIJAN14 5 3 1992 1 30 12.5",
+         "Runtime error 106 at readReal MARLEK.DAT", 501},
+        {"blank lines count as lines", "\r\n\r\n" + writerLines(100) + "\n\nFRIJAN14 70000 3 1992 1 30 12.5 0.3\r\n",
+         "Runtime error 106 at readInteger MARLEK.DAT", 105},
+    };
+    for (const Case& c : cases) {
+        putFile("MARLEK.DAT", c.bytes);
+        EXPECT_EXIT(readFromTheFront(), testing::ExitedWithCode(106), c.message) << c.name;
+        for (std::int64_t size : partSizes) {
+            EXPECT_EXIT(readInParts(size), testing::ExitedWithCode(106), c.message) << c.name << ", parts of " << size;
+            LogView view;
+            openLogView(view, "MARLEK.DAT", 3, size);
+            forEachPart(view, [&](std::size_t index) {
+                LogEntry entry;
+                while (readPartEntry(view.parts[index], entry)) {
+                }
+            });
+            std::size_t failed = firstFailedPart(view);
+            ASSERT_LT(failed, view.parts.size()) << c.name;
+            EXPECT_EQ(stoppedAtLine(view, failed), c.lineNumber) << c.name << ", parts of " << size;
+            closeLogView(view);
+        }
+    }
+}
+
+TEST_F(LogScanTest, ABadLineAfterTheCtrlZIsNoPartOfTheLog) {
+    putFile("MARLEK.DAT", writerLines(100) + "\x1a" + "FRIJAN14 5 x 1992 1 30 12.5 0.3\r\n");
+    for (std::int64_t size : partSizes) EXPECT_EQ(readInParts(size).size(), 100u) << size;
+}
+
+TEST_F(LogScanTest, MonthTotalOfALogOfManyPartsIsTheSumInLogOrder) {
+    // Over 2 MB: several parts at the default size. Every entry is in
+    // February 1993, each charge rounded before it is added.
+    const std::string bytes = writerLines(40000);
+    putFile("MARLEK.DAT", bytes);
+    Real expected = 0;
+    for (const LogEntry& entry : readFromTheFront()) expected += roundToCents(entryCharge(entry));
+    Real total = -1;
+    computeMonthTotal(total, "FEB", 1993);
+    EXPECT_EQ(total, expected);
+    computeMonthTotal(total, "FEB", 1994);
+    EXPECT_EQ(total, 0);
+}
+
+TEST_F(LogScanTest, AChargeBeyond32BitCentsEndsWith207EvenOutsideTheMonth) {
+    putFile("MARLEK.DAT", writerLines(30000) + "MONJAN1 2 3 1990 99 99 1E30 0\r\n" + writerLines(10));
+    Real total = 0;
+    EXPECT_EXIT(computeMonthTotal(total, "FEB", 1993), testing::ExitedWithCode(207), "Runtime error 207 at roundToInteger");
+    // A bad line before it is reported instead.
+    putFile("MARLEK.DAT", writerLines(30000) + "MONJAN1 2 3 1990 99 x 1E30 0\r\n" + "MONJAN1 2 3 1990 99 99 1E30 0\r\n");
+    EXPECT_EXIT(computeMonthTotal(total, "FEB", 1993), testing::ExitedWithCode(106), "Runtime error 106 at readInteger");
+}
+
+}  // namespace
