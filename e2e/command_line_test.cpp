@@ -1,0 +1,369 @@
+// The command line end to end: the real binary without a terminal, its
+// status, standard output and error, and the log's bytes after it.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "command_run.h"
+#include "harness.h"
+#include "testing/scratch_directory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> filesIn(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(directory)) names.push_back(item.path().filename().string());
+    return names;
+}
+
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n') + 1); }
+
+struct ArgumentCase {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;  // the first line of standard output
+    std::string err;  // the first line of standard error
+    std::string usage = "";  // the usage that follows the error line, by its first line
+};
+
+const std::string programUsage = "Usage: marlek [-C DIR] [COMMAND [OPTION]...]\n";
+const std::string addUsage = "Usage: marlek add DURATION [--at \"YYYY-MM-DD HH:MM\"]\n";
+const std::string reportUsage = "Usage: marlek report [--by year|month|day] [--from DATE] [--to DATE] [--chart]\n";
+const std::string exportUsage = "Usage: marlek export --format csv|json|journal|timeclock [OPTION]...\n";
+
+// Good lines, bad lines, missing values and unknown options. A usage error
+// prints one line and the usage on standard error, status 2, and touches
+// nothing: the directory stays empty.
+TEST(CommandLine, ArgumentLines) {
+    const ArgumentCase cases[] = {
+        {{}, 1, "", "marlek: needs a terminal on standard input and output\n"},
+        {{"--help"}, 0, programUsage, ""},
+        {{"-h"}, 0, programUsage, ""},
+        {{"add", "--help"}, 0, addUsage, ""},
+        {{"report", "-h"}, 0, reportUsage, ""},
+        {{"export", "--format", "xml", "--help"}, 0, exportUsage, ""},
+        {{"--help", "add"}, 2, "", "marlek: --help takes no arguments\n", programUsage},
+        {{"bogus"}, 2, "", "marlek: unknown command 'bogus'\n", programUsage},
+        {{"--bogus"}, 2, "", "marlek: unknown option '--bogus'\n", programUsage},
+        {{"-C"}, 2, "", "marlek: -C needs a directory\n", programUsage},
+        {{"add"}, 2, "", "marlek: add: needs a DURATION\n", addUsage},
+        {{"add", "1:60"}, 2, "", "marlek: add: not a duration: '1:60' (H:MM, or whole minutes up to 5999)\n", addUsage},
+        {{"add", "6000"}, 2, "", "marlek: add: not a duration: '6000' (H:MM, or whole minutes up to 5999)\n", addUsage},
+        {{"add", "100:00"}, 2, "", "marlek: add: not a duration: '100:00' (H:MM, or whole minutes up to 5999)\n",
+         addUsage},
+        {{"add", "-5"}, 2, "", "marlek: add: unknown option '-5'\n", addUsage},
+        {{"add", "5", "--at"}, 2, "", "marlek: add: --at needs a value\n", addUsage},
+        {{"add", "5", "--at", "2026-02-30 10:00"}, 2, "",
+         "marlek: add: --at: not a date and time: '2026-02-30 10:00' (\"YYYY-MM-DD HH:MM\")\n", addUsage},
+        {{"add", "5", "--at", "2026-12-20"}, 2, "",
+         "marlek: add: --at: not a date and time: '2026-12-20' (\"YYYY-MM-DD HH:MM\")\n", addUsage},
+        {{"add", "5", "6"}, 2, "", "marlek: add: unexpected argument '6'\n", addUsage},
+        {{"report", "--by", "week"}, 2, "", "marlek: report: --by: not a period: 'week' (year, month or day)\n",
+         reportUsage},
+        {{"report", "--from"}, 2, "", "marlek: report: --from needs a value\n", reportUsage},
+        {{"report", "--to", "2026-13-01"}, 2, "", "marlek: report: --to: not a date: '2026-13-01' (YYYY-MM-DD)\n",
+         reportUsage},
+        {{"report", "--from", "2026-12-02", "--to", "2026-12-01"}, 2, "", "marlek: report: --from is after --to\n",
+         reportUsage},
+        {{"report", "--format", "csv"}, 2, "", "marlek: report: unknown option '--format'\n", reportUsage},
+        {{"export"}, 2, "", "marlek: export: needs --format\n", exportUsage},
+        {{"export", "--format", "xml"}, 2, "",
+         "marlek: export: --format: not a format: 'xml' (csv, json, journal or timeclock)\n", exportUsage},
+        {{"export", "--format", "csv", "--account", "a"}, 2, "",
+         "marlek: export: --account is for the journal and timeclock formats\n", exportUsage},
+        {{"export", "--format", "journal", "--against", "a  b"}, 2, "",
+         "marlek: export: --against: not an account name: 'a  b'\n", exportUsage},
+        {{"-C", "nosuch", "report"}, 3, "", "marlek: Runtime error 003 at chdir nosuch.\n"},
+        {{"report"}, 0, "period  entries  time  cost\n", ""},
+        {{"export", "--format", "json"}, 0, "[]\n", ""},
+        {{"export", "--format=csv"}, 0, "date,time,weekday,hours,minutes,hourly_rate,surcharge_rate,cost\r\n", ""},
+        {{"export", "--format", "journal"}, 0, "", ""},
+    };
+    for (const ArgumentCase& c : cases) {
+        TempDir dir;
+        std::string shown = "marlek";
+        for (const std::string& a : c.arguments) shown += " " + a;
+        CommandResult result = runMarlek(dir.path, c.arguments);
+        EXPECT_EQ(result.status, c.status) << shown;
+        EXPECT_EQ(firstLine(result.out), c.out) << shown;
+        EXPECT_EQ(firstLine(result.err), c.err) << shown;
+        if (!c.usage.empty()) {
+            EXPECT_EQ(result.err.substr(c.err.size(), c.usage.size()), c.usage) << shown;
+        } else if (c.status != 0) {
+            EXPECT_EQ(result.err, c.err) << shown;
+        }
+        if (c.status == 0 && c.out == programUsage) {
+            EXPECT_EQ(result.out.back(), '\n');
+            EXPECT_NE(result.out.find("add DURATION"), std::string::npos) << shown;
+        }
+        EXPECT_TRUE(filesIn(dir.path).empty()) << shown;
+    }
+    TempDir dir;
+    CommandResult version = runMarlek(dir.path, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("marlek [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+    EXPECT_EQ(version.err, "");
+}
+
+const char* const defaultRates = "  1.2500000000E+01  3.0000000000E-01\r\n";
+
+std::string logLine(const std::string& stamp, const std::string& time) { return stamp + " " + time + defaultRates; }
+
+// add puts the entry where the main screen would and prints its browser row
+// and the total of the stamp's month, at the rates of MARLEK.CFG.
+TEST(CommandLine, AddRecordsAsTheMainScreenDoes) {
+    TempDir dir;
+    std::string log = dir.path + "/MARLEK.DAT";
+    struct Step {
+        std::vector<std::string> arguments;
+        std::string out;
+        std::string logAfter;
+    };
+    const std::string nov = logLine("SATNOV21 15 28 2026", "1 30");
+    const std::string dec = logLine("SUNDEC21 15 20 2026", "0 45");
+    const std::string oct = logLine("THUOCT8 0 1 2026", "0 5");
+    const std::string decLate = logLine("SUNDEC23 50 20 2026", "99 59");
+    const std::string jan = logLine("FRIJAN14 5 3 1992", "0 0");
+    const Step steps[] = {
+        // Into no log.
+        {{"add", "1:30", "--at", "2026-11-28 21:15"},
+         " 09:15p   SAT 28 NOV 26   01:30   $  19.20\nTOTAL COST FOR NOV 2026 : $  19.20\n", nov},
+        // At the end.
+        {{"add", "45", "--at", "2026-12-20 21:15"},
+         " 09:15p   SUN 20 DEC 26   00:45   $   9.60\nTOTAL COST FOR DEC 2026 : $   9.60\n", nov + dec},
+        // At the start, in another month.
+        {{"add", "5", "--at", "2026-10-01 08:00"},
+         " 08:00a   THU 01 OCT 26   00:05   $   1.07\nTOTAL COST FOR OCT 2026 : $   1.07\n", oct + nov + dec},
+        // An equal stamp goes after the line already there.
+        {{"add", "0:45", "--at=2026-12-20 21:15"},
+         " 09:15p   SUN 20 DEC 26   00:45   $   9.60\nTOTAL COST FOR DEC 2026 : $  19.20\n", oct + nov + dec + dec},
+        {{"add", "5999", "--at", "2026-12-20 23:50"},
+         " 11:50p   SUN 20 DEC 26   99:59   $1279.79\nTOTAL COST FOR DEC 2026 : $1298.99\n",
+         oct + nov + dec + dec + decLate},
+        // Another year: first, and its month total counts only its year.
+        {{"add", "0", "--at", "1992-01-03 14:05"},
+         " 02:05p   FRI 03 JAN 92   00:00   $   0.00\nTOTAL COST FOR JAN 1992 : $   0.00\n",
+         jan + oct + nov + dec + dec + decLate},
+    };
+    for (const Step& step : steps) {
+        CommandResult result = runMarlek(dir.path, step.arguments);
+        EXPECT_EQ(result.status, 0) << step.arguments[1] << result.err;
+        EXPECT_EQ(result.out, step.out) << step.arguments[1];
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(fileBytes(log), step.logAfter) << step.arguments[1];
+    }
+    // The month's total is the report's row for it.
+    CommandResult report = runMarlek(dir.path, {"report", "--from", "2026-12-01", "--to", "2026-12-31"});
+    EXPECT_EQ(report.out,
+              "period   entries    time     cost\n"
+              "2026-12        3  101:29  1298.99\n"
+              "total          3  101:29  1298.99\n");
+    EXPECT_EQ(filesIn(dir.path), std::vector<std::string>{"MARLEK.DAT"});
+}
+
+// Stamped now: the local time, as faketime sets it; the rates and the data
+// directory of MARLEK.CFG in the directory -C names.
+TEST(CommandLine, AddStampsNowWithTheConfiguration) {
+    TempDir dir;
+    fs::create_directory(dir.path + "/online");
+    fs::create_directory(dir.path + "/online/data");
+    putFile(dir.path + "/online/MARLEK.CFG", "2.5\r\n0.05\r\ndata/\r\n");
+    CommandResult result =
+        runMarlek(dir.path, {"-C", "online", "add", "1:30"},
+                  {"LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1", "FAKETIME=@1992-01-03 14:05:00",
+                   "TZ=UTC"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, " 02:05p   FRI 03 JAN 92   01:30   $   3.83\nTOTAL COST FOR JAN 1992 : $   3.83\n");
+    EXPECT_EQ(fileBytes(dir.path + "/online/data/MARLEK.DAT"),
+              "FRIJAN14 5 3 1992 1 30  2.5000000000E+00  5.0000000000E-02\r\n");
+    EXPECT_EQ(fileBytes(dir.path + "/online/MARLEK.CFG"), "2.5\r\n0.05\r\ndata/\r\n");
+    EXPECT_EQ(filesIn(dir.path + "/online/data"), std::vector<std::string>{"MARLEK.DAT"});
+}
+
+// A file failure is the full-screen program's runtime error, on standard
+// error with the program's name, its number the status.
+TEST(CommandLine, AddFailuresAreRuntimeErrors) {
+    TempDir dir;
+    putFile(dir.path + "/MARLEK.CFG", "12.5\r\n0.3\r\nnosuch/\r\n");
+    CommandResult result = runMarlek(dir.path, {"add", "1:30"});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_TRUE(std::regex_match(result.err, std::regex("marlek: Runtime error 003 at [a-zA-Z]+ nosuch/[A-Z.]+\\.\n")))
+        << result.err;
+    EXPECT_EQ(result.out, "");
+    putFile(dir.path + "/MARLEK.CFG", "abc\r\n");
+    result = runMarlek(dir.path, {"add", "1:30"});
+    EXPECT_EQ(result.status, 106);
+    EXPECT_EQ(result.err, "marlek: Runtime error 106 at readReal MARLEK.CFG.\n");
+    EXPECT_EQ(filesIn(dir.path), std::vector<std::string>{"MARLEK.CFG"});
+}
+
+// A small log with what readers trip on: an entry at 23:50 lasting 1:30, the
+// same month of another year, rates written by hand, a blank line, an LF
+// line end.
+const char* const fixtureLog =
+    "SUNDEC14 5 7 2025 1 30  2.5000000000E+00  0.0000000000E+00\r\n"
+    "SATJAN9 0 3 2026 0 7 12.50 0.30\r\n"
+    "\r\n"
+    "THUDEC23 50 10 2026 1 30  1.2500000000E+01  3.0000000000E-01\n"
+    "SUNDEC21 15 20 2026 00 45 1.25E1 3E-1\r\n";
+
+struct OutputCase {
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    std::string out;
+};
+
+TEST(CommandLine, ReportsOfASmallLog) {
+    TempDir dir;
+    putFile(dir.path + "/MARLEK.DAT", fixtureLog);
+    const OutputCase cases[] = {
+        {{"report"}, {}, "period   entries  time   cost\n"
+                         "2025-12        1  1:30   3.75\n"
+                         "2026-01        1  0:07   1.49\n"
+                         "2026-12        2  2:15  28.80\n"
+                         "total          4  3:52  34.04\n"},
+        {{"report", "--by", "year"}, {}, "period  entries  time   cost\n"
+                                         "2025          1  1:30   3.75\n"
+                                         "2026          3  2:22  30.29\n"
+                                         "total         4  3:52  34.04\n"},
+        {{"report", "--by", "day", "--from", "2026-01-03", "--to", "2026-12-10"}, {},
+         "period      entries  time   cost\n"
+         "2026-01-03        1  0:07   1.49\n"
+         "2026-12-10        1  1:30  19.20\n"
+         "total             2  1:37  20.69\n"},
+        {{"report", "--from", "2027-01-01"}, {}, "period  entries  time  cost\n"
+                                                 "total         0  0:00  0.00\n"},
+        // To a pipe: 80 columns, no colour whatever NO_COLOR says.
+        {{"report", "--chart"}, {"LANG=C.UTF-8"},
+         "2025-12 ████████▋ 3.75\n"
+         "2026-01 ███▍ 1.49\n"
+         "2026-12 ██████████████████████████████████████████████████████████████████ 28.80\n"
+         "total   34.04\n"},
+        {{"report", "--chart", "--by", "day"}, {"LANG=C", "NO_COLOR="},
+         "2025-12-07 ############ 3.75\n"
+         "2026-01-03 ##### 1.49\n"
+         "2026-12-10 ############################################################### 19.20\n"
+         "2026-12-20 ################################ 9.60\n"
+         "total      34.04\n"},
+    };
+    for (const OutputCase& c : cases) {
+        CommandResult result = runMarlek(dir.path, c.arguments, c.environment);
+        EXPECT_EQ(result.status, 0) << c.arguments.size() << result.err;
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+    }
+    EXPECT_EQ(fileBytes(dir.path + "/MARLEK.DAT"), fixtureLog);
+}
+
+TEST(CommandLine, ExportsOfASmallLog) {
+    TempDir dir;
+    putFile(dir.path + "/MARLEK.DAT", fixtureLog);
+    const OutputCase cases[] = {
+        {{"export", "--format", "csv"}, {},
+         "date,time,weekday,hours,minutes,hourly_rate,surcharge_rate,cost\r\n"
+         "2025-12-07,14:05,SUN,1,30,2.50,0.00,3.75\r\n"
+         "2026-01-03,09:00,SAT,0,7,12.50,0.30,1.49\r\n"
+         "2026-12-10,23:50,THU,1,30,12.50,0.30,19.20\r\n"
+         "2026-12-20,21:15,SUN,0,45,12.50,0.30,9.60\r\n"},
+        {{"export", "--format", "json", "--from", "2026-01-01"}, {},
+         "[\n"
+         "  {\"start\": \"2026-01-03T09:00\", \"weekday\": \"SAT\", \"minutes\": 7, \"hourly_rate\": 12.5, "
+         "\"surcharge_rate\": 0.3, \"cost\": 1.49},\n"
+         "  {\"start\": \"2026-12-10T23:50\", \"weekday\": \"THU\", \"minutes\": 90, \"hourly_rate\": 12.5, "
+         "\"surcharge_rate\": 0.3, \"cost\": 19.20},\n"
+         "  {\"start\": \"2026-12-20T21:15\", \"weekday\": \"SUN\", \"minutes\": 45, \"hourly_rate\": 12.5, "
+         "\"surcharge_rate\": 0.3, \"cost\": 9.60}\n"
+         "]\n"},
+        {{"export", "--format", "journal", "--to", "2026-01-03", "--account", "expenses:isp", "--against",
+          "assets:checking account"},
+         {},
+         "2025-12-07 * SUN 14:05 on line 1:30\n"
+         "    expenses:isp  $3.75\n"
+         "    assets:checking account\n"
+         "\n"
+         "2026-01-03 * SAT 09:00 on line 0:07\n"
+         "    expenses:isp  $1.49\n"
+         "    assets:checking account\n"
+         "\n"},
+        {{"export", "--format", "timeclock"}, {},
+         "i 2025/12/07 14:05:00 online:service  SUN 1:30\n"
+         "o 2025/12/07 15:35:00\n"
+         "i 2026/01/03 09:00:00 online:service  SAT 0:07\n"
+         "o 2026/01/03 09:07:00\n"
+         "i 2026/12/10 23:50:00 online:service  THU 1:30\n"
+         "o 2026/12/11 01:20:00\n"
+         "i 2026/12/20 21:15:00 online:service  SUN 0:45\n"
+         "o 2026/12/20 22:00:00\n"},
+    };
+    for (const OutputCase& c : cases) {
+        CommandResult result = runMarlek(dir.path, c.arguments, c.environment);
+        EXPECT_EQ(result.status, 0) << c.arguments[2] << result.err;
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+    }
+    EXPECT_EQ(fileBytes(dir.path + "/MARLEK.DAT"), fixtureLog);
+}
+
+// A damaged line ends a report or an export with the full-screen program's
+// error number and one line naming the file, the line and the field; an
+// export stops right after the last good entry, and nothing is written.
+TEST(CommandLine, DamagedLinesEndReportsAndExports) {
+    const std::string good = "SUNDEC21 15 20 2026 0 45  1.2500000000E+01  3.0000000000E-01\r\n";
+    struct Case {
+        std::string log;
+        std::string message;
+    } cases[] = {
+        {good + "\r\n" + "SUNDEC21 15 20 2026 x 45 12.5 0.3\r\n" + good, "MARLEK.DAT line 3: not a number in the hours field"},
+        {good + good + "SUNDEC21 15 20 2026 0 45 12.5\r\n", "MARLEK.DAT line 3: nothing in the surcharge rate field"},
+        {good + "SUNDEC21 15 20 70000 0 45 12.5 0.3\n", "MARLEK.DAT line 2: a number out of range in the year field"},
+        {good + "SUNDXC21 15 20 2026 0 45 12.5 0.3\r\n", "MARLEK.DAT line 2: not a month name in the month field"},
+        {good + "SUNFEB21 15 30 2026 0 45 12.5 0.3\r\n", "MARLEK.DAT line 2: not a day of its month in the day field"},
+        {good + "SUNFEB24 15 3 2026 0 45 12.5 0.3\r\n", "MARLEK.DAT line 2: not an hour of the day in the hour field"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        putFile(dir.path + "/MARLEK.DAT", c.log);
+        CommandResult report = runMarlek(dir.path, {"report"});
+        EXPECT_EQ(report.status, 106) << c.message;
+        EXPECT_EQ(report.out, "");
+        EXPECT_EQ(report.err, "marlek: " + c.message + "\n");
+        CommandResult csv = runMarlek(dir.path, {"export", "--format", "csv"});
+        EXPECT_EQ(csv.status, 106) << c.message;
+        EXPECT_EQ(csv.err, "marlek: " + c.message + "\n");
+        std::size_t goodBefore = c.log.find(good + good) == 0 ? 2 : 1;
+        std::string expected = "date,time,weekday,hours,minutes,hourly_rate,surcharge_rate,cost\r\n";
+        for (std::size_t i = 0; i < goodBefore; ++i) expected += "2026-12-20,21:15,SUN,0,45,12.50,0.30,9.60\r\n";
+        EXPECT_EQ(csv.out, expected) << c.message;
+        EXPECT_EQ(fileBytes(dir.path + "/MARLEK.DAT"), c.log);
+        EXPECT_EQ(filesIn(dir.path), std::vector<std::string>{"MARLEK.DAT"});
+    }
+    // The file is named as the data directory names it.
+    TempDir dir;
+    fs::create_directory(dir.path + "/data");
+    putFile(dir.path + "/MARLEK.CFG", "12.5\r\n0.3\r\ndata/\r\n");
+    putFile(dir.path + "/data/MARLEK.DAT", "SUNDEC21 15 20 2026 0 4x 12.5 0.3\r\n");
+    CommandResult result = runMarlek(dir.path, {"export", "--format", "journal"});
+    EXPECT_EQ(result.status, 106);
+    EXPECT_EQ(result.err, "marlek: data/MARLEK.DAT line 1: not a number in the minutes field\n");
+    EXPECT_EQ(result.out, "");
+}
+
+// Output that cannot be written is an error, never a success.
+TEST(CommandLine, AFullOutputIsARuntimeError) {
+    TempDir dir;
+    putFile(dir.path + "/MARLEK.DAT", fixtureLog);
+    CommandRun run;
+    run.arguments = {"/bin/sh", "-c", "exec \"$0\" export --format csv > /dev/full", marlekBinary()};
+    run.directory = dir.path;
+    CommandResult result = runCommand(run);
+    EXPECT_EQ(result.status, 101);
+    EXPECT_EQ(result.err, "marlek: Runtime error 101 at write standard output.\n");
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+#pragma once
+// Runs the real binary (or a reader such as hledger) without a terminal:
+// standard input from a string, standard output and error caught whole, the
+// exit status. For the command line's end-to-end tests.
+
+#include <string>
+#include <vector>
+
+struct CommandRun {
+    std::vector<std::string> arguments;   // arguments[0] is the program
+    std::string directory;                // where it starts; empty: here
+    std::vector<std::string> environment; // NAME=VALUE put over the test's own
+    std::string input;                    // its standard input
+};
+
+struct CommandResult {
+    int status = -1;  // the exit status, or 128 + the signal that ended it
+    std::string out;
+    std::string err;
+};
+
+CommandResult runCommand(const CommandRun& run);
+
+// The marlek binary under test.
+std::string marlekBinary();
+// `marlek ARGUMENTS...` in directory.
+CommandResult runMarlek(const std::string& directory, const std::vector<std::string>& arguments,
+                        const std::vector<std::string>& environment = {});
