@@ -13,6 +13,7 @@
 #include "console/scripted_keys.h"
 #include "console/screen.h"
 #include "settings/settings_test_support.h"
+#include "testing/case_names.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, scan::up, 0, scan::down, 0, scan::f1, 0, scan::f2, keyEscape, 'x', 'e', 0,
                   19, keyEnter},
                  true, ""}),
-    [](const testing::TestParamInfo<MenuCase>& named) { return std::string(named.param.name); });
+    CaseName());
 
 // After R the menu's rows make way for the editor: only its field, its help
 // lines and its ENTER hint are left below the banner.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/screen.h"
+#include "testing/case_names.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ TEST_F(MainScreenTest, NegativeTotalIsNotShown) {
 }
 
 struct TotalCase {
+    const char* name;
     Real total;
     const char* shown;  // from column 51
 };
@@ -110,10 +112,11 @@ TEST_P(MainScreenTotalTest, TotalShownInMoneyForm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Totals, MainScreenTotalTest,
-                         testing::Values(TotalCase{12.5, "$  12.50"},
-                                         TotalCase{0.001, "$   0.00"},  // shown although below a cent
-                                         TotalCase{19.2, "$  19.20"},
-                                         TotalCase{12345.678, "$12345.68"}));  // runs past column 58
+                         testing::Values(TotalCase{"TwelveFifty", 12.5, "$  12.50"},
+                                         TotalCase{"BelowACentStillShown", 0.001, "$   0.00"},
+                                         TotalCase{"NineteenTwenty", 19.2, "$  19.20"},
+                                         TotalCase{"FiveDigitsRunPastColumn58", 12345.678, "$12345.68"}),
+                         CaseName());
 
 TEST_F(MainScreenTest, DrawingAgainCoversWhatWasLeft) {
     drawMainScreen(12.5);

@@ -8,6 +8,7 @@
 #include "console/keyboard.h"
 #include "console/scripted_keys.h"
 #include "console/screen.h"
+#include "testing/case_names.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"F1First", {0, 59}, "   F", "#####"},
         EntryCase{"F2First", {0, 60}, "   E", "#####"},
         EntryCase{"F2AfterThree", {'1', '2', '3', 0, 60}, " 12E", " 1:23"}),
-    [](const testing::TestParamInfo<EntryCase>& p) { return std::string(p.param.name); });
+    CaseName());
 
 TEST(TimeEntryField, EachDigitRedrawsTheField) {
     resetScreen();

@@ -9,6 +9,7 @@
 
 #include "browser/browser_test_support.h"
 #include "console/keyboard.h"
+#include "testing/case_names.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                      400},
         SequenceCase{"DownFromMiddle", 400, repeat('D', 40) + "u " + repeat('d', 7), 207, 200,
                      207}),
-    [](const testing::TestParamInfo<SequenceCase>& c) { return std::string(c.param.name); });
+    CaseName());
 
 // The selected set and the total follow the anchor and the cursor after every
 // key of a long random run.
@@ -130,7 +131,10 @@ TEST_P(SelectionInvariantTest, HoldsAfterEveryKey) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Logs, SelectionInvariantTest, testing::Values(1, 2, 3, 7, 10, 400));
+INSTANTIATE_TEST_SUITE_P(Logs, SelectionInvariantTest, testing::Values(1, 2, 3, 7, 10, 400),
+                         [](const testing::TestParamInfo<int>& entries) {
+                             return "Entries" + std::to_string(entries.param);
+                         });
 
 // A log without entries: nothing moves and nothing can be selected.
 TEST(EmptyLogSelection, KeysDoNothing) {

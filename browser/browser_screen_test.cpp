@@ -6,6 +6,7 @@
 
 #include "browser/browser_test_support.h"
 #include "console/screen.h"
+#include "testing/case_names.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                 " 10:01p   MON 30 JUL  0   03:59   $  50.99 "},
         RowCase{"OneInTheMorning", makeEntry(1, 10, "TUE", 9, "AUG", 1989, 0, 1, 0.21),
                 " 01:10a   TUE 09 AUG 89   00:01   $   0.21 "}),
-    [](const testing::TestParamInfo<RowCase>& c) { return std::string(c.param.name); });
+    CaseName());
 
 // Values beyond the usual ranges widen the row rather than being cut.
 TEST(FormatBrowserRowWide, LargeValuesLengthenTheRow) {
@@ -153,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Entries 4 to 6: 4.04 + 5.05 + 6.06.
         ListCase{"SelectedRun", 10, 2, 4, 6, "  15.15"},
         ListCase{"NoEntries", 0, -1, 0, 0, "   0.00"}),
-    [](const testing::TestParamInfo<ListCase>& c) { return std::string(c.param.name); });
+    CaseName());
 
 // A blank row is 42 spaces: the frame's 43rd column is left as it was.
 TEST_F(BrowserScreenTest, BlankRowLeavesTheLastColumn) {

@@ -14,6 +14,7 @@
 #include "console/screen.h"
 #include "store/file_faults.h"
 #include "store/text_file.h"
+#include "testing/case_names.h"
 #include "testing/scratch_directory.h"
 
 namespace {
@@ -170,7 +171,7 @@ TEST_P(DeleteFaultSweepTest, LogIsOldOrNewNeverLost) {
 INSTANTIATE_TEST_SUITE_P(
     Deletes, DeleteFaultSweepTest,
     testing::Values(SweepCase{"SomeKept", 2, 4, {1, 5, 6}}, SweepCase{"NoneKept", 1, 6, {}}),
-    [](const testing::TestParamInfo<SweepCase>& c) { return std::string(c.param.name); });
+    CaseName());
 
 // The question before a delete.
 struct AnswerCase {
@@ -205,6 +206,6 @@ INSTANTIATE_TEST_SUITE_P(
                     AnswerCase{"Yes", "Y", 2, 3, true, false, {1, 4}},
                     AnswerCase{"OtherKeysThenYes", "a\x1by", 2, 3, true, false, {1, 4}},
                     AnswerCase{"YesToAll", "y", 1, 4, true, true, {}}),
-    [](const testing::TestParamInfo<AnswerCase>& c) { return std::string(c.param.name); });
+    CaseName());
 
 }  // namespace

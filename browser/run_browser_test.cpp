@@ -14,6 +14,7 @@
 #include "console/scripted_keys.h"
 #include "console/printer.h"
 #include "console/screen.h"
+#include "testing/case_names.h"
 #include "testing/scratch_directory.h"
 
 namespace {
@@ -140,7 +141,10 @@ TEST_P(EmptyLogTest, OnlyEnterLeaves) {
     EXPECT_EQ(fileBytes("MARLEK.DAT"), GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Logs, EmptyLogTest, testing::Values("", "\r\n   \r\n\n"));
+INSTANTIATE_TEST_SUITE_P(Logs, EmptyLogTest, testing::Values("", "\r\n   \r\n\n"),
+                         [](const testing::TestParamInfo<const char*>& log) {
+                             return std::string(*log.param == '\0' ? "EmptyFile" : "BlankLinesOnly");
+                         });
 
 TEST_F(RunBrowserTest, StartsOnTheFirstEntry) {
     putFile("MARLEK.DAT", linesUpTo(10));
@@ -261,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PrintCase{"SelectedRun", selectThreeToFive({'p', 's'}), 3, 5},
                     PrintCase{"AllInSelection", selectThreeToFive({'p', 'x', 'A'}), 1, 8},
                     PrintCase{"SelectedWithCapital", {' ', 'P', 'q', 'S'}, 1, 1}),
-    [](const testing::TestParamInfo<PrintCase>& c) { return std::string(c.param.name); });
+    CaseName());
 
 TEST_F(RunBrowserTest, PrintLeavesTheScreenAndSelection) {
     putFile("MARLEK.DAT", linesUpTo(8));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/keyboard.h"
+#include "testing/case_names.h"
 
 namespace {
 
@@ -42,8 +43,6 @@ TEST_P(KeyBytesTest, GiveDosCodes) {
     EXPECT_EQ(decodeAll(c.bytes), c.codes);
 }
 
-std::string caseName(const testing::TestParamInfo<KeyCase>& info) { return info.param.name; }
-
 INSTANTIATE_TEST_SUITE_P(
     PlainKeys, KeyBytesTest,
     testing::Values(KeyCase{"Digits", "130", {'1', '3', '0'}},
@@ -60,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"EscapeAlone", "\x1b", {27}},
                     KeyCase{"EscapeThenEscape", "\x1b\x1b", {27, 27}},
                     KeyCase{"EscapeThenEnter", "\x1b\r", {27, 13}}),
-    caseName);
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     ExtendedKeys, KeyBytesTest,
@@ -98,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Alt0", "\x1b" "0", {0, 129}},
         // ESC O with nothing after it is Alt+O, not a sequence.
         KeyCase{"AltOAlone", "\x1bO", {0, 24}}),
-    caseName);
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Dropped, KeyBytesTest,
@@ -121,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CsiCutByEnter", "\x1b[1\r", {13}},
         KeyCase{"CsiCutByEscape", "\x1b[2\x1b[A", {0, 72}},
         KeyCase{"SequencesBackToBack", "\x1b[A\x1b[B\x1bOP1", {0, 72, 0, 80, 0, 59, '1'}}),
-    caseName);
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     NonAscii, KeyBytesTest,
@@ -137,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"BadSecondByte", "\xc3" "d", {'d'}},
         KeyCase{"LatinOneByte", "\xe9", {}},
         KeyCase{"EscapeBeforeUtf8", "\x1b\xc3\xa9", {27, 130}}),
-    caseName);
+    CaseName());
 
 struct PartialCase {
     const char* name;
@@ -156,8 +155,6 @@ TEST_P(PartialBytesTest, WaitForMoreBytes) {
     EXPECT_EQ(late.length, static_cast<int>(GetParam().bytes.size()));
 }
 
-std::string partialName(const testing::TestParamInfo<PartialCase>& info) { return info.param.name; }
-
 INSTANTIATE_TEST_SUITE_P(Prefixes, PartialBytesTest,
                          testing::Values(PartialCase{"Escape", "\x1b"}, PartialCase{"Csi", "\x1b["},
                                          PartialCase{"Ss3", "\x1bO"},
@@ -166,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Prefixes, PartialBytesTest,
                                          PartialCase{"LinuxFunction", "\x1b[["},
                                          PartialCase{"TwoOfThreeUtf8", "\xe2\x95"},
                                          PartialCase{"OneOfTwoUtf8", "\xc3"}),
-                         partialName);
+                         CaseName());
 
 TEST(KeyDecoderTest, EmptyInputWaits) {
     EXPECT_EQ(decodeKey("", false).status, KeyStatus::partial);

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "testing/case_names.h"
 #include "testing/scratch_directory.h"
 
 namespace {
@@ -96,7 +97,6 @@ struct FailureCase {
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
-std::string failureName(const testing::TestParamInfo<FailureCase>& param) { return param.param.name; }
 
 class PrinterFailureTest : public PrinterTest, public testing::WithParamInterface<FailureCase> {};
 
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, PrinterFailureTest,
                                          FailureCase{"FullDevice", Device::fullDevice, 101},
                                          FailureCase{"Directory", Device::directory, 5},
                                          FailureCase{"ReadOnlyFile", Device::readOnlyFile, 5}),
-                         failureName);
+                         CaseName());
 
 // The same user and directory with a writable LPT1 prints: the read-only row
 // fails for the file's mode, not for a directory it cannot enter.

@@ -17,6 +17,7 @@
 #include "console/keyboard.h"
 #include "console/program_end.h"
 #include "console/screen.h"
+#include "testing/case_names.h"
 
 namespace {
 
@@ -237,12 +238,10 @@ TEST_P(TerminalSignalTest, EndsWithTheTerminalRestored) {
 
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 
-std::string signalName(const testing::TestParamInfo<SignalCase>& param) { return param.param.name; }
-
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignalTest,
                          testing::Values(SignalCase{"Term", SIGTERM}, SignalCase{"Hup", SIGHUP},
                                          SignalCase{"Int", SIGINT}, SignalCase{"Quit", SIGQUIT}),
-                         signalName);
+                         CaseName());
 
 TEST_F(TerminalTest, AHeldSignalTakesEffectAtRelease) {
     startRun(run, Scenario::holdThenRelease);

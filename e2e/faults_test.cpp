@@ -6,6 +6,7 @@
 
 #include "e2e/harness.h"
 #include "e2e/screens.h"
+#include "testing/case_names.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST_P(FailedRecording, LeavesTheLogAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Strace, FailedRecording, testing::ValuesIn(injections),
-                         [](const testing::TestParamInfo<Injection>& p) { return p.param.name; });
+                         CaseName());
 
 class FailedRateSave : public testing::TestWithParam<Injection> {};
 
@@ -84,6 +85,6 @@ TEST_P(FailedRateSave, LeavesTheConfigurationAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Strace, FailedRateSave, testing::ValuesIn(injections),
-                         [](const testing::TestParamInfo<Injection>& p) { return p.param.name; });
+                         CaseName());
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "e2e/harness.h"
 #include "e2e/screens.h"
+#include "testing/case_names.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ TEST_P(MainScreenOnTerminal, ShowsTheSameCells) {
 
 INSTANTIATE_TEST_SUITE_P(Terms, MainScreenOnTerminal,
                          testing::Values("xterm-256color", "xterm", "linux", "tmux-256color",
-                                         "screen", "vt100"));
+                                         "screen", "vt100"),
+                         ValueName());
 
 // Digits typed one at a time, with what the field shows after each key.
 TEST_F(MainScreen, EntryFieldFollowsEveryKey) {
@@ -214,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyForm{"F2Xterm", "\x1bOQ", 16, "Rate Per Hour"},
                     KeyForm{"F2Vt220", "\x1b[12~", 16, "Rate Per Hour"},
                     KeyForm{"F2LinuxConsole", "\x1b[[B", 16, "Rate Per Hour"}),
-    [](const testing::TestParamInfo<KeyForm>& p) { return p.param.name; });
+    CaseName());
 
 TEST(NotATerminal, StandardInputFromDevNullEndsWithStatus1) {
     TempDir dir;

@@ -9,6 +9,7 @@
 
 #include "e2e/harness.h"
 #include "e2e/screens.h"
+#include "testing/case_names.h"
 
 namespace {
 
@@ -196,6 +197,6 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedFile{"LogDayNotANumber", "", "THUJAN9 0 x 1992 1 0" + defaultRates + "\r\n",
                     "MARLEK.DAT"},
         DamagedFile{"LogRatesMissing", "", "THUJAN9 0 2 1992 1 0\r\n", "MARLEK.DAT"}),
-    [](const testing::TestParamInfo<DamagedFile>& p) { return p.param.name; });
+    CaseName());
 
 }  // namespace

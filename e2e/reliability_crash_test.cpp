@@ -18,6 +18,7 @@
 #include "e2e/reliability_logs.h"
 #include "e2e/reliability_strace.h"
 #include "e2e/screens.h"
+#include "testing/case_names.h"
 
 namespace {
 
@@ -184,11 +185,6 @@ TEST_P(CrashSafety, KilledAtEachFileOperationLeavesOldOrNewFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reliability, CrashSafety, testing::ValuesIn(workloads),
-                         [](const testing::TestParamInfo<Workload>& param) {
-                             std::string name = param.param.name;
-                             for (char& c : name)
-                                 if (c == ' ') c = '_';
-                             return name;
-                         });
+                         CaseName());
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "e2e/harness.h"
 #include "e2e/screens.h"
+#include "testing/case_names.h"
 
 namespace {
 
@@ -152,8 +153,6 @@ TEST_P(KeyStorm, NoCrashNoHangAndTheFilesStillRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reliability, KeyStorm, testing::ValuesIn(screens),
-                         [](const testing::TestParamInfo<Screen>& param) {
-                             return std::string(param.param.name);
-                         });
+                         CaseName());
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "e2e/harness.h"
 #include "e2e/reliability_logs.h"
 #include "e2e/reliability_strace.h"
+#include "testing/case_names.h"
 
 namespace {
 
@@ -106,8 +107,6 @@ TEST_P(SignalDuringRewrite, TakesEffectOnlyOnceTheFileIsReplaced) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reliability, SignalDuringRewrite, testing::ValuesIn(cases),
-                         [](const testing::TestParamInfo<SignalCase>& param) {
-                             return std::string(param.param.name);
-                         });
+                         CaseName());
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "console/scripted_keys.h"
 #include "console/screen.h"
 #include "settings/settings_test_support.h"
+#include "testing/case_names.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "$ 0.00", " 0.0000000000E+00\r\n" + defaults.substr(19)},
         EditCase{"HundredOrMoreTakesAColumnMore", cfg150.c_str(), RateChoice::hourly,
                  up + pageUp + pageDown, "$149.00", " 1.4900000000E+02\r\n" + defaults.substr(19)}),
-    [](const testing::TestParamInfo<EditCase>& named) { return std::string(named.param.name); });
+    CaseName());
 
 class EditRateFileTest : public SettingsDirectoryTest {};
 
