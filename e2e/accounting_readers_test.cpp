@@ -1,0 +1,300 @@
+// Real readers of what the command line exports: hledger and ledger read the
+// journal, hledger the timeclock file, Python's csv and json modules the CSV
+// and the JSON, and each must give the monthly figures of `marlek report`.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "command_run.h"
+#include "harness.h"
+#include "testing/scratch_directory.h"
+
+namespace {
+
+struct MonthFigures {
+    long entries = 0;
+    long minutes = 0;
+    std::string cost;  // as the report prints it
+};
+
+// The report's rows by period, the total row under "total".
+std::map<std::string, MonthFigures> reportRows(const std::string& text) {
+    std::map<std::string, MonthFigures> rows;
+    std::istringstream lines(text);
+    std::string line;
+    std::getline(lines, line);  // the heading
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string period, time;
+        MonthFigures figures;
+        fields >> period >> figures.entries >> time >> figures.cost;
+        figures.minutes = std::stol(time.substr(0, time.find(':'))) * 60 + std::stol(time.substr(time.find(':') + 1));
+        rows[period] = figures;
+    }
+    return rows;
+}
+
+std::vector<std::string> csvCells(const std::string& line) {
+    std::vector<std::string> cells;
+    std::string cell;
+    bool quoted = false;
+    for (char c : line) {
+        if (c == '"') quoted = !quoted;
+        else if (c == ',' && !quoted) {
+            cells.push_back(cell);
+            cell.clear();
+        } else if (c != '\r') {
+            cell += c;
+        }
+    }
+    cells.push_back(cell);
+    return cells;
+}
+
+// An hledger -O csv table: the cells of the row of account, by column title.
+std::map<std::string, std::string> hledgerRow(const std::string& csv, const std::string& account) {
+    std::istringstream lines(csv);
+    std::string line;
+    std::getline(lines, line);
+    std::vector<std::string> titles = csvCells(line);
+    while (std::getline(lines, line)) {
+        std::vector<std::string> cells = csvCells(line);
+        if (cells.empty() || cells[0] != account) continue;
+        std::map<std::string, std::string> row;
+        for (std::size_t i = 1; i < cells.size() && i < titles.size(); ++i) row[titles[i]] = cells[i];
+        return row;
+    }
+    return {};
+}
+
+std::string withoutMoneySigns(std::string amount) {
+    std::string plain;
+    for (char c : amount)
+        if (c != '$' && c != ',' && c != ' ') plain += c;
+    return plain;
+}
+
+CommandResult reader(const std::vector<std::string>& arguments, const std::string& input) {
+    CommandRun run;
+    run.arguments = arguments;
+    run.input = input;
+    return runCommand(run);
+}
+
+// Some thousands of entries over five years in date order, at rates that
+// round every way, times on line up to 5:59 and some typed as 1:75, some
+// past midnight (never past a month's end, where hledger would count the
+// hours in the next month).
+struct GeneratedLog {
+    std::string bytes;
+    std::string fields;  // date,time,weekday,hours,minutes of each entry, one a line
+    long entries = 0;
+};
+
+GeneratedLog generateLog() {
+    using namespace std::chrono;
+    static const char* const weekdays[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
+    static const char* const months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                         "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    const double hourlyRates[] = {12.5, 2.5, 9.99, 0.75, 1.23, 3.333};
+    const double surcharges[] = {0.3, 0, 0.05, 0.125, 0.01};
+    std::mt19937 random(20261224);
+    GeneratedLog log;
+    for (sys_days day = sys_days{2022y / January / 1}; day < sys_days{2027y / January / 1}; day += days{1}) {
+        year_month_day date{day};
+        int count = static_cast<int>(random() % 5);
+        int hour = static_cast<int>(random() % 6);
+        for (int i = 0; i < count; ++i) {
+            int minute = static_cast<int>(random() % 60);
+            int hours = static_cast<int>(random() % 6);
+            int minutes = random() % 10 == 0 ? 60 + static_cast<int>(random() % 40) : static_cast<int>(random() % 60);
+            bool lastDay = date.day() == year_month_day_last{date.year() / date.month() / last}.day();
+            int end = hour * 60 + minute + hours * 60 + minutes;
+            if (lastDay && end >= 24 * 60) continue;
+            double hourly = hourlyRates[random() % 6];
+            double surcharge = surcharges[random() % 5];
+            int monthNumber = static_cast<int>(static_cast<unsigned>(date.month()));
+            int dayNumber = static_cast<int>(static_cast<unsigned>(date.day()));
+            const char* weekdayName = weekdays[std::chrono::weekday{day}.c_encoding()];
+            char line[160];
+            std::snprintf(line, sizeof line, "%s%s%d %d %d %d %d %d  %.10E  %.10E\r\n", weekdayName,
+                          months[monthNumber - 1], hour, minute, dayNumber, static_cast<int>(date.year()), hours,
+                          minutes, hourly, surcharge);
+            log.bytes += line;
+            std::snprintf(line, sizeof line, "%04d-%02d-%02d,%02d:%02d,%s,%d,%d\n", static_cast<int>(date.year()),
+                          monthNumber, dayNumber, hour, minute, weekdayName, hours, minutes);
+            log.fields += line;
+            ++log.entries;
+            hour = std::min(23, hour + 1 + static_cast<int>(random() % 8));
+        }
+    }
+    return log;
+}
+
+class AccountingReaders : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        directory = new TempDir;
+        log = new GeneratedLog(generateLog());
+        putFile(directory->path + "/MARLEK.DAT", log->bytes);
+        CommandResult report = runMarlek(directory->path, {"report"});
+        ASSERT_EQ(report.status, 0) << report.err;
+        rows = new std::map<std::string, MonthFigures>(reportRows(report.out));
+    }
+    static void TearDownTestSuite() {
+        delete rows;
+        delete log;
+        delete directory;
+    }
+    static std::string exported(const char* format) {
+        CommandResult result = runMarlek(directory->path, {"export", "--format", format});
+        EXPECT_EQ(result.status, 0) << result.err;
+        return result.out;
+    }
+    static TempDir* directory;
+    static GeneratedLog* log;
+    static std::map<std::string, MonthFigures>* rows;
+};
+
+TempDir* AccountingReaders::directory = nullptr;
+GeneratedLog* AccountingReaders::log = nullptr;
+std::map<std::string, MonthFigures>* AccountingReaders::rows = nullptr;
+
+TEST_F(AccountingReaders, TheReportCoversEveryMonth) {
+    EXPECT_GT(log->entries, 3000);
+    EXPECT_EQ(rows->size(), 5u * 12u + 1u);
+    EXPECT_EQ(rows->at("total").entries, log->entries);
+}
+
+TEST_F(AccountingReaders, HledgerBalancesTheJournalToTheReportsMonths) {
+    CommandResult balance =
+        reader({"hledger", "-f", "-", "balance", "-M", "expenses:online", "-O", "csv"}, exported("journal"));
+    ASSERT_EQ(balance.status, 0) << balance.err;
+    std::map<std::string, std::string> months = hledgerRow(balance.out, "expenses:online");
+    ASSERT_EQ(months.size(), 5u * 12u) << balance.out;
+    for (const auto& [month, amount] : months) {
+        ASSERT_TRUE(rows->count(month)) << month;
+        EXPECT_EQ(withoutMoneySigns(amount), rows->at(month).cost) << month;
+    }
+    CommandResult total = reader({"hledger", "-f", "-", "balance", "-O", "csv"}, exported("journal"));
+    EXPECT_EQ(withoutMoneySigns(hledgerRow(total.out, "expenses:online")["balance"]), rows->at("total").cost);
+    EXPECT_EQ(withoutMoneySigns(hledgerRow(total.out, "liabilities:service")["balance"]),
+              "-" + rows->at("total").cost);
+}
+
+TEST_F(AccountingReaders, LedgerRegistersTheJournalToTheReportsMonths) {
+    CommandResult monthly = reader({"ledger", "-f", "-", "--monthly", "register", "expenses:online", "--format",
+                                    "%(format_date(date, \"%Y-%m\")) %(display_amount)\n"},
+                                   exported("journal"));
+    ASSERT_EQ(monthly.status, 0) << monthly.err;
+    std::istringstream lines(monthly.out);
+    std::string month, amount;
+    std::size_t seen = 0;
+    while (lines >> month >> amount) {
+        ASSERT_TRUE(rows->count(month)) << month;
+        EXPECT_EQ(withoutMoneySigns(amount), rows->at(month).cost) << month;
+        ++seen;
+    }
+    EXPECT_EQ(seen, 5u * 12u);
+    CommandResult balance = reader({"ledger", "-f", "-", "balance", "expenses"}, exported("journal"));
+    ASSERT_EQ(balance.status, 0) << balance.err;
+    std::istringstream words(balance.out);
+    words >> amount;
+    EXPECT_EQ(withoutMoneySigns(amount), rows->at("total").cost) << balance.out;
+}
+
+// hledger 1.25 rounds each session, split at midnight, to hundredths of an
+// hour (0:07 is 0.12h, three of them 0.36h), so its month is the sum of each
+// entry's hours so rounded; that is within a hundredth an entry of the
+// report's time.
+TEST_F(AccountingReaders, HledgerTimesTheTimeclockToTheReportsHours) {
+    CommandResult balance =
+        reader({"hledger", "-f", "timeclock:-", "balance", "-M", "-O", "csv"}, exported("timeclock"));
+    ASSERT_EQ(balance.status, 0) << balance.err;
+    std::map<std::string, long> sessionHundredths;
+    std::istringstream fields(log->fields);
+    std::string line;
+    while (std::getline(fields, line)) {
+        std::vector<std::string> cells = csvCells(line);
+        long minutes = std::stol(cells[3]) * 60 + std::stol(cells[4]);
+        long start = std::stol(cells[1].substr(0, 2)) * 60 + std::stol(cells[1].substr(3, 2));
+        // A session past midnight is a posting a day, each rounded.
+        for (long part; minutes > 0; minutes -= part, start = 0) {
+            part = std::min(minutes, 24 * 60 - start);
+            sessionHundredths[cells[0].substr(0, 7)] += (part * 100 * 2 + 60) / 120;
+        }
+    }
+    std::map<std::string, std::string> months = hledgerRow(balance.out, "online:service");
+    ASSERT_EQ(months.size(), 5u * 12u) << balance.out;
+    for (const auto& [month, hours] : months) {
+        ASSERT_TRUE(rows->count(month)) << month;
+        long hundredths = sessionHundredths[month];
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%ld.%02ldh", hundredths / 100, hundredths % 100);
+        EXPECT_EQ(hours, expected) << month;
+        const MonthFigures& figures = rows->at(month);
+        EXPECT_LE(std::abs(hundredths * 60 - figures.minutes * 100), figures.entries * 60) << month;
+    }
+}
+
+// Python reads the CSV and the JSON with its own modules; they must agree
+// entry by entry with each other and with the log, and month by month with
+// the report.
+TEST_F(AccountingReaders, PythonReadsTheCsvAndTheJsonToTheSameValues) {
+    putFile(directory->path + "/export.csv", exported("csv"));
+    putFile(directory->path + "/export.json", exported("json"));
+    putFile(directory->path + "/fields.txt", log->fields);
+    const char* script = R"(
+import csv, json, sys
+from collections import defaultdict
+from decimal import Decimal
+with open('export.csv', newline='') as f:
+    rows = list(csv.DictReader(f))
+with open('export.json') as f:
+    objects = json.load(f, parse_float=Decimal)
+fields = open('fields.txt').read().splitlines()
+assert len(rows) == len(objects) == len(fields), (len(rows), len(objects), len(fields))
+months = defaultdict(lambda: [0, 0, Decimal(0)])
+for row, obj, line in zip(rows, objects, fields):
+    assert ','.join([row['date'], row['time'], row['weekday'], row['hours'], row['minutes']]) == line, (row, line)
+    assert obj['start'] == row['date'] + 'T' + row['time'], (obj, row)
+    assert obj['weekday'] == row['weekday'], (obj, row)
+    assert obj['minutes'] == int(row['hours']) * 60 + int(row['minutes']), (obj, row)
+    assert Decimal(row['hourly_rate']) == obj['hourly_rate'] and Decimal(row['surcharge_rate']) == obj['surcharge_rate'], (obj, row)
+    assert Decimal(row['cost']) == obj['cost'] and obj['cost'] == obj['cost'].quantize(Decimal('0.01')), (obj, row)
+    month = months[row['date'][:7]]
+    month[0] += 1
+    month[1] += obj['minutes']
+    month[2] += Decimal(row['cost'])
+for name in sorted(months):
+    count, minutes, cost = months[name]
+    print(name, count, minutes, cost)
+)";
+    CommandRun run;
+    run.arguments = {"/usr/bin/python3", "-c", script};
+    run.directory = directory->path;
+    CommandResult result = runCommand(run);
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::istringstream lines(result.out);
+    std::string month, cost;
+    long entries = 0, minutes = 0;
+    std::size_t seen = 0;
+    while (lines >> month >> entries >> minutes >> cost) {
+        ASSERT_TRUE(rows->count(month)) << month;
+        EXPECT_EQ(entries, rows->at(month).entries) << month;
+        EXPECT_EQ(minutes, rows->at(month).minutes) << month;
+        EXPECT_EQ(cost, rows->at(month).cost) << month;
+        ++seen;
+    }
+    EXPECT_EQ(seen, 5u * 12u);
+}
+
+}  // namespace
