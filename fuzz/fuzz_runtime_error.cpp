@@ -16,6 +16,13 @@ void runtimeError(int errorNumber, std::string_view location) {
     throw FuzzRuntimeError{errorNumber, std::string(location)};
 }
 
+// The rest of what program_end.cpp defines. The targets neither end the
+// program on purpose nor take signals, so an end is a failure like any other
+// and holding signals has nothing to hold off.
+void endProgram(int status) { throw FuzzRuntimeError{status, "endProgram"}; }
+void holdSignals() {}
+void releaseSignals() {}
+
 const std::string& enterFuzzDirectory() {
     static const std::string& path = [] () -> const std::string& {
         const std::string& made = processScratchPath("marlek-fuzz");
