@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "command_run.h"
-#include "harness.h"
+#include "e2e/command_run.h"
+#include "e2e/harness.h"
 #include "testing/scratch_directory.h"
 
 namespace {

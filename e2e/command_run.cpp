@@ -1,4 +1,4 @@
-#include "command_run.h"
+#include "e2e/command_run.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -116,5 +116,9 @@ CommandResult runMarlek(const std::string& directory, const std::vector<std::str
     run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
     run.directory = directory;
     run.environment = environment;
+#ifdef MARLEK_BINARY_SANITIZED
+    // faketime's preload comes before ASan's runtime, which does no harm.
+    run.environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
+#endif
     return runCommand(run);
 }

@@ -1,0 +1,86 @@
+// The command line's output to a terminal: colour unless NO_COLOR says
+// otherwise, bars to the terminal's width; and the full-screen program's
+// month total beside the report's row for the same log.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/command_run.h"
+#include "e2e/harness.h"
+
+namespace {
+
+const char* const twoMonths =
+    "SATNOV21 15 28 2026 1 30  1.2500000000E+01  3.0000000000E-01\r\n"
+    "SUNDEC21 15 20 2026 0 45  1.2500000000E+01  3.0000000000E-01\r\n"
+    "SUNDEC23 50 20 2026 0 7  9.9900000000E+00  5.0000000000E-02\r\n";
+
+struct CommandOnTerminal : testing::Test {
+    TempDir dir;
+    Session s;
+    void SetUp() override { writeFileBytes(dir.path + "/MARLEK.DAT", twoMonths); }
+    testing::AssertionResult run(const std::string& command, std::vector<std::string> environment = {}) {
+        SessionOptions options;
+        options.program = "/bin/sh";
+        options.arguments = {"-c", command, MARLEK_BINARY};
+        options.environment = environment;
+        testing::AssertionResult started = startSession(s, dir.path, options);
+        if (!started) return started;
+        return waitForExit(s);
+    }
+};
+
+TEST_F(CommandOnTerminal, TheTableIsColouredUnlessNoColourIsSet) {
+    ASSERT_TRUE(run("exec \"$0\" report"));
+    EXPECT_EQ(exitStatus(s), 0);
+    EXPECT_EQ(rowText(s, 1).substr(0, 29), "period   entries  time   cost");
+    EXPECT_EQ(rowText(s, 3).substr(0, 29), "2026-12        2  0:52  10.77");
+    EXPECT_TRUE(coloursAre(s, 1, 29, 1, colour::cyan, colour::terminalDefault));
+    EXPECT_TRUE(coloursAre(s, 1, 29, 2, colour::terminalDefault, colour::terminalDefault));
+    EXPECT_TRUE(cellAt(s, 1, 4).bold);
+    EXPECT_FALSE(cellAt(s, 1, 3).bold);
+
+    Session plain;
+    SessionOptions options;
+    options.arguments = {"report"};
+    options.environment = {"NO_COLOR=1"};
+    ASSERT_TRUE(startSession(plain, dir.path, options));
+    ASSERT_TRUE(waitForExit(plain));
+    EXPECT_EQ(rowText(plain, 1).substr(0, 29), "period   entries  time   cost");
+    EXPECT_TRUE(coloursAre(plain, 1, 29, 1, colour::terminalDefault, colour::terminalDefault));
+    EXPECT_FALSE(cellAt(plain, 1, 4).bold);
+}
+
+// The terminal says it is 50 columns wide: the largest bar ends where the
+// cost then ends the line, at column 50.
+TEST_F(CommandOnTerminal, TheChartFillsTheTerminalsWidth) {
+    ASSERT_TRUE(run("stty cols 50 && exec \"$0\" report --chart"));
+    EXPECT_EQ(exitStatus(s), 0);
+    EXPECT_EQ(textAt(s, 1, 1, 8), "2026-11 ");
+    std::string bar;
+    for (int i = 0; i < 36; ++i) bar += "\u2588";
+    EXPECT_EQ(textAt(s, 9, 1, 36), bar);
+    EXPECT_EQ(textAt(s, 45, 1, 6), " 19.20");
+    EXPECT_EQ(textAt(s, 51, 1, 1), " ");
+    EXPECT_TRUE(coloursAre(s, 9, 44, 1, colour::green, colour::terminalDefault));
+    EXPECT_EQ(textAt(s, 1, 3, 13), "total   29.97");
+}
+
+// The month's row of the report is the total the main screen shows for it.
+TEST_F(CommandOnTerminal, TheMonthsRowIsTheMainScreensTotal) {
+    SessionOptions options;
+    options.fakeTime = "@2026-12-24 06:00:00";
+    ASSERT_TRUE(startSession(s, dir.path, options));
+    std::string shown = textAt(s, 51, 18, 8);
+    sendKeys(s, key::enter);
+    ASSERT_TRUE(waitForExit(s));
+    CommandResult report = runMarlek(dir.path, {"report", "--from", "2026-12-01"});
+    ASSERT_EQ(report.status, 0);
+    std::string row = report.out.substr(report.out.find("2026-12"));
+    row = row.substr(0, row.find('\n'));
+    EXPECT_EQ(shown, "$  10.77");
+    EXPECT_EQ(row.substr(row.rfind(' ') + 1), "10.77");
+}
+
+}  // namespace
