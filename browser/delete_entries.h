@@ -9,7 +9,14 @@
 // left so the browser opens again on them. True when the delete went ahead.
 bool confirmAndDelete(const BrowserTable& table, bool& done, bool& logChanged);
 
-// Rewrites the log without the selected entries: the kept lines go to
-// SORTFILE.DAT, which then takes the log's place; when nothing is kept the
-// log is erased. Returns how many entries were kept.
-int deleteSelectedEntries(const BrowserTable& table);
+struct DeleteOutcome {
+    int kept = 0;     // lines left in the log
+    int missing = 0;  // selected entries no longer in the log (another copy deleted them)
+};
+
+// Rewrites the log without the selected entries, under the lock: the log is
+// read again as it now stands and exactly the selected lines go, found by
+// their content and counted; every other line stays, those recorded since
+// the table was loaded included. The kept lines go to SORTFILE.DAT, which
+// then takes the log's place; when nothing is kept the log is erased.
+DeleteOutcome deleteSelectedEntries(const BrowserTable& table);

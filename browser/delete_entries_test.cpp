@@ -57,7 +57,7 @@ protected:
 
 TEST_F(DeleteEntriesTest, KeepsTheOtherLinesInOrder) {
     BrowserTable table = loaded(linesOf({1, 2, 3, 4, 5, 6, 7, 8}), 3, 5);
-    EXPECT_EQ(deleteSelectedEntries(table), 5);
+    EXPECT_EQ(deleteSelectedEntries(table).kept, 5);
     EXPECT_EQ(fileBytes("MARLEK.DAT"), linesOf({1, 2, 6, 7, 8}));
     EXPECT_FALSE(std::filesystem::exists("SORTFILE.DAT"));
 }
@@ -70,14 +70,14 @@ TEST_F(DeleteEntriesTest, KeptLinesComeBackInTheWritersForm) {
                               logLine(3) + "   \r\n" + logLine(4);
     BrowserTable table = loaded(bytes, 3, 3);
     ASSERT_EQ(table.entryCount, 4);
-    EXPECT_EQ(deleteSelectedEntries(table), 3);
+    EXPECT_EQ(deleteSelectedEntries(table).kept, 3);
     EXPECT_EQ(fileBytes("MARLEK.DAT"), linesOf({1, 2, 4}));
 }
 
 TEST_F(DeleteEntriesTest, FirstAndLastEntries) {
     BrowserTable table = loaded(linesOf({1, 2, 3}), 1, 1);
     entryAt(table, 3).selected = true;
-    EXPECT_EQ(deleteSelectedEntries(table), 1);
+    EXPECT_EQ(deleteSelectedEntries(table).kept, 1);
     EXPECT_EQ(fileBytes("MARLEK.DAT"), linesOf({2}));
 }
 
@@ -85,7 +85,7 @@ TEST_F(DeleteEntriesTest, DeletingEveryEntryRemovesTheLog) {
     // A SORTFILE.DAT left by an earlier failure goes as well.
     putFile("SORTFILE.DAT", logLine(9));
     BrowserTable table = loaded(linesOf({1, 2, 3}), 1, 3);
-    EXPECT_EQ(deleteSelectedEntries(table), 0);
+    EXPECT_EQ(deleteSelectedEntries(table).kept, 0);
     EXPECT_FALSE(std::filesystem::exists("MARLEK.DAT"));
     EXPECT_FALSE(std::filesystem::exists("SORTFILE.DAT"));
 }
@@ -98,21 +98,44 @@ TEST_F(DeleteEntriesTest, InTheDataDirectoryUnderTheLogsOwnName) {
     ASSERT_TRUE(loadBrowserTable(table));
     ASSERT_EQ(table.entryCount, 4);
     selectRun(table, 2, 3);
-    EXPECT_EQ(deleteSelectedEntries(table), 2);
+    EXPECT_EQ(deleteSelectedEntries(table).kept, 2);
     EXPECT_EQ(fileBytes("data/Marlek.dat"), linesOf({1, 4}));
     EXPECT_FALSE(std::filesystem::exists("data/MARLEK.DAT"));
     EXPECT_FALSE(std::filesystem::exists("data/SORTFILE.DAT"));
     EXPECT_FALSE(std::filesystem::exists("MARLEK.DAT"));
 }
 
-// A log that lost lines since it was loaded cannot give them back: the
-// rewrite stops with an error and the log stays as it is.
-TEST_F(DeleteEntriesTest, ShortenedLogEndsWithAnError) {
-    BrowserTable table = loaded(linesOf({1, 2, 3}), 1, 1);
-    putFile("MARLEK.DAT", linesOf({1, 2}));
-    EXPECT_EXIT(deleteSelectedEntries(table), testing::ExitedWithCode(100),
-                "Runtime error 100 at readLogLine MARLEK.DAT");
-    EXPECT_EQ(fileBytes("MARLEK.DAT"), linesOf({1, 2}));
+// The delete acts on the log as it now is. Another copy recorded a line in
+// the middle and deleted one of the selected lines meanwhile: the rest of
+// the selection goes, the new line stays.
+TEST_F(DeleteEntriesTest, ActsOnTheLogAsItNowIs) {
+    BrowserTable table = loaded(linesOf({1, 2, 3, 4, 5}), 2, 4);
+    putFile("MARLEK.DAT", linesOf({1, 2, 9, 4, 5}));
+    DeleteOutcome outcome = deleteSelectedEntries(table);
+    EXPECT_EQ(outcome.kept, 3);
+    EXPECT_EQ(outcome.missing, 1);
+    EXPECT_EQ(fileBytes("MARLEK.DAT"), linesOf({1, 9, 5}));
+    EXPECT_FALSE(std::filesystem::exists("SORTFILE.DAT"));
+}
+
+// Identical lines are counted: one of two selected leaves the other.
+TEST_F(DeleteEntriesTest, IdenticalLinesAreCounted) {
+    BrowserTable table = loaded(linesOf({1, 2, 2, 2, 3}), 3, 4);
+    EXPECT_EQ(deleteSelectedEntries(table).kept, 3);
+    EXPECT_EQ(fileBytes("MARLEK.DAT"), linesOf({1, 2, 3}));
+}
+
+// Every selected line gone already, or the whole log: nothing else changes.
+TEST_F(DeleteEntriesTest, ASelectionDeletedMeanwhileLeavesTheRest) {
+    BrowserTable table = loaded(linesOf({1, 2, 3}), 2, 2);
+    putFile("MARLEK.DAT", linesOf({1, 3, 4}));
+    DeleteOutcome outcome = deleteSelectedEntries(table);
+    EXPECT_EQ(outcome.kept, 3);
+    EXPECT_EQ(outcome.missing, 1);
+    EXPECT_EQ(fileBytes("MARLEK.DAT"), linesOf({1, 3, 4}));
+    std::filesystem::remove("MARLEK.DAT");
+    EXPECT_EQ(deleteSelectedEntries(table).missing, 1);
+    EXPECT_FALSE(std::filesystem::exists("MARLEK.DAT"));
     EXPECT_FALSE(std::filesystem::exists("SORTFILE.DAT"));
 }
 
@@ -143,8 +166,8 @@ TEST_P(DeleteFaultSweepTest, LogIsOldOrNewNeverLost) {
     ASSERT_GT(operations, 0);
     // The commit point: for a rewrite the rename, followed by the three
     // operations that flush the directory; for a delete of all, the erase
-    // of the log, followed by the look for a stale SORTFILE.DAT.
-    const int afterCommit = c.kept.empty() ? 1 : 3;
+    // of the log, the last operation.
+    const int afterCommit = c.kept.empty() ? 0 : 3;
 
     for (int n = 1; n <= operations; ++n) {
         putFile("MARLEK.DAT", before);

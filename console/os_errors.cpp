@@ -9,6 +9,8 @@
 namespace {
 
 bool directoryOfExists(std::string_view path) {
+    // A name holding a NUL names no path the system can reach.
+    if (path.find('\0') != std::string_view::npos) return false;
     auto slash = path.rfind('/');
     std::string directory = slash == std::string_view::npos ? "."
                             : slash == 0                    ? "/"

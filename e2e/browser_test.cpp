@@ -215,7 +215,8 @@ TEST_F(Browser, DeletingEveryEntryRemovesTheLogAndClosesTheBrowser) {
     EXPECT_TRUE(listShows(s, {{6, true}, {7, true}, {8, true}, {0}, {0}, {0}}, " 460.80"));
     ASSERT_TRUE(pressKeys(s, {"D", "y"}));
     EXPECT_FALSE(fileExists(logPath()));
-    EXPECT_EQ(directoryNames(dir.path), std::vector<std::string>{});
+    // Only the lock file stays, which is never removed.
+    EXPECT_EQ(directoryNames(dir.path), std::vector<std::string>{"MARLEK.LCK"});
     // Straight back to the main screen, with no total left to show.
     EXPECT_TRUE(isMainScreen(s));
 }

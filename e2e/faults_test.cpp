@@ -61,7 +61,7 @@ TEST_P(FailedRecording, LeavesTheLogAsItWas) {
     std::snprintf(expected, sizeof expected, "Runtime error %03d at ", GetParam().status);
     EXPECT_NE(screenText(s).find(expected), std::string::npos) << screenDump(s);
     EXPECT_EQ(readFileBytes(dir.path + "/MARLEK.DAT"), oldLine);
-    EXPECT_EQ(directoryNames(dir.path), (std::vector<std::string>{"MARLEK.DAT"}));
+    EXPECT_EQ(directoryNames(dir.path), (std::vector<std::string>{"MARLEK.DAT", "MARLEK.LCK"}));
     EXPECT_TRUE(terminalState(s).modesAsFound);
 }
 
@@ -81,7 +81,7 @@ TEST_P(FailedRateSave, LeavesTheConfigurationAsItWas) {
     ASSERT_TRUE(waitForExit(s));
     EXPECT_EQ(exitStatus(s), GetParam().status);
     EXPECT_EQ(readFileBytes(dir.path + "/MARLEK.CFG"), config);
-    EXPECT_EQ(directoryNames(dir.path), (std::vector<std::string>{"MARLEK.CFG"}));
+    EXPECT_EQ(directoryNames(dir.path), (std::vector<std::string>{"MARLEK.CFG", "MARLEK.LCK"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Strace, FailedRateSave, testing::ValuesIn(injections),

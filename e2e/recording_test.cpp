@@ -48,7 +48,7 @@ TEST_F(Recording, FirstEntryCreatesTheLogAndShowsTheTotal) {
     EXPECT_TRUE(isMainScreen(s, "  19.20"));
     EXPECT_EQ(textAt(s, 16, 18, 43), "       TOTAL COST FOR THIS MONTH : $  19.20");
     EXPECT_EQ(log(), "FRIJAN14 5 3 1992 1 30" + defaultRates + "\r\n");
-    EXPECT_EQ(directoryNames(dir.path), (std::vector<std::string>{"MARLEK.DAT"}));
+    EXPECT_EQ(directoryNames(dir.path), (std::vector<std::string>{"MARLEK.DAT", "MARLEK.LCK"}));
 
     sendKeys(s, key::enter);
     ASSERT_TRUE(waitForExit(s));
@@ -117,7 +117,7 @@ TEST_F(Recording, ALogNamedInAnotherCaseIsTheLog) {
     ASSERT_TRUE(typeKeys(s, "130\r"));
     EXPECT_EQ(readFileBytes(dir.path + "/marlek.dat"),
               line + "FRIJAN14 5 3 1992 1 30" + defaultRates + "\r\n");
-    EXPECT_EQ(directoryNames(dir.path), (std::vector<std::string>{"marlek.dat"}));
+    EXPECT_EQ(directoryNames(dir.path), (std::vector<std::string>{"MARLEK.LCK", "marlek.dat"}));
 }
 
 // The row that shows "Runtime error", or 0.

@@ -169,7 +169,7 @@ TEST_P(CrashSafety, KilledAtEachFileOperationLeavesOldOrNewFiles) {
             << "the configuration is neither the old nor the new one: \"" << now.config << "\"";
         for (const std::string& name : directoryNames(dir.path))
             EXPECT_TRUE(name == "LPT1" || name == "MARLEK.DAT" || name == "MARLEK.CFG" ||
-                        name == "SORTFILE.DAT" || name == "MARLEK.TMP")
+                        name == "SORTFILE.DAT" || name == "MARLEK.TMP" || name == "MARLEK.LCK")
                 << "a stray file: " << name;
         const bool isNew = now == after;
         (isNew ? newKept : oldKept) += 1;

@@ -81,5 +81,5 @@ void editRate(RateChoice choice) {
         showValue(value);
     }
 
-    saveRateSettings(settings);
+    saveRate(choice == RateChoice::hourly ? RateField::hourly : RateField::surcharge, value);
 }

@@ -9,13 +9,8 @@ constexpr const char* configName = "MARLEK.CFG";
 // leaves the old file whole.
 constexpr const char* configTempName = "MARLEK.TMP";
 
-}  // namespace
-
-RateSettings loadRateSettings() {
+RateSettings readRateSettings(TextFile& file) {
     RateSettings settings;
-    if (!fileExists(configName)) return settings;
-    TextFile file;
-    openForReading(file, configName);
     settings.hourlyRate = readReal(file);
     skipLine(file);
     settings.surchargeRate = readReal(file);
@@ -26,14 +21,46 @@ RateSettings loadRateSettings() {
     return settings;
 }
 
-void saveRateSettings(const RateSettings& settings) {
+void writeRateSettings(const Rewrite& rewrite, const RateSettings& settings) {
     TextFile file;
-    createReplacement(file, configTempName);
+    createReplacement(file, rewrite, configTempName);
     writeExponent(file, settings.hourlyRate);
     endLine(file);
     writeExponent(file, settings.surchargeRate);
     endLine(file);
     writeText(file, settings.dataDirectory);
     endLine(file);
-    replaceFile(file, configName);
+    replaceFile(file, rewrite);
+}
+
+}  // namespace
+
+RateSettings loadRateSettings() {
+    if (!fileExists(configName)) return RateSettings{};
+    TextFile file;
+    openForReading(file, configName);
+    return readRateSettings(file);
+}
+
+void saveRateSettings(const RateSettings& settings) {
+    Rewrite rewrite;
+    beginRewrite(rewrite, configName);
+    writeRateSettings(rewrite, settings);
+    endRewrite(rewrite);
+}
+
+void saveRate(RateField field, Real value) {
+    // Under the lock the file is read again, so a rate or a data directory
+    // that another copy saved meanwhile is written back as it now stands.
+    Rewrite rewrite;
+    beginRewrite(rewrite, configName);
+    RateSettings settings;
+    if (rewrite.exists) {
+        TextFile file;
+        openForReading(file, rewrite);
+        settings = readRateSettings(file);
+    }
+    (field == RateField::hourly ? settings.hourlyRate : settings.surchargeRate) = value;
+    writeRateSettings(rewrite, settings);
+    endRewrite(rewrite);
 }

@@ -16,3 +16,9 @@ struct RateSettings {
 RateSettings loadRateSettings();
 // Writes all three lines; a failed save leaves the old file as it was.
 void saveRateSettings(const RateSettings& settings);
+
+enum class RateField { hourly, surcharge };
+// The rate editor's save: under the lock the file is read again and written
+// back with only this rate changed, the other rate and the data directory as
+// they now stand.
+void saveRate(RateField field, Real value);

@@ -15,12 +15,11 @@ std::uint16_t digitPairValue(char tens, char units) {
 
 }  // namespace
 
-void mergeEntry(const LogEntry& newEntry, const RateSettings& settings, Real& monthTotal) {
-    TextFile log;
-    TextFile sorted;
-    openForReading(log, logPath(settings));
-    createReplacement(sorted, sortPath(settings));
+namespace {
 
+// Writes the log of the rewrite with newEntry in its place to sorted, and
+// sets monthTotal.
+void mergeInto(TextFile& log, TextFile& sorted, const LogEntry& newEntry, Real& monthTotal) {
     int month = monthNumber(newEntry.monthName);
     Real newKey = computeChronoKey(newEntry.year, month, newEntry.day, newEntry.hour, newEntry.minute);
     monthTotal = roundToCents(entryCharge(newEntry));
@@ -49,8 +48,30 @@ void mergeEntry(const LogEntry& newEntry, const RateSettings& settings, Real& mo
     }
     if (!inserted) writeLogLine(sorted, newEntry);
     closeFile(log);
+}
+
+}  // namespace
+
+void mergeEntry(const LogEntry& newEntry, const RateSettings& settings, Real& monthTotal) {
+    // From before the log is read until its replacement is on disk, no other
+    // copy of the program rewrites it.
+    Rewrite rewrite;
+    beginRewrite(rewrite, logPath(settings));
+    TextFile sorted;
+    if (rewrite.exists) {
+        TextFile log;
+        openForReading(log, rewrite);
+        createReplacement(sorted, rewrite, sortPath(settings));
+        mergeInto(log, sorted, newEntry, monthTotal);
+    } else {
+        // Even the first line reaches the log only whole.
+        createReplacement(sorted, rewrite, sortPath(settings));
+        writeLogLine(sorted, newEntry);
+        monthTotal = roundToCents(entryCharge(newEntry));
+    }
     // The log is replaced only by a complete, flushed copy.
-    replaceFile(sorted, logPath(settings));
+    replaceFile(sorted, rewrite);
+    endRewrite(rewrite);
 }
 
 LogEntry makeLogEntry(const ClockStamp& stamp, int hours, int minutes, const RateSettings& rates) {
@@ -68,19 +89,7 @@ LogEntry makeLogEntry(const ClockStamp& stamp, int hours, int minutes, const Rat
     return entry;
 }
 
-void recordLogEntry(const LogEntry& entry, Real& monthTotal) {
-    RateSettings settings = loadRateSettings();
-    if (!fileExists(logPath(settings))) {
-        // Even the first line reaches the log only whole.
-        TextFile sorted;
-        createReplacement(sorted, sortPath(settings));
-        writeLogLine(sorted, entry);
-        replaceFile(sorted, logPath(settings));
-        monthTotal = roundToCents(entryCharge(entry));
-    } else {
-        mergeEntry(entry, settings, monthTotal);
-    }
-}
+void recordLogEntry(const LogEntry& entry, Real& monthTotal) { mergeEntry(entry, loadRateSettings(), monthTotal); }
 
 void recordEntry(std::string_view timeEntry, const ClockStamp& stamp, Real& monthTotal) {
     char hoursText[2] = {timeEntry[0], timeEntry[1]};

@@ -20,7 +20,9 @@ void recordLogEntry(const LogEntry& entry, Real& monthTotal);
 // The main screen's recording: timeEntry holds four characters whose fourth is a digit. Sets monthTotal to
 // the month's total including the new entry and flashes the saved message.
 void recordEntry(std::string_view timeEntry, const ClockStamp& stamp, Real& monthTotal);
-// Inserts newEntry into the existing log before the first later line.
+// recordLogEntry with the data directory of settings: inserts newEntry into
+// the log before the first later line, or makes a log of it when there is
+// none, under the lock of the log's directory.
 void mergeEntry(const LogEntry& newEntry, const RateSettings& settings, Real& monthTotal);
 // "TIME INFORMATION HAS BEEN SAVED", written 2400 times on row 18 in the
 // colour savedMessageColor gives for each write: light red, light green

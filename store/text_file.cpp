@@ -136,10 +136,19 @@ void createForWriting(TextFile& file, std::string_view name) {
     startWriting(file, createFile(file.name, "createForWriting"));
 }
 
-void createReplacement(TextFile& file, std::string_view name) {
+void openForReading(TextFile& file, const Rewrite& rewrite) {
     resetFile(file);
-    file.name = fileNameOf(name);
-    startWriting(file, createReplacementFile(file.name, "createForWriting"));
+    file.name = rewrite.name;
+    file.path = rewrite.path;
+    file.fd = openRewriteTarget(rewrite, "openForReading");
+    file.reading = true;
+    file.buffer.reserve(readChunk * 2);
+}
+
+void createReplacement(TextFile& temp, const Rewrite& rewrite, std::string_view tempName) {
+    resetFile(temp);
+    temp.name = fileNameOf(tempName);
+    startWriting(temp, createReplacementFile(rewrite, tempName));
 }
 
 void closeFile(TextFile& file) {
@@ -151,12 +160,21 @@ void closeFile(TextFile& file) {
     closeDescriptor(fd, file.name, path);
 }
 
-void replaceFile(TextFile& temp, std::string_view target) {
+void replaceFile(TextFile& temp, const Rewrite& rewrite) {
     if (!temp.writing) fail(105, "write", temp.name);
     // The buffered rest is written inside the replacement, with the ending
     // signals already held.
-    commitReplacement(temp.fd, temp.buffer, temp.name, temp.path, target);
+    commitReplacement(temp.fd, temp.buffer, temp.name, temp.path, rewrite);
     resetFile(temp);
+}
+
+void replaceFile(TextFile& temp, std::string_view target) {
+    if (!temp.writing) fail(105, "write", temp.name);
+    holdAsReplacement(temp.path);
+    Rewrite rewrite;
+    beginRewrite(rewrite, target);
+    replaceFile(temp, rewrite);
+    endRewrite(rewrite);
 }
 
 // ---- Reading.

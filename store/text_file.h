@@ -25,15 +25,14 @@ void openForReading(TextFile& file, std::string_view name);
 void createForWriting(TextFile& file, std::string_view name);
 void closeFile(TextFile& file);
 
-// createForWriting for the new contents of another file, to be finished by
-// replaceFile: should the program fail before that, the unfinished file is
-// removed on the way out, so only the old target remains.
-void createReplacement(TextFile& file, std::string_view name);
-
-// Replaces target with the finished file open for writing in temp: writes it
-// out, flushes it to disk, renames it over target (under target's existing
-// name when one differs only in case) and flushes the directory. Until the
-// rename the old target stays as it was.
+// The text side of a rewrite (store/file_system.h): the file as it stands
+// under the lock, for reading; its replacement, tempName beside it, for
+// writing; and replaceFile, which puts the finished replacement in its place.
+void openForReading(TextFile& file, const Rewrite& rewrite);
+void createReplacement(TextFile& temp, const Rewrite& rewrite, std::string_view tempName);
+void replaceFile(TextFile& temp, const Rewrite& rewrite);
+// The same for a file written with createForWriting: a whole rewrite of
+// target, lock included, with temp as its replacement.
 void replaceFile(TextFile& temp, std::string_view target);
 
 // Reading.

@@ -176,12 +176,23 @@ TEST_F(TextFileTest, NamesAreMatchedWithoutRegardToCase) {
     closeFile(file);
 }
 
-TEST_F(TextFileTest, LongNamesAreCutTo79Characters) {
+// A name made from a long data directory and a file name is used whole: cut,
+// it would name another file. One the system refuses gives its error, and a
+// NUL byte, which would cut the name short, names no file at all.
+TEST_F(TextFileTest, NamesAreNeverCut) {
     std::string name(90, 'n');
     createForWriting(file, name);
     closeFile(file);
-    EXPECT_TRUE(pathPresent(std::string(79, 'n')));
+    EXPECT_TRUE(pathPresent(name));
+    EXPECT_FALSE(pathPresent(std::string(79, 'n')));
     EXPECT_TRUE(fileExists(name));
+    EXPECT_EXIT(createForWriting(file, std::string(300, 'n')), testing::ExitedWithCode(ENAMETOOLONG),
+                "Runtime error 036 at createForWriting n+\\.");
+    putFile("a", "untouched");
+    EXPECT_FALSE(fileExists(std::string("a\0MARLEK.DAT", 12)));
+    EXPECT_EXIT(createForWriting(file, std::string("a\0MARLEK.DAT", 12)), testing::ExitedWithCode(3),
+                "Runtime error 003 at createForWriting a");
+    EXPECT_EQ(fileBytes("a"), "untouched");
 }
 
 TEST_F(TextFileTest, DirectoriesAreNoFiles) {
