@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -19,6 +20,7 @@ namespace fs = std::filesystem;
 std::vector<std::string> filesIn(const std::string& directory) {
     std::vector<std::string> names;
     for (const auto& item : fs::directory_iterator(directory)) names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -164,7 +166,7 @@ TEST(CommandLine, AddRecordsAsTheMainScreenDoes) {
               "period   entries    time     cost\n"
               "2026-12        3  101:29  1298.99\n"
               "total          3  101:29  1298.99\n");
-    EXPECT_EQ(filesIn(dir.path), std::vector<std::string>{"MARLEK.DAT"});
+    EXPECT_EQ(filesIn(dir.path), (std::vector<std::string>{"MARLEK.DAT", "MARLEK.LCK"}));
 }
 
 // Stamped now: the local time, as faketime sets it; the rates and the data
@@ -183,7 +185,7 @@ TEST(CommandLine, AddStampsNowWithTheConfiguration) {
     EXPECT_EQ(fileBytes(dir.path + "/online/data/MARLEK.DAT"),
               "FRIJAN14 5 3 1992 1 30  2.5000000000E+00  5.0000000000E-02\r\n");
     EXPECT_EQ(fileBytes(dir.path + "/online/MARLEK.CFG"), "2.5\r\n0.05\r\ndata/\r\n");
-    EXPECT_EQ(filesIn(dir.path + "/online/data"), std::vector<std::string>{"MARLEK.DAT"});
+    EXPECT_EQ(filesIn(dir.path + "/online/data"), (std::vector<std::string>{"MARLEK.DAT", "MARLEK.LCK"}));
 }
 
 // A file failure is the full-screen program's runtime error, on standard

@@ -156,7 +156,7 @@ TEST_F(Printing, ARunThatNeverPrintsCreatesNoLpt1) {
                               key::enter, key::enter}));
     ASSERT_TRUE(waitForExit(s));
     EXPECT_EQ(exitStatus(s), 0);
-    EXPECT_EQ(directoryNames(dir.path), (std::vector<std::string>{"MARLEK.DAT"}));
+    EXPECT_EQ(directoryNames(dir.path), (std::vector<std::string>{"MARLEK.DAT", "MARLEK.LCK"}));
 }
 
 }  // namespace
