@@ -87,3 +87,76 @@ int cp437HighCode(char32_t character) {
     }
     return -1;
 }
+
+namespace {
+
+// Box pieces by their shape: which of the four arms they have.
+struct BoxShape {
+    bool up, down, left, right;
+};
+
+// Code page 437 codes 179 to 218 are all box pieces; the shape decides
+// both the line-drawing letter and the ASCII stand-in.
+constexpr BoxShape boxShapes[40] = {
+    {1, 1, 0, 0}, {1, 1, 1, 0}, {1, 1, 1, 0}, {1, 1, 1, 0}, {0, 1, 1, 0},  // 179-183
+    {0, 1, 1, 0}, {1, 1, 1, 0}, {1, 1, 0, 0}, {0, 1, 1, 0}, {1, 0, 1, 0},  // 184-188
+    {1, 0, 1, 0}, {1, 0, 1, 0}, {0, 1, 1, 0}, {1, 0, 0, 1}, {1, 0, 1, 1},  // 189-193
+    {0, 1, 1, 1}, {1, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}, {1, 1, 0, 1},  // 194-198
+    {1, 1, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 0, 1, 1}, {0, 1, 1, 1},  // 199-203
+    {1, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}, {1, 0, 1, 1}, {1, 0, 1, 1},  // 204-208
+    {0, 1, 1, 1}, {0, 1, 1, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1},  // 209-213
+    {0, 1, 0, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 0, 1, 0}, {0, 1, 0, 1},  // 214-218
+};
+
+constexpr bool isBoxPiece(std::uint8_t code) { return code >= 179 && code <= 218; }
+
+char boxLetter(const BoxShape& s) {
+    const int arms = (s.up ? 8 : 0) | (s.down ? 4 : 0) | (s.left ? 2 : 0) | (s.right ? 1 : 0);
+    switch (arms) {
+        case 0b1100: return 'x';  // vertical
+        case 0b0011: return 'q';  // horizontal
+        case 0b0101: return 'l';  // top-left corner
+        case 0b0110: return 'k';  // top-right
+        case 0b1001: return 'm';  // bottom-left
+        case 0b1010: return 'j';  // bottom-right
+        case 0b1101: return 't';  // tee pointing right
+        case 0b1110: return 'u';  // tee pointing left
+        case 0b0111: return 'w';  // tee pointing down
+        case 0b1011: return 'v';  // tee pointing up
+        default: return 'n';      // cross
+    }
+}
+
+// Stand-ins for codes 1 to 31, 127 and 128 to 175 and 224 to 255 (the
+// letters lose their accents; symbols take their nearest look-alike).
+constexpr char lowStandIns[32] = {' ', 'o', 'o', '*', '*', '*', '*', '*', '*', 'o', '*',
+                                  '*', '*', '*', '*', '*', '>', '<', '|', '!', 'P', 'S',
+                                  '_', '|', '^', 'v', '>', '<', 'L', '-', '^', 'v'};
+constexpr char accentStandIns[48 + 1] =
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--?" "?!<>";
+constexpr char greekStandIns[32 + 1] = "aBGpSsutFOOd8fen=+><()/~o..vn2# ";
+
+}  // namespace
+
+char cp437LineDrawing(std::uint8_t code) {
+    if (isBoxPiece(code)) return boxLetter(boxShapes[code - 179]);
+    if (code >= 176 && code <= 178) return 'a';  // shades: the checkerboard
+    return 0;
+}
+
+char cp437AsciiStandIn(std::uint8_t code) {
+    if (code >= 32 && code <= 126) return static_cast<char>(code);
+    if (code < 32) return lowStandIns[code];
+    if (code == 127) return '^';
+    if (code < 176) return accentStandIns[code - 128];
+    if (isBoxPiece(code)) {
+        const BoxShape& s = boxShapes[code - 179];
+        const bool vertical = s.up && s.down && !s.left && !s.right;
+        const bool horizontal = s.left && s.right && !s.up && !s.down;
+        if (vertical) return '|';
+        if (horizontal) return code == 205 ? '=' : '-';
+        return '+';
+    }
+    if (code < 224) return '#';  // shades and blocks
+    return greekStandIns[code - 224];
+}

@@ -15,3 +15,13 @@ std::string_view cp437Utf8(std::uint8_t code);
 // The code page 437 code from 128 to 255 that shows this Unicode character,
 // or -1 when none does. Plain ASCII is left to the caller.
 int cp437HighCode(char32_t character);
+
+// For terminals that are not sent UTF-8: the letter of the DEC line-drawing
+// set that draws this code (box pieces, double lines as single ones, and the
+// shades and blocks), or 0 when the set has nothing for it.
+char cp437LineDrawing(std::uint8_t code);
+
+// A plain ASCII character (32 to 126) that stands in for this code where
+// neither UTF-8 nor line drawing can show it: the code itself for printable
+// ASCII, a letter without its accent, '+', '-', '|' and '=' for box pieces.
+char cp437AsciiStandIn(std::uint8_t code);

@@ -1,34 +1,158 @@
 #include "console/renderer.h"
 
+#include <cstddef>
+
 #include "console/code_page.h"
 
 namespace {
 
-// What the renderer knows of the terminal while it writes: the pen (its
-// colours) and the cursor, either of which may be unknown.
-struct Pen {
-    bool known = false;
-    int fg = 7;
-    int bg = 0;
+// A cell's character as the terminal is sent it.
+struct Glyph {
+    std::string_view bytes;
+    bool lineDrawing = false;  // needs the line-drawing set shifted in
 };
 
-struct Output {
+const std::array<char, 256>& asciiStandIns() {
+    static const std::array<char, 256> table = [] {
+        std::array<char, 256> t{};
+        for (int code = 0; code < 256; ++code)
+            t[static_cast<std::size_t>(code)] = cp437AsciiStandIn(static_cast<std::uint8_t>(code));
+        return t;
+    }();
+    return table;
+}
+
+Glyph glyphOf(std::uint8_t code, const RenderOptions& options) {
+    if (options.characterSet == CharacterSet::utf8) return {cp437Utf8(code), false};
+    if (options.characterSet == CharacterSet::lineDrawing) {
+        const char letter = cp437LineDrawing(code);
+        if (letter != 0) {
+            const char& drawn = options.lineDrawingLetters[static_cast<std::size_t>(letter)];
+            // Nothing above 127 goes to a terminal that is not sent UTF-8.
+            if (drawn > 0x20 && drawn < 0x7f) return {std::string_view(&drawn, 1), true};
+        }
+    }
+    return {std::string_view(&asciiStandIns()[code], 1), false};
+}
+
+bool isBlank(const Glyph& glyph) { return !glyph.lineDrawing && glyph.bytes == " "; }
+
+// Whether a cell of a and the same cell of b look alike on the terminal: a
+// blank's foreground (and without colour, its boldness) cannot be seen.
+bool looksSame(const Screen& a, const Screen& b, int row, int column, const RenderOptions& options) {
+    const Cell& x = a.cells[row - 1][column - 1];
+    const Cell& y = b.cells[row - 1][column - 1];
+    const Glyph gx = glyphOf(x.ch, options);
+    const Glyph gy = glyphOf(y.ch, options);
+    if (gx.bytes != gy.bytes || gx.lineDrawing != gy.lineDrawing) return false;
+    const bool blank = isBlank(gx);
+    if (options.noColor) {
+        const std::uint8_t mx = a.marks[row - 1][column - 1];
+        const std::uint8_t my = b.marks[row - 1][column - 1];
+        if (((mx ^ my) & markReverse) != 0) return false;
+        return blank || mx == my;
+    }
+    if (x.bg != y.bg) return false;
+    return blank || x.fg == y.fg;
+}
+
+struct Writer {
+    TerminalPicture& terminal;
+    const Screen& wanted;
+    const RenderOptions& options;
     std::string bytes;
-    Pen pen;
-    int row = 0;  // the terminal's cursor, 0 when unknown
-    int column = 0;
 };
 
 void appendNumber(std::string& out, int value) { out += std::to_string(value); }
 
-void moveTo(Output& out, int column, int row) {
-    out.bytes += "\x1b[";
-    appendNumber(out.bytes, row);
-    out.bytes += ';';
-    appendNumber(out.bytes, column);
-    out.bytes += 'H';
-    out.row = row;
-    out.column = column;
+// CSI n and a final byte; n of 1 is left out, as every terminal takes it.
+void appendCsi(std::string& out, int n, char final) {
+    out += "\x1b[";
+    if (n != 1) appendNumber(out, n);
+    out += final;
+}
+
+std::string absoluteMove(int column, int row) {
+    std::string out = "\x1b[";
+    if (row != 1 || column != 1) appendNumber(out, row);
+    if (column != 1) {
+        out += ';';
+        appendNumber(out, column);
+    }
+    out += 'H';
+    return out;
+}
+
+// Along the row the cursor is on, from column `from` to column `to`.
+std::string alongRow(int from, int to) {
+    std::string best;
+    if (from == to) return best;
+    if (to > from) {
+        appendCsi(best, to - from, 'C');
+    } else if (from - to <= 3) {
+        best.assign(static_cast<std::size_t>(from - to), '\b');
+    } else {
+        appendCsi(best, from - to, 'D');
+    }
+    std::string fromStart = "\r";
+    if (to > 1) appendCsi(fromStart, to - 1, 'C');
+    if (fromStart.size() < best.size()) best = fromStart;
+    std::string absolute;
+    appendCsi(absolute, to, 'G');
+    if (absolute.size() < best.size()) best = absolute;
+    return best;
+}
+
+bool penFits(const TerminalPicture& t, const Cell& cell, std::uint8_t mark, bool blank,
+             const RenderOptions& options) {
+    if (!t.penKnown) return false;
+    if (options.noColor) {
+        if (((t.mark ^ mark) & markReverse) != 0) return false;
+        return blank || t.mark == mark;
+    }
+    return t.bg == cell.bg && (blank || t.fg == cell.fg);
+}
+
+// The unchanged cells from the cursor up to `column`, sent again as they
+// are, when the pen and character set already fit all of them; empty when
+// they do not.
+bool gapAsCells(const Writer& w, int column, int row, std::string& out) {
+    constexpr int longestGap = 8;
+    const TerminalPicture& t = w.terminal;
+    if (t.row != row || t.column == 0 || t.column >= column || column - t.column > longestGap)
+        return false;
+    for (int c = t.column; c < column; ++c) {
+        const Cell& cell = w.wanted.cells[row - 1][c - 1];
+        const Glyph glyph = glyphOf(cell.ch, w.options);
+        if (glyph.lineDrawing != t.lineDrawing) return false;
+        if (!penFits(t, cell, w.wanted.marks[row - 1][c - 1], isBlank(glyph), w.options))
+            return false;
+        out += glyph.bytes;
+    }
+    return true;
+}
+
+// The shortest way from where the terminal's cursor stands to (column, row).
+std::string shortestMove(const Writer& w, int column, int row, bool cellsMayGo) {
+    const TerminalPicture& t = w.terminal;
+    std::string best = absoluteMove(column, row);
+    if (t.row == 0 || t.column == 0) return best;
+    auto consider = [&best](std::string candidate) {
+        if (candidate.size() < best.size()) best = std::move(candidate);
+    };
+    if (t.row == row) {
+        consider(alongRow(t.column, column));
+        std::string cells;
+        if (cellsMayGo && gapAsCells(w, column, row, cells)) consider(cells);
+        return best;
+    }
+    std::string vertical;
+    appendCsi(vertical, row > t.row ? row - t.row : t.row - row, row > t.row ? 'B' : 'A');
+    consider(vertical + alongRow(t.column, column));
+    // A line end goes to the first column of the next row; never from the
+    // bottom row, where it would scroll.
+    if (row == t.row + 1) consider("\r\n" + alongRow(1, column));
+    return best;
 }
 
 int foregroundCode(int fg, bool boldForBright) {
@@ -42,60 +166,76 @@ void addParameter(std::string& out, bool& first, int code) {
     first = false;
 }
 
-void setPen(Output& out, int fg, int bg, bool boldForBright) {
-    Pen& pen = out.pen;
-    if (pen.known && pen.fg == fg && pen.bg == bg) return;
+void setColourPen(Writer& w, int fg, int bg) {
+    TerminalPicture& t = w.terminal;
+    const bool boldForBright = w.options.boldForBright;
     // Bold can only be taken back by a reset, which forgets the colours too.
-    const bool reset = !pen.known || (boldForBright && (pen.fg & 8) != 0 && (fg & 8) == 0);
-    out.bytes += "\x1b[";
+    const bool reset = !t.penKnown || (boldForBright && (t.fg & 8) != 0 && (fg & 8) == 0);
+    w.bytes += "\x1b[";
     bool first = true;
-    if (reset) addParameter(out.bytes, first, 0);
-    if (boldForBright && (fg & 8) != 0 && (reset || (pen.fg & 8) == 0))
-        addParameter(out.bytes, first, 1);
-    if (reset || pen.fg != fg) addParameter(out.bytes, first, foregroundCode(fg, boldForBright));
-    if (reset || pen.bg != bg) addParameter(out.bytes, first, 40 + ansiColour(bg));
-    out.bytes += 'm';
-    pen.known = true;
-    pen.fg = fg;
-    pen.bg = bg;
+    if (reset) addParameter(w.bytes, first, 0);
+    if (boldForBright && (fg & 8) != 0 && (reset || (t.fg & 8) == 0))
+        addParameter(w.bytes, first, 1);
+    if (reset || t.fg != fg) addParameter(w.bytes, first, foregroundCode(fg, boldForBright));
+    if (reset || t.bg != bg) addParameter(w.bytes, first, 40 + ansiColour(bg));
+    w.bytes += 'm';
+    t.penKnown = true;
+    t.fg = fg;
+    t.bg = bg;
 }
 
-// A short run of unchanged cells in the pen's colours costs less to send
-// again than a cursor move over it.
-bool gapCheaperToSend(const Output& out, const Screen& wanted, int column, int row) {
-    constexpr int longestGap = 4;
-    if (out.row != row || out.column == 0 || out.column > column || !out.pen.known) return false;
-    if (column - out.column > longestGap) return false;
-    const auto& cells = wanted.cells[row - 1];
-    for (int c = out.column; c < column; ++c) {
-        const Cell& cell = cells[c - 1];
-        if (cell.fg != out.pen.fg || cell.bg != out.pen.bg) return false;
-    }
-    return true;
+void setMarkPen(Writer& w, std::uint8_t mark) {
+    TerminalPicture& t = w.terminal;
+    const bool reset = !t.penKnown || (t.mark & ~mark) != 0;
+    w.bytes += "\x1b[";
+    bool first = true;
+    if (reset) addParameter(w.bytes, first, 0);
+    if ((mark & markBold) != 0 && (reset || (t.mark & markBold) == 0)) addParameter(w.bytes, first, 1);
+    if ((mark & markReverse) != 0 && (reset || (t.mark & markReverse) == 0))
+        addParameter(w.bytes, first, 7);
+    w.bytes += 'm';
+    t.penKnown = true;
+    t.mark = mark;
 }
 
-void sendCell(Output& out, const Screen& wanted, int column, int row, bool boldForBright) {
-    if (out.row != row || out.column != column) {
-        if (gapCheaperToSend(out, wanted, column, row)) {
-            for (int c = out.column; c < column; ++c)
-                out.bytes += cp437Utf8(wanted.cells[row - 1][c - 1].ch);
-        } else {
-            moveTo(out, column, row);
-        }
+// Sets the pen for a cell, changing only what shows: a blank keeps the
+// pen's foreground (or, without colour, its boldness).
+void setPen(Writer& w, const Cell& cell, std::uint8_t mark, bool blank) {
+    TerminalPicture& t = w.terminal;
+    if (penFits(t, cell, mark, blank, w.options)) return;
+    if (w.options.noColor) {
+        if (blank && t.penKnown) mark = static_cast<std::uint8_t>((mark & markReverse) | (t.mark & markBold));
+        setMarkPen(w, mark);
+    } else {
+        setColourPen(w, blank && t.penKnown ? t.fg : cell.fg, cell.bg);
     }
-    const Cell& cell = wanted.cells[row - 1][column - 1];
-    setPen(out, cell.fg, cell.bg, boldForBright);
+}
+
+void shiftTo(Writer& w, bool lineDrawing) {
+    if (w.terminal.lineDrawing == lineDrawing) return;
+    w.bytes += lineDrawing ? w.options.lineDrawingOn : w.options.lineDrawingOff;
+    w.terminal.lineDrawing = lineDrawing;
+}
+
+void sendCell(Writer& w, int column, int row) {
+    TerminalPicture& t = w.terminal;
+    if (t.row != row || t.column != column) w.bytes += shortestMove(w, column, row, true);
+    const Cell& cell = w.wanted.cells[row - 1][column - 1];
+    const Glyph glyph = glyphOf(cell.ch, w.options);
+    setPen(w, cell, w.wanted.marks[row - 1][column - 1], isBlank(glyph));
+    shiftTo(w, glyph.lineDrawing);
     // The bottom-right cell goes with autowrap off, or the terminal scrolls.
     const bool lastCell = column == screenColumns && row == screenRows;
-    if (lastCell) out.bytes += "\x1b[?7l";
-    out.bytes += cp437Utf8(cell.ch);
-    if (lastCell) out.bytes += "\x1b[?7h";
+    if (lastCell) w.bytes += "\x1b[?7l";
+    w.bytes += glyph.bytes;
+    if (lastCell) w.bytes += "\x1b[?7h";
+    t.row = row;
     if (column < screenColumns) {
-        out.column = column + 1;
+        t.column = column + 1;
     } else {
         // Terminals differ on where the cursor stands after the last column.
-        out.row = 0;
-        out.column = 0;
+        t.row = 0;
+        t.column = 0;
     }
 }
 
@@ -105,41 +245,73 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
+std::array<char, 128> RenderOptions::decLineDrawingLetters() {
+    std::array<char, 128> letters{};
+    for (char c : std::string_view("`afgjklmnopqrstuvwxyz{|}~")) letters[static_cast<std::size_t>(c)] = c;
+    return letters;
+}
+
 int ansiColour(int dosColour) {
     constexpr int ansiIndex[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     return ansiIndex[dosColour & 7];
 }
 
-std::string renderDiff(const Screen& shown, const Screen& wanted, const RenderOptions& options) {
-    Output out;
-    bool drawing = false;
-    if (options.fullRedraw) {
-        out.bytes += "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
-        out.row = 1;
-        out.column = 1;
-        drawing = true;
-    }
-    for (int row = 1; row <= screenRows; ++row) {
-        const auto& before = shown.cells[row - 1];
-        const auto& after = wanted.cells[row - 1];
-        for (int column = 1; column <= screenColumns; ++column) {
-            if (!options.fullRedraw && before[column - 1] == after[column - 1]) continue;
-            if (!drawing) {
-                // The cursor hides while cells change, so it is not seen
-                // jumping about.
-                out.bytes += "\x1b[?25l";
-                drawing = true;
-            }
-            sendCell(out, wanted, column, row, options.boldForBright);
+void renderFrame(TerminalPicture& terminal, const Screen& wanted, const RenderOptions& options,
+                 std::string& out) {
+    Writer w{terminal, wanted, options, {}};
+    const bool fullRedraw = !terminal.known;
+    bool sendAll = false;
+    if (fullRedraw) {
+        w.bytes += "\x1b[0m\x1b[H\x1b[2J";
+        terminal.row = 1;
+        terminal.column = 1;
+        terminal.lineDrawing = false;
+        if (options.noColor) {
+            // The cleared terminal shows blanks without marks: only the rest
+            // need sending.
+            terminal.penKnown = true;
+            terminal.mark = markNone;
+            for (auto& r : terminal.screen.cells) r.fill(Cell{});
+            for (auto& r : terminal.screen.marks) r.fill(markNone);
+        } else {
+            // Cleared in the terminal's own colours, which are not known.
+            terminal.penKnown = false;
+            sendAll = true;
         }
     }
-    const bool cursorMoved = shown.column != wanted.column || shown.row != wanted.row;
-    if (drawing || cursorMoved) {
-        if (out.row != wanted.row || out.column != wanted.column)
-            moveTo(out, wanted.column, wanted.row);
+    int cellsSent = 0;
+    for (int row = 1; row <= screenRows; ++row) {
+        for (int column = 1; column <= screenColumns; ++column) {
+            if (!sendAll && looksSame(terminal.screen, wanted, row, column, options)) continue;
+            sendCell(w, column, row);
+            ++cellsSent;
+        }
     }
-    if (drawing) out.bytes += "\x1b[?25h";
-    return out.bytes;
+    shiftTo(w, false);
+    if (terminal.row != wanted.row || terminal.column != wanted.column)
+        w.bytes += shortestMove(w, wanted.column, wanted.row, false);
+    terminal.row = wanted.row;
+    terminal.column = wanted.column;
+    terminal.screen = wanted;
+    terminal.known = true;
+    // The cursor hides while a large picture is drawn, so it is not seen
+    // jumping about; a few cells go without.
+    constexpr int cellsDrawnUnhidden = 8;
+    const bool hide = fullRedraw || cellsSent > cellsDrawnUnhidden;
+    if (hide) out += "\x1b[?25l";
+    out += w.bytes;
+    if (hide) out += "\x1b[?25h";
+}
+
+std::string renderDiff(const Screen& shown, const Screen& wanted, const RenderOptions& options) {
+    TerminalPicture terminal;
+    terminal.screen = shown;
+    terminal.known = !options.fullRedraw;
+    terminal.row = shown.row;
+    terminal.column = shown.column;
+    std::string out;
+    renderFrame(terminal, wanted, options, out);
+    return out;
 }
 
 int promptRow(const Screen& screen) {

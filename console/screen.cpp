@@ -22,8 +22,12 @@ void lineDown() {
         ++theScreen.row;
         return;
     }
-    for (int r = 0; r + 1 < screenRows; ++r) theScreen.cells[r] = theScreen.cells[r + 1];
+    for (int r = 0; r + 1 < screenRows; ++r) {
+        theScreen.cells[r] = theScreen.cells[r + 1];
+        theScreen.marks[r] = theScreen.marks[r + 1];
+    }
     theScreen.cells[screenRows - 1].fill(blankCell());
+    theScreen.marks[screenRows - 1].fill(theScreen.mark);
 }
 
 }  // namespace
@@ -38,6 +42,7 @@ void resetScreen() {
 void clearScreen() {
     noteScreenWrite();
     for (auto& row : theScreen.cells) row.fill(blankCell());
+    for (auto& row : theScreen.marks) row.fill(theScreen.mark);
     theScreen.column = 1;
     theScreen.row = 1;
 }
@@ -48,8 +53,15 @@ void moveCursor(int column, int row) {
     theScreen.row = row;
 }
 
-void setForeground(int colour) { theScreen.fg = colour & 15; }
-void setBackground(int colour) { theScreen.bg = colour & 7; }
+void setForeground(int colour) {
+    theScreen.fg = colour & 15;
+    theScreen.mark = markNone;
+}
+void setBackground(int colour) {
+    theScreen.bg = colour & 7;
+    theScreen.mark = markNone;
+}
+void setMark(std::uint8_t mark) { theScreen.mark = mark; }
 void setBright() { theScreen.fg |= 8; }
 void setDim() { theScreen.fg &= 7; }
 
@@ -58,6 +70,7 @@ void writeChar(char character) {
     Cell& cell = theScreen.cells[theScreen.row - 1][theScreen.column - 1];
     cell = blankCell();
     cell.ch = static_cast<std::uint8_t>(character);
+    theScreen.marks[theScreen.row - 1][theScreen.column - 1] = theScreen.mark;
     if (theScreen.column < screenColumns) {
         ++theScreen.column;
     } else {

@@ -20,12 +20,19 @@ struct Cell {
     bool operator==(const Cell&) const = default;
 };
 
+// What colour marks on a screen, for terminals shown without colour
+// (NO_COLOR): each cell may also be marked bold or in reverse video. With
+// colour the marks are not shown.
+inline constexpr std::uint8_t markNone = 0, markBold = 1, markReverse = 2;
+
 struct Screen {
     std::array<std::array<Cell, screenColumns>, screenRows> cells{};  // [row - 1][column - 1]
+    std::array<std::array<std::uint8_t, screenColumns>, screenRows> marks{};  // as cells
     int column = 1;  // cursor, 1-based
     int row = 1;
     int fg = 7;  // colours in force
     int bg = 0;
+    std::uint8_t mark = markNone;  // mark in force
 };
 
 // The one screen model of the program.
@@ -43,6 +50,9 @@ void setForeground(int colour);
 void setBackground(int colour);
 void setBright();
 void setDim();
+// The mark written with the characters that follow; setting a colour puts
+// it back to markNone, so a mark lasts only for the text it was set for.
+void setMark(std::uint8_t mark);
 // Characters go at the cursor in the colours in force; after column 80 the
 // cursor wraps to the next row, and moving down from row 25 scrolls.
 void writeText(std::string_view text);

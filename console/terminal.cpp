@@ -60,9 +60,8 @@ struct TerminalState {
     volatile std::sig_atomic_t promptRowShown = screenRows + 1;
     bool tooSmall = false;
     bool noticeShown = false;
-    Screen shown;
-    bool pictureValid = false;
-    bool boldForBright = false;
+    TerminalPicture picture;  // what the terminal shows
+    RenderOptions traits;     // what it can show
 
     std::string typed;         // bytes read from the terminal but not yet decoded
     int pendingScanCode = -1;  // the second half of an extended key
@@ -194,13 +193,13 @@ void takeWakeUps() {
     if (tty.continuePending) {
         tty.continuePending = 0;
         ::tcsetattr(inputFd, TCSADRAIN, &tty.rawModes);
-        tty.pictureValid = false;
+        tty.picture.known = false;
         tty.noticeShown = false;
     }
     if (tty.resizePending) {
         tty.resizePending = 0;
         measureTerminal();
-        tty.pictureValid = false;
+        tty.picture.known = false;
         tty.noticeShown = false;
     }
 }
@@ -276,7 +275,7 @@ bool startTerminal() {
     tty.givenBack = 0;
     tty.active = true;
     const char* term = std::getenv("TERM");
-    tty.boldForBright = boldForBrightTerminal(term != nullptr ? term : "");
+    tty.traits.boldForBright = boldForBrightTerminal(term != nullptr ? term : "");
     measureTerminal();
     output(startBytes);
     return true;
@@ -292,13 +291,10 @@ void presentScreen() {
         tty.promptRowShown = tty.rows + 1;
         return;
     }
-    RenderOptions options;
-    options.fullRedraw = !tty.pictureValid;
-    options.boldForBright = tty.boldForBright;
-    output(renderDiff(tty.shown, screen(), options));
-    tty.shown = screen();
-    tty.pictureValid = true;
-    tty.promptRowShown = promptRow(tty.shown);
+    std::string bytes;
+    renderFrame(tty.picture, screen(), tty.traits, bytes);
+    output(bytes);
+    tty.promptRowShown = promptRow(tty.picture.screen);
 }
 
 int readTerminalKey() {

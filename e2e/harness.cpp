@@ -452,6 +452,7 @@ TermCell cellAt(const Session& s, int column, int row) {
     out.bold = cell.attrs.bold != 0;
     out.fg = dosForeground(cell.fg, out.bold);
     out.bg = dosBackground(cell.bg);
+    out.reverse = cell.attrs.reverse != 0;
     if (cell.attrs.reverse) std::swap(out.fg, out.bg);
     return out;
 }
@@ -488,7 +489,10 @@ testing::AssertionResult coloursAre(const Session& s, int fromColumn, int toColu
                                     int fg, int bg) {
     for (int c = fromColumn; c <= toColumn; ++c) {
         TermCell cell = cellAt(s, c, row);
-        if (cell.fg != fg || cell.bg != bg)
+        // The foreground of a blank cannot be seen, and the program need not
+        // send it.
+        const bool fgShows = cell.text != " " || cell.reverse;
+        if ((fgShows && cell.fg != fg) || cell.bg != bg)
             return failWithScreen(s, "cell (" + std::to_string(c) + ", " + std::to_string(row) +
                                          ") \"" + cell.text + "\" is " + std::to_string(cell.fg) +
                                          " on " + std::to_string(cell.bg) + ", expected " +

@@ -83,6 +83,7 @@ struct TermCell {
     int fg = colour::terminalDefault;
     int bg = colour::terminalDefault;
     bool bold = false;
+    bool reverse = false;  // reverse video (fg and bg above are as shown, swapped)
 };
 
 struct CursorPosition {
@@ -159,8 +160,9 @@ TermCell cellAt(const Session& s, int column, int row);
 CursorPosition cursorPosition(const Session& s);
 // The whole screen, one line per row, for failure messages.
 std::string screenDump(const Session& s);
-// Every cell of a run of columns has these colours; the message names the
-// first that differs.
+// Every cell of a run of columns has these colours (a blank only its
+// background, as its foreground cannot be seen); the message names the first
+// that differs.
 testing::AssertionResult coloursAre(const Session& s, int fromColumn, int toColumn, int row,
                                     int fg, int bg);
 
