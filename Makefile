@@ -47,6 +47,7 @@ test-sanitize: setup
 
 bench: build
 	$(BUILD)/marlek_bench
+	python3 bench/process_bench.py --after $(BUILD)/marlek $(if $(BEFORE),--before $(BEFORE)) $(BENCH_FLAGS)
 
 fuzz fuzz-smoke: setup
 	@./tools/ensure-packages $(FUZZ_PACKAGES)

@@ -202,10 +202,11 @@ def recording_figures(binary, directory, pristine):
         digit_bytes = len(session.quiet(0.2))
         pressed = session.send(b"\r")
         # The saved message is the first thing drawn after the replacement.
-        done, _ = session.until(b"\x1b[")
+        done, shown = session.until(b"\x1b[")
         after = os.stat(log)
         if after.st_ino == before.st_ino or after.st_size <= before.st_size:
-            raise RuntimeError("the log was not replaced when the saved message came")
+            raise RuntimeError("%s: the log was not replaced when the saved message came: %r"
+                               % (binary, shown + session.quiet(0.2)))
         return done - pressed, digit_bytes
     finally:
         session.close()

@@ -76,6 +76,14 @@ ssize_t sysWrite(int fd, const char* data, std::size_t size) {
     return put;
 }
 
+ssize_t sysCopyFileRange(int from, off_t& offset, int to, std::size_t length) {
+    if (faultDue()) return -1;
+    ssize_t put;
+    do put = ::copy_file_range(from, &offset, to, nullptr, length, 0);
+    while (put < 0 && errno == EINTR);
+    return put;
+}
+
 int sysFsync(int fd) {
     if (faultDue()) return -1;
     if (diskFlushesSkipped) return 0;
@@ -244,6 +252,32 @@ void writeBytes(int fd, std::string_view bytes, std::string_view name, const std
 
 void closeDescriptor(int fd, std::string_view name, const std::string& path) {
     if (sysClose(fd) != 0) failSystemCall(errno, "closeFile", name, path);
+}
+
+void copyFileBytes(int fromFd, std::int64_t offset, std::int64_t length, std::string_view fromName, int toFd,
+                   std::string_view name, const std::string& path) {
+    off_t at = static_cast<off_t>(offset);
+    std::int64_t left = length;
+    while (left > 0) {
+        ssize_t put = sysCopyFileRange(fromFd, at, toFd, static_cast<std::size_t>(left));
+        if (put < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) break;
+        if (put < 0) failSystemCall(errno, "write", name, path);
+        if (put == 0) failFileOperation(100, "read", fromName);
+        left -= put;
+    }
+    // A file system that copies nothing in the kernel: through a buffer.
+    std::string block;
+    while (left > 0) {
+        block.resize(static_cast<std::size_t>(left < (1 << 20) ? left : (1 << 20)));
+        ssize_t got;
+        do got = ::pread(fromFd, block.data(), block.size(), at);
+        while (got < 0 && errno == EINTR);
+        if (got < 0) failSystemCall(errno, "read", fromName, std::string(fromName));
+        if (got == 0) failFileOperation(100, "read", fromName);
+        writeBytes(toFd, std::string_view(block.data(), static_cast<std::size_t>(got)), name, path);
+        at += got;
+        left -= got;
+    }
 }
 
 void eraseFile(std::string_view name) {

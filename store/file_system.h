@@ -5,6 +5,7 @@
 // naming the operation and the file; callers never see an error code.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,12 @@ std::size_t readBytes(int fd, char* data, std::size_t size, std::string_view nam
 // The one write loop: every byte is written or the program ends.
 void writeBytes(int fd, std::string_view bytes, std::string_view name, const std::string& path);
 void closeDescriptor(int fd, std::string_view name, const std::string& path);
+// Appends length bytes of the file open in fromFd, from offset on, to the
+// file open in toFd (name and path), copied inside the kernel where the file
+// system can. A failure is the write's; a source that ends short is error
+// 100 at fromName, read behind the program's back.
+void copyFileBytes(int fromFd, std::int64_t offset, std::int64_t length, std::string_view fromName, int toFd,
+                   std::string_view name, const std::string& path);
 
 void eraseFile(std::string_view name);
 // Gives a file a new name; it never replaces another file (error 5).

@@ -339,15 +339,37 @@ long lineOfEntry(std::string_view path, long entryNumber) {
     return line;
 }
 
+namespace {
+
+// Six numbers of up to 5 digits and their blanks, two rates of up to 18
+// characters with a blank before each, CR LF.
+constexpr std::size_t lineRestRoom = 6 * 6 + 2 * 19 + 2;
+
+// The line after the names, CR LF at its end, put at `at`; gives its end.
+char* putLineRest(char* at, const LogEntry& entry) {
+    const std::uint16_t fields[6] = {entry.hour, entry.minute, entry.day, entry.year,
+                                     entry.hoursOnLine, entry.minutesOnLine};
+    for (int i = 0; i < 6; ++i) {
+        if (i > 0) *at++ = ' ';
+        at = putNumber(at, fields[i]);
+    }
+    *at++ = ' ';
+    at += putExponentForm(at, entry.hourlyRate);
+    *at++ = ' ';
+    at += putExponentForm(at, entry.surchargeRate);
+    *at++ = '\r';
+    *at++ = '\n';
+    return at;
+}
+
+}  // namespace
+
 void writeLogLine(TextFile& file, const LogEntry& entry) {
     // The line is made whole here and handed over in one piece. Names are
     // three letters; longer ones, which only a caller's mistake could give,
     // go ahead of the rest.
     constexpr std::size_t nameRoom = 16;
-    // Six numbers of up to 5 digits and their blanks, two rates of up to 18
-    // characters with a blank before each, CR LF.
-    constexpr std::size_t restRoom = 6 * 6 + 2 * 19 + 2;
-    char line[nameRoom + restRoom];
+    char line[nameRoom + lineRestRoom];
     char* at = line;
     std::size_t names = entry.weekdayName.size() + entry.monthName.size();
     if (entry.weekdayName.size() == 3 && entry.monthName.size() == 3) {
@@ -363,17 +385,14 @@ void writeLogLine(TextFile& file, const LogEntry& entry) {
         writeText(file, entry.weekdayName);
         writeText(file, entry.monthName);
     }
-    const std::uint16_t fields[6] = {entry.hour, entry.minute, entry.day, entry.year,
-                                     entry.hoursOnLine, entry.minutesOnLine};
-    for (int i = 0; i < 6; ++i) {
-        if (i > 0) *at++ = ' ';
-        at = putNumber(at, fields[i]);
-    }
-    *at++ = ' ';
-    at += putExponentForm(at, entry.hourlyRate);
-    *at++ = ' ';
-    at += putExponentForm(at, entry.surchargeRate);
-    *at++ = '\r';
-    *at++ = '\n';
+    at = putLineRest(at, entry);
     writeText(file, std::string_view(line, static_cast<std::size_t>(at - line)));
+}
+
+bool inWritersForm(std::string_view line, const LogEntry& entry) {
+    // Names of three letters stand as they are; only the rest is compared.
+    if (entry.weekdayName.size() != 3 || entry.monthName.size() != 3 || line.size() < 6 + 2) return false;
+    char rest[lineRestRoom];
+    std::size_t length = static_cast<std::size_t>(putLineRest(rest, entry) - rest);
+    return line.size() == 6 + length && std::memcmp(line.data() + 6, rest, length) == 0;
 }

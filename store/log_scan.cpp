@@ -8,6 +8,7 @@
 
 #include "console/os_errors.h"
 #include "console/program_end.h"
+#include "store/file_system.h"
 #include "store/text_file.h"
 
 namespace {
@@ -95,15 +96,19 @@ std::int64_t offsetOf(const LogPart& part) { return part.blockStart + static_cas
 }  // namespace
 
 void openLogView(LogView& view, std::string_view path, unsigned cores, std::int64_t partBytes) {
-    closeLogView(view);
     // The file layer finds the name (letter case aside) and reports a failed
-    // open with the program's error numbers; the descriptor is kept.
+    // open with the program's error numbers.
     TextFile file;
     openForReading(file, path);
+    openLogView(view, file, cores, partBytes);
+    closeFile(file);
+}
+
+void openLogView(LogView& view, const TextFile& file, unsigned cores, std::int64_t partBytes) {
+    closeLogView(view);
     view.name = file.name;
     view.fd = ::dup(file.fd);
-    closeFile(file);
-    if (view.fd < 0) failFileOperation(4, "openForReading", view.name);
+    if (view.fd < 0) failSystemCall(errno, "openForReading", file.name, file.path);
     struct stat info {};
     if (::fstat(view.fd, &info) == 0) {
         view.size = info.st_size;
@@ -172,6 +177,8 @@ bool readPartEntry(LogPart& part, LogEntry& entry) {
         if (const char* next = readQuickLine(data, end, entry, part.words)) {
             ++part.lines;
             ++part.entries;
+            part.entryLine = std::string_view(data, static_cast<std::size_t>(next - data));
+            part.entryStart = offsetOf(part);
             part.at += static_cast<std::size_t>(next - data);
             // A Ctrl-Z where the line ended ends the log.
             if (next < end && *next == 26) part.endsLog = true;
@@ -201,6 +208,10 @@ bool readPartEntry(LogPart& part, LogEntry& entry) {
                 failPart(part, 106, part.fault.operation);
                 return false;
             }
+        }
+        if (!blank) {
+            part.entryLine = std::string_view(data, next);
+            part.entryStart = offsetOf(part);
         }
         part.at += next;
         if (cut) part.endsLog = true;

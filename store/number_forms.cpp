@@ -135,7 +135,8 @@ struct ExponentCacheSlot {
 }  // namespace
 
 std::size_t putExponentForm(char* at, Real value) {
-    static std::array<ExponentCacheSlot, 64> cache;
+    // One cache a thread: the log is read and checked over several cores.
+    thread_local std::array<ExponentCacheSlot, 64> cache;
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     ExponentCacheSlot& slot = cache[(bits ^ (bits >> 29) ^ (bits >> 47)) & 63];

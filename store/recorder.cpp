@@ -4,6 +4,7 @@
 #include "console/screen.h"
 #include "console/terminal.h"
 #include "store/charges.h"
+#include "store/log_merge.h"
 #include "store/text_file.h"
 
 namespace {
@@ -11,43 +12,6 @@ namespace {
 // Two characters of the entry field as a number, each taken as a digit.
 std::uint16_t digitPairValue(char tens, char units) {
     return static_cast<std::uint16_t>(10 * (tens - 48) + (units - 48));
-}
-
-}  // namespace
-
-namespace {
-
-// Writes the log of the rewrite with newEntry in its place to sorted, and
-// sets monthTotal.
-void mergeInto(TextFile& log, TextFile& sorted, const LogEntry& newEntry, Real& monthTotal) {
-    int month = monthNumber(newEntry.monthName);
-    Real newKey = computeChronoKey(newEntry.year, month, newEntry.day, newEntry.hour, newEntry.minute);
-    monthTotal = roundToCents(entryCharge(newEntry));
-    bool inserted = false;
-
-    LogEntry line;
-    while (readLogLine(log, line)) {
-        if (line.monthName == newEntry.monthName && line.year == newEntry.year) {
-            // The line's two products go onto the total one after the other.
-            Real rate = line.hourlyRate + line.surchargeRate;
-            monthTotal = monthTotal + line.hoursOnLine * rate;
-            monthTotal = monthTotal + (line.minutesOnLine / Real{60}) * rate;
-        }
-        monthTotal = roundToCents(monthTotal);
-        // A line with an unknown month name is dated in the month of the line
-        // before it.
-        if (int lineMonth = monthNumber(line.monthName); lineMonth != 0) month = lineMonth;
-        Real lineKey = computeChronoKey(line.year, month, line.day, line.hour, line.minute);
-        // The log stays in date order, so the new entry goes before the first
-        // later line, after every line of an equal key.
-        if (lineKey > newKey && !inserted) {
-            writeLogLine(sorted, newEntry);
-            inserted = true;
-        }
-        writeLogLine(sorted, line);
-    }
-    if (!inserted) writeLogLine(sorted, newEntry);
-    closeFile(log);
 }
 
 }  // namespace
@@ -62,7 +26,7 @@ void mergeEntry(const LogEntry& newEntry, const RateSettings& settings, Real& mo
         TextFile log;
         openForReading(log, rewrite);
         createReplacement(sorted, rewrite, sortPath(settings));
-        mergeInto(log, sorted, newEntry, monthTotal);
+        mergeIntoLog(log, sorted, newEntry, monthTotal);
     } else {
         // Even the first line reaches the log only whole.
         createReplacement(sorted, rewrite, sortPath(settings));

@@ -1,0 +1,164 @@
+#include "store/log_merge.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "store/charges.h"
+#include "store/text_file.h"
+#include "testing/scratch_directory.h"
+
+namespace {
+
+// The merge as it reads from the front, line by line, and writes every line
+// with the one writer: what the parallel merge must give, byte for byte.
+void mergeFromTheFront(const LogEntry& newEntry, Real& monthTotal) {
+    TextFile log;
+    TextFile sorted;
+    openForReading(log, "MARLEK.DAT");
+    createReplacement(sorted, "SORTFILE.DAT");
+    int month = monthNumber(newEntry.monthName);
+    Real newKey = computeChronoKey(newEntry.year, month, newEntry.day, newEntry.hour, newEntry.minute);
+    monthTotal = roundToCents(entryCharge(newEntry));
+    bool inserted = false;
+    LogEntry line;
+    while (readLogLine(log, line)) {
+        if (line.monthName == newEntry.monthName && line.year == newEntry.year) {
+            Real rate = line.hourlyRate + line.surchargeRate;
+            monthTotal = monthTotal + line.hoursOnLine * rate;
+            monthTotal = monthTotal + (line.minutesOnLine / Real{60}) * rate;
+        }
+        monthTotal = roundToCents(monthTotal);
+        if (int lineMonth = monthNumber(line.monthName); lineMonth != 0) month = lineMonth;
+        if (computeChronoKey(line.year, month, line.day, line.hour, line.minute) > newKey && !inserted) {
+            writeLogLine(sorted, newEntry);
+            inserted = true;
+        }
+        writeLogLine(sorted, line);
+    }
+    if (!inserted) writeLogLine(sorted, newEntry);
+    closeFile(log);
+    replaceFile(sorted, "MARLEK.DAT");
+}
+
+void mergeInParts(const LogEntry& newEntry, Real& monthTotal, std::int64_t partBytes) {
+    TextFile log;
+    TextFile sorted;
+    openForReading(log, "MARLEK.DAT");
+    createReplacement(sorted, "SORTFILE.DAT");
+    mergeIntoLog(log, sorted, newEntry, monthTotal, partBytes);
+    replaceFile(sorted, "MARLEK.DAT");
+}
+
+LogEntry entryOn(const char* weekday, const char* month, int day, int year, int hour, int minute) {
+    LogEntry entry;
+    entry.weekdayName = weekday;
+    entry.monthName = month;
+    entry.day = static_cast<std::uint16_t>(day);
+    entry.year = static_cast<std::uint16_t>(year);
+    entry.hour = static_cast<std::uint16_t>(hour);
+    entry.minute = static_cast<std::uint16_t>(minute);
+    entry.hoursOnLine = 1;
+    entry.minutesOnLine = 30;
+    entry.hourlyRate = 12.5;
+    entry.surchargeRate = 0.3;
+    return entry;
+}
+
+// Lines of the writer's form, a day apart from the 1st of January 1992.
+std::string days(int first, int count, const char* month = "JAN") {
+    std::string bytes;
+    for (int day = first; day < first + count; ++day)
+        bytes += std::string("MON") + month + "10 " + std::to_string(day % 60) + " " + std::to_string(1 + day % 28) +
+                 " 1992 " + std::to_string(day % 5) + " " + std::to_string(day % 60) +
+                 "  1.2500000000E+01  3.0000000000E-01\r\n";
+    return bytes;
+}
+
+class LogMergeTest : public testing::Test {
+protected:
+    void SetUp() override { enterScratchDirectory(scratch); }
+    void TearDown() override { leaveScratchDirectory(scratch); }
+    ScratchDirectory scratch;
+};
+
+TEST_F(LogMergeTest, GivesTheBytesAndTotalOfTheMergeFromTheFront) {
+    struct Case {
+        const char* name;
+        std::string log;
+        LogEntry entry;
+    };
+    const LogEntry late = entryOn("FRI", "JAN", 30, 1992, 23, 0);
+    const LogEntry early = entryOn("WED", "JAN", 1, 1992, 0, 0);
+    const LogEntry middle = entryOn("TUE", "JAN", 14, 1992, 10, 30);
+    const Case cases[] = {
+        {"empty log", "", late},
+        {"at the end", days(0, 120), late},
+        {"at the start", days(0, 120), early},
+        {"in the middle of a copied run", days(0, 20) + days(0, 28) + days(0, 20), middle},
+        {"equal keys: after them", days(13, 1) + days(13, 1) + days(14, 5), entryOn("MON", "JAN", 14, 1992, 10, 13)},
+        {"hand-typed lines come back in the writer's form",
+         days(0, 10) + "MONJAN10 05 3 1992 1 30 12.5 0.3\r\n" + days(10, 10) + "MONJAN1 2 3 1992 1 2 1.25E1 3E-1\n", middle},
+        {"blank lines dropped", "\r\n" + days(0, 10) + "   \r\n\t\r\n" + days(10, 10) + "\r\n", late},
+        {"the last line without its line end", days(0, 30) + "MONJAN1 2 28 1992 1 2  1.2500000000E+01  3.0000000000E-01", late},
+        {"LF and CR line ends", "MONJAN1 2 3 1992 1 2 12.5 0.3\nMONJAN1 2 4 1992 1 2 12.5 0.3\r" + days(4, 20), middle},
+        {"a Ctrl-Z ends the log", days(0, 25) + "\x1a" + "MONJAN1 2 3 1992 x\r\n", late},
+        {"a Ctrl-Z after a line in the writer's form", days(0, 25) + "MONJAN1 2 28 1992 1 2  1.2500000000E+01  3.0000000000E-01\x1a", late},
+        {"unknown month names take the month before",
+         days(0, 15) + "MONxyz10 0 20 1992 1 1 12.5 0.3\r\n" + "MONxyz10 0 2 1992 1 1 12.5 0.3\r\n" + days(16, 12), middle},
+        {"unknown month names first take the new entry's",
+         "MONxyz10 0 20 1992 1 1 12.5 0.3\r\nMONxyz10 0 2 1992 1 1 12.5 0.3\r\n" + days(0, 40), middle},
+        {"other months and years do not count", days(0, 20, "FEB") + days(0, 20) + days(0, 20, "DEC"), late},
+        {"a log out of order", days(20, 10) + days(0, 10), middle},
+    };
+    const std::int64_t partSizes[] = {1, 7, 60, 61, 200, 0};
+    for (const Case& c : cases) {
+        putFile("MARLEK.DAT", c.log);
+        Real expectedTotal = 0;
+        mergeFromTheFront(c.entry, expectedTotal);
+        const std::string expected = fileBytes("MARLEK.DAT");
+        for (std::int64_t size : partSizes) {
+            putFile("MARLEK.DAT", c.log);
+            Real total = -1;
+            mergeInParts(c.entry, total, size);
+            EXPECT_EQ(fileBytes("MARLEK.DAT"), expected) << c.name << ", parts of " << size;
+            EXPECT_EQ(total, expectedTotal) << c.name << ", parts of " << size;
+            EXPECT_FALSE(pathPresent("SORTFILE.DAT")) << c.name;
+        }
+    }
+}
+
+TEST_F(LogMergeTest, TheFirstFailureInLogOrderEndsItAndLeavesTheLog) {
+    struct Case {
+        const char* name;
+        std::string log;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a bad line in a later part", days(0, 40) + "MONJAN1 2 3 1992 x 2 12.5 0.3\r\n" + days(0, 10), 106,
+         "Runtime error 106 at readInteger MARLEK.DAT"},
+        {"the month's total beyond 32-bit cents before a bad line",
+         days(0, 30) + "MONJAN1 2 3 1992 99 99 1E30 0\r\n" + days(0, 30) + "MONJAN1 2 3 1992 1 2 12.5 zz\r\n", 207,
+         "Runtime error 207 at roundToInteger"},
+        {"a bad line before the total goes beyond",
+         days(0, 30) + "MONJAN1 2 3 1992 1 2 12.5 zz\r\n" + days(0, 30) + "MONJAN1 2 3 1992 99 99 1E30 0\r\n", 106,
+         "Runtime error 106 at readReal MARLEK.DAT"},
+    };
+    for (const Case& c : cases) {
+        for (std::int64_t size : {std::int64_t{1}, std::int64_t{61}, std::int64_t{0}}) {
+            putFile("MARLEK.DAT", c.log);
+            Real total = 0;
+            EXPECT_EXIT(mergeInParts(entryOn("FRI", "JAN", 30, 1992, 23, 0), total, size),
+                        testing::ExitedWithCode(c.status), c.message)
+                << c.name << ", parts of " << size;
+            EXPECT_EQ(fileBytes("MARLEK.DAT"), c.log) << c.name;
+            // A charge beyond 32-bit cents ends the program without the file
+            // layer, which leaves the unfinished SORTFILE.DAT, as it always did.
+            if (c.status != 207) EXPECT_FALSE(pathPresent("SORTFILE.DAT")) << c.name;
+        }
+    }
+}
+
+}  // namespace
