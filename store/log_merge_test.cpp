@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "store/charges.h"
+#include "store/file_system.h"
 #include "store/text_file.h"
 #include "testing/scratch_directory.h"
 
@@ -14,10 +15,12 @@ namespace {
 // The merge as it reads from the front, line by line, and writes every line
 // with the one writer: what the parallel merge must give, byte for byte.
 void mergeFromTheFront(const LogEntry& newEntry, Real& monthTotal) {
+    Rewrite rewrite;
+    beginRewrite(rewrite, "MARLEK.DAT");
     TextFile log;
     TextFile sorted;
-    openForReading(log, "MARLEK.DAT");
-    createReplacement(sorted, "SORTFILE.DAT");
+    openForReading(log, rewrite);
+    createReplacement(sorted, rewrite, "SORTFILE.DAT");
     int month = monthNumber(newEntry.monthName);
     Real newKey = computeChronoKey(newEntry.year, month, newEntry.day, newEntry.hour, newEntry.minute);
     monthTotal = roundToCents(entryCharge(newEntry));
@@ -39,16 +42,20 @@ void mergeFromTheFront(const LogEntry& newEntry, Real& monthTotal) {
     }
     if (!inserted) writeLogLine(sorted, newEntry);
     closeFile(log);
-    replaceFile(sorted, "MARLEK.DAT");
+    replaceFile(sorted, rewrite);
+    endRewrite(rewrite);
 }
 
 void mergeInParts(const LogEntry& newEntry, Real& monthTotal, std::int64_t partBytes) {
+    Rewrite rewrite;
+    beginRewrite(rewrite, "MARLEK.DAT");
     TextFile log;
     TextFile sorted;
-    openForReading(log, "MARLEK.DAT");
-    createReplacement(sorted, "SORTFILE.DAT");
+    openForReading(log, rewrite);
+    createReplacement(sorted, rewrite, "SORTFILE.DAT");
     mergeIntoLog(log, sorted, newEntry, monthTotal, partBytes);
-    replaceFile(sorted, "MARLEK.DAT");
+    replaceFile(sorted, rewrite);
+    endRewrite(rewrite);
 }
 
 LogEntry entryOn(const char* weekday, const char* month, int day, int year, int hour, int minute) {
