@@ -163,7 +163,9 @@ TEST_F(LogMergeTest, TheFirstFailureInLogOrderEndsItAndLeavesTheLog) {
             EXPECT_EQ(fileBytes("MARLEK.DAT"), c.log) << c.name;
             // A charge beyond 32-bit cents ends the program without the file
             // layer, which leaves the unfinished SORTFILE.DAT, as it always did.
-            if (c.status != 207) EXPECT_FALSE(pathPresent("SORTFILE.DAT")) << c.name;
+            if (c.status != 207) {
+                EXPECT_FALSE(pathPresent("SORTFILE.DAT")) << c.name;
+            }
         }
     }
 }
