@@ -1,6 +1,5 @@
 #include "app/log_export.h"
 
-#include <charconv>
 #include <chrono>
 #include <string_view>
 
@@ -9,145 +8,148 @@
 namespace {
 
 // "1992-01-03" or, with '/', "1992/01/03".
-void putDate(TextOutput& out, int year, int month, int day, char separator) {
-    putZeroPadded(out, year, 4);
-    putChar(out, separator);
-    putZeroPadded(out, month, 2);
-    putChar(out, separator);
-    putZeroPadded(out, day, 2);
+char* putDate(char* at, int year, int month, int day, char separator) {
+    at = putZeroPaddedAt(at, static_cast<unsigned>(year), 4);
+    *at++ = separator;
+    at = putZeroPaddedAt(at, static_cast<unsigned>(month), 2);
+    *at++ = separator;
+    return putZeroPaddedAt(at, static_cast<unsigned>(day), 2);
 }
 
-void putClock(TextOutput& out, int hour, int minute) {
-    putZeroPadded(out, hour, 2);
-    putChar(out, ':');
-    putZeroPadded(out, minute, 2);
+char* putClock(char* at, int hour, int minute) {
+    at = putZeroPaddedAt(at, static_cast<unsigned>(hour), 2);
+    *at++ = ':';
+    return putZeroPaddedAt(at, static_cast<unsigned>(minute), 2);
 }
 
 int minutesOnLine(const LogEntry& entry) { return entry.hoursOnLine * 60 + entry.minutesOnLine; }
 
 // A name read from the log as it stands, but for control characters, which
 // would break a line of the journal or timeclock file.
-void putPlainName(TextOutput& out, std::string_view name) {
-    for (char c : name) putChar(out, static_cast<unsigned char>(c) < ' ' || c == 127 ? '?' : c);
+char* putPlainName(char* at, std::string_view name) {
+    for (char c : name) *at++ = static_cast<unsigned char>(c) < ' ' || c == 127 ? '?' : c;
+    return at;
 }
 
-void putCsvField(TextOutput& out, std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return putText(out, text);
-    putChar(out, '"');
+char* putCsvField(char* at, std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return putTextAt(at, text);
+    *at++ = '"';
     for (char c : text) {
-        if (c == '"') putChar(out, '"');
-        putChar(out, c);
+        if (c == '"') *at++ = '"';
+        *at++ = c;
     }
-    putChar(out, '"');
+    *at++ = '"';
+    return at;
 }
 
-void putJsonString(TextOutput& out, std::string_view text) {
+char* putJsonString(char* at, std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
-    putChar(out, '"');
+    *at++ = '"';
     for (char c : text) {
         auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
-            putChar(out, '\\');
-            putChar(out, c);
+            *at++ = '\\';
+            *at++ = c;
         } else if (byte < 0x20 || byte >= 0x7f) {
             // The log holds bytes, not necessarily UTF-8: each is its own character.
-            putText(out, "\\u00");
-            putChar(out, hex[byte >> 4]);
-            putChar(out, hex[byte & 15]);
+            at = putTextAt(at, "\\u00");
+            *at++ = hex[byte >> 4];
+            *at++ = hex[byte & 15];
         } else {
-            putChar(out, c);
+            *at++ = c;
         }
     }
-    putChar(out, '"');
+    *at++ = '"';
+    return at;
 }
 
-// The shortest JSON number that reads back as value.
-void putJsonNumber(TextOutput& out, Real value) {
-    char digits[64];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    putText(out, std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+char* putCsv(char* at, const LogEntry& entry, int month, std::int32_t cents) {
+    at = putDate(at, entry.year, month, entry.day, '-');
+    *at++ = ',';
+    at = putClock(at, entry.hour, entry.minute);
+    *at++ = ',';
+    at = putCsvField(at, entry.weekdayName);
+    *at++ = ',';
+    at = putIntegerAt(at, entry.hoursOnLine);
+    *at++ = ',';
+    at = putIntegerAt(at, entry.minutesOnLine);
+    *at++ = ',';
+    at = putRateAt(at, entry.hourlyRate);
+    *at++ = ',';
+    at = putRateAt(at, entry.surchargeRate);
+    *at++ = ',';
+    at = putCentsAt(at, cents);
+    return putTextAt(at, "\r\n");
 }
 
-void putCsv(TextOutput& out, const LogEntry& entry, int month, std::int32_t cents) {
-    putDate(out, entry.year, month, entry.day, '-');
-    putChar(out, ',');
-    putClock(out, entry.hour, entry.minute);
-    putChar(out, ',');
-    putCsvField(out, entry.weekdayName);
-    putChar(out, ',');
-    putInteger(out, entry.hoursOnLine);
-    putChar(out, ',');
-    putInteger(out, entry.minutesOnLine);
-    putChar(out, ',');
-    putRate(out, entry.hourlyRate);
-    putChar(out, ',');
-    putRate(out, entry.surchargeRate);
-    putChar(out, ',');
-    putCents(out, cents);
-    putText(out, "\r\n");
+char* putJson(char* at, const LogEntry& entry, int month, std::int32_t cents, bool first) {
+    at = putTextAt(at, first ? "\n  {\"start\": \"" : ",\n  {\"start\": \"");
+    at = putDate(at, entry.year, month, entry.day, '-');
+    *at++ = 'T';
+    at = putClock(at, entry.hour, entry.minute);
+    at = putTextAt(at, "\", \"weekday\": ");
+    at = putJsonString(at, entry.weekdayName);
+    at = putTextAt(at, ", \"minutes\": ");
+    at = putIntegerAt(at, minutesOnLine(entry));
+    at = putTextAt(at, ", \"hourly_rate\": ");
+    at = putShortestAt(at, entry.hourlyRate);
+    at = putTextAt(at, ", \"surcharge_rate\": ");
+    at = putShortestAt(at, entry.surchargeRate);
+    at = putTextAt(at, ", \"cost\": ");
+    at = putCentsAt(at, cents);
+    *at++ = '}';
+    return at;
 }
 
-void putJson(TextOutput& out, const LogEntry& entry, int month, std::int32_t cents, bool first) {
-    putText(out, first ? "\n  {\"start\": \"" : ",\n  {\"start\": \"");
-    putDate(out, entry.year, month, entry.day, '-');
-    putChar(out, 'T');
-    putClock(out, entry.hour, entry.minute);
-    putText(out, "\", \"weekday\": ");
-    putJsonString(out, entry.weekdayName);
-    putText(out, ", \"minutes\": ");
-    putInteger(out, minutesOnLine(entry));
-    putText(out, ", \"hourly_rate\": ");
-    putJsonNumber(out, entry.hourlyRate);
-    putText(out, ", \"surcharge_rate\": ");
-    putJsonNumber(out, entry.surchargeRate);
-    putText(out, ", \"cost\": ");
-    putCents(out, cents);
-    putChar(out, '}');
-}
-
-void putJournal(TextOutput& out, const ExportSettings& settings, const LogEntry& entry, int month,
-                std::int32_t cents) {
-    putDate(out, entry.year, month, entry.day, '-');
-    putText(out, " * ");
-    putPlainName(out, entry.weekdayName);
-    putChar(out, ' ');
-    putClock(out, entry.hour, entry.minute);
-    putText(out, " on line ");
-    putHoursAndMinutes(out, minutesOnLine(entry));
-    putText(out, "\n    ");
-    putText(out, settings.account);
+char* putJournal(char* at, const ExportSettings& settings, const LogEntry& entry, int month, std::int32_t cents) {
+    at = putDate(at, entry.year, month, entry.day, '-');
+    at = putTextAt(at, " * ");
+    at = putPlainName(at, entry.weekdayName);
+    *at++ = ' ';
+    at = putClock(at, entry.hour, entry.minute);
+    at = putTextAt(at, " on line ");
+    at = putHoursAndMinutesAt(at, minutesOnLine(entry));
+    at = putTextAt(at, "\n    ");
+    at = putTextAt(at, settings.account);
     // Two blanks at least part an account from its amount.
-    putText(out, "  $");
-    putCents(out, cents);
-    putText(out, "\n    ");
-    putText(out, settings.against);
-    putText(out, "\n\n");
+    at = putTextAt(at, "  $");
+    at = putCentsAt(at, cents);
+    at = putTextAt(at, "\n    ");
+    at = putTextAt(at, settings.against);
+    return putTextAt(at, "\n\n");
 }
 
-void putTimeclock(TextOutput& out, const ExportSettings& settings, const LogEntry& entry, int month) {
+char* putTimeclock(char* at, const ExportSettings& settings, const LogEntry& entry, int month) {
     using namespace std::chrono;
-    putText(out, "i ");
-    putDate(out, entry.year, month, entry.day, '/');
-    putChar(out, ' ');
-    putClock(out, entry.hour, entry.minute);
-    putText(out, ":00 ");
-    putText(out, settings.account);
+    at = putTextAt(at, "i ");
+    at = putDate(at, entry.year, month, entry.day, '/');
+    *at++ = ' ';
+    at = putClock(at, entry.hour, entry.minute);
+    at = putTextAt(at, ":00 ");
+    at = putTextAt(at, settings.account);
     // With one blank hledger would take the description as part of the account.
-    putText(out, "  ");
-    putPlainName(out, entry.weekdayName);
-    putChar(out, ' ');
-    putHoursAndMinutes(out, minutesOnLine(entry));
+    at = putTextAt(at, "  ");
+    at = putPlainName(at, entry.weekdayName);
+    *at++ = ' ';
+    at = putHoursAndMinutesAt(at, minutesOnLine(entry));
     // Out at the stamp plus the time on line, on a later day past midnight.
     int end = entry.hour * 60 + entry.minute + minutesOnLine(entry);
-    const sys_days start{year_month_day{std::chrono::year(entry.year), std::chrono::month(static_cast<unsigned>(month)),
-                                        std::chrono::day(entry.day)}};
-    const year_month_day endDay{start + days(end / (24 * 60))};
-    putText(out, "\no ");
-    putDate(out, static_cast<int>(endDay.year()), static_cast<int>(static_cast<unsigned>(endDay.month())),
-            static_cast<int>(static_cast<unsigned>(endDay.day())), '/');
-    putChar(out, ' ');
-    putClock(out, end % (24 * 60) / 60, end % 60);
-    putText(out, ":00\n");
+    int endDay = entry.day;
+    int endMonth = month;
+    int endYear = entry.year;
+    if (end >= 24 * 60) {
+        const sys_days start{year_month_day{std::chrono::year(entry.year),
+                                            std::chrono::month(static_cast<unsigned>(month)), std::chrono::day(entry.day)}};
+        const year_month_day later{start + days(end / (24 * 60))};
+        endYear = static_cast<int>(later.year());
+        endMonth = static_cast<int>(static_cast<unsigned>(later.month()));
+        endDay = static_cast<int>(static_cast<unsigned>(later.day()));
+    }
+    at = putTextAt(at, "\no ");
+    at = putDate(at, endYear, endMonth, endDay, '/');
+    *at++ = ' ';
+    at = putClock(at, end % (24 * 60) / 60, end % 60);
+    return putTextAt(at, ":00\n");
 }
 
 }  // namespace
@@ -175,19 +177,24 @@ void putExportEnd(TextOutput& out, const ExportSettings& settings, long entries)
 
 void putExportEntry(TextOutput& out, const ExportSettings& settings, const LogEntry& entry, int month,
                     std::int32_t cents, bool first) {
+    // Room for the longest line: two rates at their longest, names escaped
+    // six bytes a byte, the accounts, and the numbers.
+    std::size_t longest = 2 * rateRoom + 6 * (entry.weekdayName.size() + entry.monthName.size()) +
+                          settings.account.size() + settings.against.size() + 256;
+    char* at = room(out, longest);
     switch (settings.format) {
-        case ExportFormat::csv: return putCsv(out, entry, month, cents);
-        case ExportFormat::json: return putJson(out, entry, month, cents, first);
-        case ExportFormat::journal: return putJournal(out, settings, entry, month, cents);
-        case ExportFormat::timeclock: return putTimeclock(out, settings, entry, month);
-        case ExportFormat::none: return;
+        case ExportFormat::csv: at = putCsv(at, entry, month, cents); break;
+        case ExportFormat::json: at = putJson(at, entry, month, cents, first); break;
+        case ExportFormat::journal: at = putJournal(at, settings, entry, month, cents); break;
+        case ExportFormat::timeclock: at = putTimeclock(at, settings, entry, month); break;
+        case ExportFormat::none: break;
     }
+    advance(out, at);
 }
 
 int runExport(const CommandLine& line) {
     ExportSettings settings = exportSettingsOf(line);
     TextOutput out;
-    out.text.reserve(1 << 21);
     LogScan scan;
     scan.output = &out;
     openLogScan(scan, line.range);
@@ -196,8 +203,6 @@ int runExport(const CommandLine& line) {
     while (nextLogEntry(scan)) {
         putExportEntry(out, settings, scan.entry, scan.month, scan.cents, written == 0);
         ++written;
-        // Gathered text goes out in large pieces.
-        if (out.text.size() >= (1 << 20)) flushOutput(out);
     }
     closeLogScan(scan);
     putExportEnd(out, settings, written);

@@ -36,7 +36,7 @@ std::string exported(ExportFormat format, const std::vector<Exported>& entries, 
     line.account = account;
     line.against = against;
     ExportSettings settings = exportSettingsOf(line);
-    TextOutput out{{}, -1};
+    TextOutput out{{}, 0, -1};
     putExportStart(out, settings);
     bool first = true;
     for (const Exported& e : entries) {
@@ -44,7 +44,7 @@ std::string exported(ExportFormat format, const std::vector<Exported>& entries, 
         first = false;
     }
     putExportEnd(out, settings, static_cast<long>(entries.size()));
-    return out.text;
+    return std::string(written(out));
 }
 
 // The example entry, one past midnight, one past the year's end, odd rates.

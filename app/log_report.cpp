@@ -74,17 +74,17 @@ void addToReport(LogReport& report, int year, int month, int day, std::int64_t m
 }
 
 std::string periodText(ReportPeriod by, DateNumber period) {
-    TextOutput out{{}, -1};
-    putZeroPadded(out, period / 10000, 4);
+    char text[16];
+    char* at = putZeroPaddedAt(text, static_cast<unsigned>(period / 10000), 4);
     if (by != ReportPeriod::year) {
-        putChar(out, '-');
-        putZeroPadded(out, period / 100 % 100, 2);
+        *at++ = '-';
+        at = putZeroPaddedAt(at, static_cast<unsigned>(period / 100 % 100), 2);
     }
     if (by == ReportPeriod::day) {
-        putChar(out, '-');
-        putZeroPadded(out, period % 100, 2);
+        *at++ = '-';
+        at = putZeroPaddedAt(at, static_cast<unsigned>(period % 100), 2);
     }
-    return out.text;
+    return std::string(text, at);
 }
 
 void putReportTable(TextOutput& out, const LogReport& report, bool colour) {

@@ -13,15 +13,15 @@
 namespace {
 
 std::string table(const LogReport& report) {
-    TextOutput out{{}, -1};
+    TextOutput out{{}, 0, -1};
     putReportTable(out, report, false);
-    return out.text;
+    return std::string(written(out));
 }
 
 std::string chart(const LogReport& report, int width, bool utf8) {
-    TextOutput out{{}, -1};
+    TextOutput out{{}, 0, -1};
     putReportChart(out, report, width, utf8, false);
-    return out.text;
+    return std::string(written(out));
 }
 
 TEST(LogReport, PeriodsInDateOrderWhateverTheLogOrder) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -15,11 +16,11 @@
 
 namespace {
 
-constexpr std::size_t flushAt = 1 << 20;
+constexpr std::size_t bufferSize = 1 << 20;
 
 void writeAll(TextOutput& out) {
-    const char* at = out.text.data();
-    std::size_t left = out.text.size();
+    const char* at = out.buffer.data();
+    std::size_t left = out.used;
     while (left > 0) {
         ssize_t put = ::write(out.fd, at, left);
         if (put < 0 && errno == EINTR) continue;
@@ -27,77 +28,145 @@ void writeAll(TextOutput& out) {
         at += put;
         left -= static_cast<std::size_t>(put);
     }
-    out.text.clear();
+    out.used = 0;
+}
+
+// The rates of a log repeat from line to line: their texts are kept, a few
+// of each form.
+struct RateText {
+    Real value = 0;
+    std::uint8_t length = 0;  // 0: the slot is empty
+    char text[32];
+};
+struct RateTexts {
+    RateText slots[4];
+    unsigned next = 0;
+};
+RateTexts fixedTexts;
+RateTexts shortestTexts;
+
+const RateText* recalledText(const RateTexts& texts, Real value) {
+    for (const RateText& slot : texts.slots)
+        if (slot.length != 0 && std::memcmp(&slot.value, &value, sizeof value) == 0) return &slot;
+    return nullptr;
+}
+
+void keepText(RateTexts& texts, Real value, const char* start, const char* end) {
+    if (end - start > static_cast<std::ptrdiff_t>(sizeof texts.slots[0].text)) return;
+    RateText& slot = texts.slots[texts.next++ % 4];
+    slot.value = value;
+    slot.length = static_cast<std::uint8_t>(end - start);
+    std::memcpy(slot.text, start, slot.length);
+}
+
+unsigned tenTo(int power) {
+    unsigned result = 1;
+    while (power-- > 0) result *= 10;
+    return result;
 }
 
 }  // namespace
 
-void putText(TextOutput& out, std::string_view text) {
-    out.text.append(text);
-    if (out.fd >= 0 && out.text.size() >= flushAt) writeAll(out);
-}
-
-void putChar(TextOutput& out, char c) { out.text.push_back(c); }
-
-void putInteger(TextOutput& out, std::int64_t value) {
-    char digits[24];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.text.append(digits, result.ptr);
-}
-
-void putZeroPadded(TextOutput& out, std::int64_t value, int width) {
-    char digits[24];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    for (auto length = result.ptr - digits; length < width; ++length) out.text.push_back('0');
-    out.text.append(digits, result.ptr);
-}
-
-void putCents(TextOutput& out, std::int64_t cents) {
-    std::uint64_t magnitude = cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
-    if (cents < 0) out.text.push_back('-');
-    char digits[24];
-    auto result = std::to_chars(digits, digits + sizeof digits, magnitude / 100);
-    out.text.append(digits, result.ptr);
-    out.text.push_back('.');
-    out.text.push_back(static_cast<char>('0' + magnitude % 100 / 10));
-    out.text.push_back(static_cast<char>('0' + magnitude % 10));
-}
-
-void putHoursAndMinutes(TextOutput& out, std::int64_t minutes) {
-    if (minutes < 0) {
-        out.text.push_back('-');
-        minutes = -minutes;
+char* room(TextOutput& out, std::size_t bytes) {
+    if (out.used + bytes > out.buffer.size()) {
+        if (out.fd >= 0) writeAll(out);
+        if (out.used + bytes > out.buffer.size())
+            out.buffer.resize(std::max({out.buffer.size() * 2, out.used + bytes, bufferSize}));
     }
-    putInteger(out, minutes / 60);
-    out.text.push_back(':');
-    putZeroPadded(out, minutes % 60, 2);
+    return out.buffer.data() + out.used;
 }
 
-void putRate(TextOutput& out, Real value) {
-    char digits[400];
-    auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
-    std::string_view text(digits, static_cast<std::size_t>(result.ptr - digits));
-    out.text.append(text);
-    std::size_t point = text.find('.');
-    std::size_t decimals = point == std::string_view::npos ? 0 : text.size() - point - 1;
-    if (point == std::string_view::npos) out.text.push_back('.');
-    for (; decimals < 2; ++decimals) out.text.push_back('0');
-}
+void advance(TextOutput& out, char* end) { out.used = static_cast<std::size_t>(end - out.buffer.data()); }
+
+std::string_view written(const TextOutput& out) { return std::string_view(out.buffer.data(), out.used); }
 
 void flushOutput(TextOutput& out) {
     if (out.fd >= 0) writeAll(out);
 }
 
+char* putTextAt(char* at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+char* putIntegerAt(char* at, std::int64_t value) { return std::to_chars(at, at + 20, value).ptr; }
+
+char* putZeroPaddedAt(char* at, unsigned value, int width) {
+    while (width < 10 && value >= tenTo(width)) ++width;
+    for (int i = width - 1; i >= 0; --i) {
+        at[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return at + width;
+}
+
+char* putCentsAt(char* at, std::int64_t cents) {
+    std::uint64_t magnitude = cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+    if (cents < 0) *at++ = '-';
+    at = std::to_chars(at, at + 20, magnitude / 100).ptr;
+    *at++ = '.';
+    *at++ = static_cast<char>('0' + magnitude % 100 / 10);
+    *at++ = static_cast<char>('0' + magnitude % 10);
+    return at;
+}
+
+char* putHoursAndMinutesAt(char* at, std::int64_t minutes) {
+    if (minutes < 0) {
+        *at++ = '-';
+        minutes = -minutes;
+    }
+    at = std::to_chars(at, at + 20, minutes / 60).ptr;
+    *at++ = ':';
+    return putZeroPaddedAt(at, static_cast<unsigned>(minutes % 60), 2);
+}
+
+char* putRateAt(char* at, Real value) {
+    if (const RateText* kept = recalledText(fixedTexts, value)) return putTextAt(at, {kept->text, kept->length});
+    char* start = at;
+    at = std::to_chars(at, at + rateRoom - 3, value, std::chars_format::fixed).ptr;
+    char* point = std::find(start, at, '.');
+    std::ptrdiff_t decimals = point == at ? 0 : at - point - 1;
+    if (point == at) *at++ = '.';
+    for (; decimals < 2; ++decimals) *at++ = '0';
+    keepText(fixedTexts, value, start, at);
+    return at;
+}
+
+char* putShortestAt(char* at, Real value) {
+    if (const RateText* kept = recalledText(shortestTexts, value)) return putTextAt(at, {kept->text, kept->length});
+    char* end = std::to_chars(at, at + 32, value).ptr;
+    keepText(shortestTexts, value, at, end);
+    return end;
+}
+
+void putText(TextOutput& out, std::string_view text) { advance(out, putTextAt(room(out, text.size()), text)); }
+
+void putChar(TextOutput& out, char c) {
+    char* at = room(out, 1);
+    *at = c;
+    advance(out, at + 1);
+}
+
+void putInteger(TextOutput& out, std::int64_t value) { advance(out, putIntegerAt(room(out, 20), value)); }
+
+void putZeroPadded(TextOutput& out, unsigned value, int width) {
+    advance(out, putZeroPaddedAt(room(out, static_cast<std::size_t>(width)), value, width));
+}
+
+void putCents(TextOutput& out, std::int64_t cents) { advance(out, putCentsAt(room(out, 24), cents)); }
+
+void putHoursAndMinutes(TextOutput& out, std::int64_t minutes) {
+    advance(out, putHoursAndMinutesAt(room(out, 24), minutes));
+}
+
 std::string centsText(std::int64_t cents) {
-    TextOutput out{{}, -1};
-    putCents(out, cents);
-    return out.text;
+    char text[24];
+    return std::string(text, putCentsAt(text, cents));
 }
 
 std::string hoursAndMinutesText(std::int64_t minutes) {
-    TextOutput out{{}, -1};
-    putHoursAndMinutes(out, minutes);
-    return out.text;
+    char text[24];
+    return std::string(text, putHoursAndMinutesAt(text, minutes));
 }
 
 int printUsage(std::string_view usage) {
