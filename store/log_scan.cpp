@@ -33,7 +33,7 @@ bool fillBlock(LogPart& part, std::size_t want) {
     std::size_t room = want > blockSize ? want : blockSize;
     if (room > part.blockRoom) {
         std::unique_ptr<char[]> bigger(new char[room]);
-        std::memcpy(bigger.get(), part.block.get(), kept);
+        if (kept > 0) std::memcpy(bigger.get(), part.block.get(), kept);  // no block yet at the start
         part.block = std::move(bigger);
         part.blockRoom = room;
     }
