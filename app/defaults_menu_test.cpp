@@ -14,22 +14,16 @@
 #include "console/screen.h"
 #include "settings/settings_test_support.h"
 #include "testing/case_names.h"
+#include "testing/expected_screen.h"
 
 namespace {
-
-void paint(Screen& model, int column, int row, const std::string& text, int fg, int bg) {
-    for (char c : text)
-        model.cells[row - 1][column++ - 1] = Cell{static_cast<std::uint8_t>(c),
-                                                  static_cast<std::uint8_t>(fg),
-                                                  static_cast<std::uint8_t>(bg)};
-}
 
 std::string blanks(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
 
 constexpr int red = 4, lightRed = 12, yellow = 14, blue = 1;
 
 // The menu as the user should see it, blanks in the colours they are written in.
-void paintMenu(Screen& model) {
+void paintMenu(ExpectedScreen& model) {
     paint(model, 18, 14, blanks(35), red, blue);
     paint(model, 18, 15, blanks(35), red, blue);
     paint(model, 10, 16, blanks(20) + "R", lightRed, blue);
@@ -45,28 +39,13 @@ void paintMenu(Screen& model) {
     paint(model, 31, 24, "<ENTER> When Done  ", yellow, blue);
 }
 
-// Characters and backgrounds everywhere; foregrounds where they can be seen,
-// or everywhere when every cell's colour is known.
-void expectScreen(const Screen& want, bool blankForegrounds) {
-    for (int row = 1; row <= screenRows; ++row)
-        for (int column = 1; column <= screenColumns; ++column) {
-            const Cell& got = cellAt(column, row);
-            const Cell& cell = want.cells[row - 1][column - 1];
-            EXPECT_EQ(got.ch, cell.ch) << "at " << column << "," << row;
-            EXPECT_EQ(got.bg, cell.bg) << "at " << column << "," << row;
-            if (blankForegrounds || cell.ch != ' ') {
-                EXPECT_EQ(got.fg, cell.fg) << "at " << column << "," << row;
-            }
-        }
-}
-
 class DefaultsMenuTest : public SettingsDirectoryTest {};
 
 // A total of eight characters reaches column 59 of row 18: the surcharge
 // option's blanks still cover it, like the entry field and the legend.
 TEST_F(DefaultsMenuTest, DrawnOverTheMainScreen) {
     drawMainScreen(12345.67);
-    Screen expected = screen();
+    ExpectedScreen expected = expectedFromLiveScreen();
     paintMenu(expected);
 
     scriptKeys({keyEnter});
@@ -74,7 +53,7 @@ TEST_F(DefaultsMenuTest, DrawnOverTheMainScreen) {
     runDefaultsMenu(done);
 
     EXPECT_TRUE(done);
-    expectScreen(expected, true);
+    expectScreen(expected, {.blankForegrounds = true});
     EXPECT_FALSE(configExists());
     // What is left of the main screen below the banner: the credit lines only.
     for (int row = 14; row <= 25; ++row) {
@@ -174,7 +153,7 @@ TEST_F(DefaultsMenuTest, EditorReplacesTheMenu) {
 // again over the editor, complete, and the main screen is not drawn between.
 TEST_F(DefaultsMenuTest, ShownAgainAfterEachEdit) {
     drawMainScreen(12.5);
-    Screen expected = screen();
+    ExpectedScreen expected = expectedFromLiveScreen();
     paintMenu(expected);
 
     scriptKeys({'R', 0, scan::up, keyEnter, 'S', 0, scan::down, keyEnter, keyEnter});
@@ -188,7 +167,7 @@ TEST_F(DefaultsMenuTest, ShownAgainAfterEachEdit) {
     EXPECT_EQ(shown, 3);
     // The editor's blanks left of column 18 differ from the main screen's only
     // in a colour that cannot be seen.
-    expectScreen(expected, false);
+    expectScreen(expected);
     EXPECT_EQ(configBytes(), " 1.2510000000E+01\r\n 2.9000000000E-01\r\n\r\n");
 }
 

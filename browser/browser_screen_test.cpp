@@ -10,10 +10,6 @@
 
 namespace {
 
-using browser_test::box;
-using browser_test::Expected;
-using browser_test::expectCells;
-using browser_test::fillScreen;
 using browser_test::makeEntry;
 using browser_test::paintList;
 using browser_test::tableOf;
@@ -68,47 +64,47 @@ protected:
     // The browser draws over a main screen on blue.
     void SetUp() override {
         resetScreen();
-        fillScreen(Cell{' ', 7, 1});
+        fillLiveScreen(Cell{' ', 7, 1});
     }
 };
 
-void paintFrame(Expected& e) {
-    e.paint(18, 13, box(201) + box(205, 43) + box(187), 4, 0);
-    e.paint(18, 14, box(186), 4, 0);
-    e.paint(19, 14, "  TIME        DATE       ON-LINE    COST   ", 3, 0);
-    e.paint(62, 14, box(186), 4, 0);
-    e.paint(18, 15, box(199) + box(196, 43) + box(182), 4, 0);
+void paintFrame(ExpectedScreen& e) {
+    paint(e, 18, 13, codes(201) + codes(205, 43) + codes(187), 4, 0);
+    paint(e, 18, 14, codes(186), 4, 0);
+    paint(e, 19, 14, "  TIME        DATE       ON-LINE    COST   ", 3, 0);
+    paint(e, 62, 14, codes(186), 4, 0);
+    paint(e, 18, 15, codes(199) + codes(196, 43) + codes(182), 4, 0);
     for (int row = 16; row <= 21; ++row) {
         const int left = row == 18 ? 204 : 186;
         const int right = row == 18 ? 185 : 186;
-        e.paint(18, row, box(left) + std::string(43, ' ') + box(right), 4, 0);
+        paint(e, 18, row, codes(left) + std::string(43, ' ') + codes(right), 4, 0);
     }
-    e.paint(18, 22, box(200) + box(205, 4) + box(203) + box(205, 33) + box(203) + box(205, 4) +
-                        box(188),
+    paint(e, 18, 22, codes(200) + codes(205, 4) + codes(203) + codes(205, 33) + codes(203) + codes(205, 4) +
+                        codes(188),
             4, 0);
-    e.paint(23, 23, box(186), 4, 0);
-    e.paint(24, 23, " TOTAL COST SELECTED  : ", 3, 0);
-    e.paint(48, 23, "$        ", 2, 0);
-    e.paint(57, 23, box(186), 4, 0);
-    e.paint(23, 24, box(200) + box(205, 33) + box(188), 4, 0);
-    e.paint(5, 13, "Use Up/Dn", 14, 1);
-    e.paint(5, 14, " Arrowns", 14, 1);
-    e.paint(5, 15, "to Scroll", 14, 1);
-    e.paint(5, 17, " Press D", 14, 1);
-    e.paint(5, 18, "to Delete", 14, 1);
-    e.paint(5, 20, " Press P", 14, 1);
-    e.paint(5, 21, "to Print", 14, 1);
-    e.paint(68, 15, "<ENTER>", 14, 1);
-    e.paint(68, 16, "To Exit", 14, 1);
-    e.paint(68, 19, "<SPACE>", 14, 1);
-    e.paint(68, 20, "Selects", 14, 1);
+    paint(e, 23, 23, codes(186), 4, 0);
+    paint(e, 24, 23, " TOTAL COST SELECTED  : ", 3, 0);
+    paint(e, 48, 23, "$        ", 2, 0);
+    paint(e, 57, 23, codes(186), 4, 0);
+    paint(e, 23, 24, codes(200) + codes(205, 33) + codes(188), 4, 0);
+    paint(e, 5, 13, "Use Up/Dn", 14, 1);
+    paint(e, 5, 14, " Arrowns", 14, 1);
+    paint(e, 5, 15, "to Scroll", 14, 1);
+    paint(e, 5, 17, " Press D", 14, 1);
+    paint(e, 5, 18, "to Delete", 14, 1);
+    paint(e, 5, 20, " Press P", 14, 1);
+    paint(e, 5, 21, "to Print", 14, 1);
+    paint(e, 68, 15, "<ENTER>", 14, 1);
+    paint(e, 68, 16, "To Exit", 14, 1);
+    paint(e, 68, 19, "<SPACE>", 14, 1);
+    paint(e, 68, 20, "Selects", 14, 1);
 }
 
 TEST_F(BrowserScreenTest, FrameCoversOnlyItsCells) {
     drawBrowserFrame();
-    Expected e(Cell{' ', 7, 1});
+    ExpectedScreen e = expectedScreen(Cell{' ', 7, 1});
     paintFrame(e);
-    expectCells(e);
+    expectScreen(e);
     // The joints of the total box hang from the list frame's bottom edge.
     EXPECT_EQ(cellAt(23, 22).ch, 203);
     EXPECT_EQ(cellAt(57, 22).ch, 203);
@@ -136,10 +132,10 @@ TEST_P(BrowserListTest, RowsAndTotal) {
     for (int i = c.firstSelected; i >= 1 && i <= c.lastSelected; ++i) total += entryAt(table, i).cost;
     drawBrowserList(table, c.topIndex, total);
 
-    Expected e(Cell{' ', 7, 1});
+    ExpectedScreen e = expectedScreen(Cell{' ', 7, 1});
     paintFrame(e);
     paintList(e, table, c.topIndex, c.total);
-    expectCells(e);
+    expectScreen(e);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -166,13 +162,13 @@ TEST_F(BrowserScreenTest, BlankRowLeavesTheLastColumn) {
 }
 
 TEST_F(BrowserScreenTest, ClearBlanksRowsThirteenToTwentyFour) {
-    fillScreen(Cell{'x', 4, 0});
+    fillLiveScreen(Cell{'x', 4, 0});
     setForeground(2);
     setBackground(0);
     clearBrowserArea();
-    Expected e(Cell{'x', 4, 0});
-    for (int row = 13; row <= 24; ++row) e.paint(1, row, std::string(77, ' '), 2, 1);
-    expectCells(e);
+    ExpectedScreen e = expectedScreen(Cell{'x', 4, 0});
+    for (int row = 13; row <= 24; ++row) paint(e, 1, row, std::string(77, ' '), 2, 1);
+    expectScreen(e);
     EXPECT_EQ(screen().column, 1);
     EXPECT_EQ(screen().row, 25);
 }
@@ -180,10 +176,10 @@ TEST_F(BrowserScreenTest, ClearBlanksRowsThirteenToTwentyFour) {
 TEST_F(BrowserScreenTest, NotFoundMessageOnTheCursorRow) {
     drawBrowserFrame();
     showLogNotFound();
-    Expected e(Cell{' ', 7, 1});
+    ExpectedScreen e = expectedScreen(Cell{' ', 7, 1});
     paintFrame(e);
-    e.paint(31, 18, "MARLEK.DAT NOT FOUND", 11, 0);
-    expectCells(e);
+    paint(e, 31, 18, "MARLEK.DAT NOT FOUND", 11, 0);
+    expectScreen(e);
 }
 
 TEST_F(BrowserScreenTest, PromptsCoverTheTotalLineAndTheLabelComesBack) {
@@ -192,24 +188,24 @@ TEST_F(BrowserScreenTest, PromptsCoverTheTotalLineAndTheLabelComesBack) {
     setForeground(2);
     setBackground(0);
     drawBrowserList(table, -1, 1.01);
-    Expected e(Cell{' ', 7, 1});
+    ExpectedScreen e = expectedScreen(Cell{' ', 7, 1});
     paintFrame(e);
     paintList(e, table, -1, "   1.01");
 
     for (const char* prompt : {deletePrompt, printPrompt}) {
         showPrompt(prompt);
-        Expected asked = e;
-        asked.paint(24, 23, prompt, 14, 0);
-        expectCells(asked, 23, 23);
+        ExpectedScreen asked = e;
+        paint(asked, 24, 23, prompt, 14, 0);
+        expectScreen(asked, {.fromRow = 23, .toRow = 23});
 
         // The label and the dollar sign come back; the total returns with
         // the next list drawing.
         drawTotalLabel();
-        Expected label = e;
-        label.paint(49, 23, std::string(prompt).substr(25, 7), 14, 0);
-        expectCells(label, 23, 23);
+        ExpectedScreen label = e;
+        paint(label, 49, 23, std::string(prompt).substr(25, 7), 14, 0);
+        expectScreen(label, {.fromRow = 23, .toRow = 23});
         drawBrowserList(table, -1, 1.01);
-        expectCells(e);
+        expectScreen(e);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers shared by the browser's tests: log lines and tables made in
-// memory, and a painted expected screen. Files go through
-// testing/scratch_directory.h.
+// memory, and the painted list. Screens are painted with
+// testing/expected_screen.h, files go through testing/scratch_directory.h.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "browser/browser_screen.h"
 #include "browser/browser_table.h"
 #include "console/screen.h"
+#include "testing/expected_screen.h"
 
 namespace browser_test {
 
@@ -55,59 +56,17 @@ inline BrowserTable tableOf(int count) {
     return table;
 }
 
-// The expected screen, painted piece by piece.
-struct Expected {
-    Screen model;
-    explicit Expected(Cell fill = Cell{}) {
-        for (auto& row : model.cells) row.fill(fill);
-    }
-    void paint(int column, int row, const std::string& text, int fg, int bg) {
-        for (char c : text) {
-            model.cells[row - 1][column - 1] =
-                Cell{static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(fg),
-                     static_cast<std::uint8_t>(bg)};
-            ++column;
-        }
-    }
-};
-
 // What drawBrowserList should show: entry topIndex + j on row 16 + j, light
 // cyan when selected, green otherwise; blanks elsewhere.
-inline void paintList(Expected& e, const BrowserTable& table, int topIndex, const std::string& total) {
+inline void paintList(ExpectedScreen& e, const BrowserTable& table, int topIndex, const std::string& total) {
     for (int j = 0; j < 6; ++j) {
         const int i = topIndex + j;
         if (i >= 1 && i <= table.entryCount) {
             const BrowserEntry& entry = entryAt(table, i);
-            e.paint(19, 16 + j, formatBrowserRow(entry), entry.selected ? 11 : 2, 0);
+            paint(e, 19, 16 + j, formatBrowserRow(entry), entry.selected ? 11 : 2, 0);
         }
     }
-    e.paint(49, 23, total, 2, 0);
+    paint(e, 49, 23, total, 2, 0);
 }
-
-// Fills the live screen model the way Expected starts.
-inline void fillScreen(Cell fill) {
-    for (auto& row : screen().cells) row.fill(fill);
-}
-
-inline std::string box(int code, int count = 1) {
-    return std::string(static_cast<std::size_t>(count), static_cast<char>(code));
-}
-
-// A blank's foreground cannot be seen, so blanks are compared by character
-// and background only.
-inline void expectCells(const Expected& e, int fromRow = 1, int toRow = screenRows) {
-    for (int row = fromRow; row <= toRow; ++row) {
-        for (int column = 1; column <= screenColumns; ++column) {
-            const Cell& got = cellAt(column, row);
-            const Cell& want = e.model.cells[row - 1][column - 1];
-            EXPECT_EQ(got.ch, want.ch) << "character at " << column << "," << row;
-            EXPECT_EQ(got.bg, want.bg) << "background at " << column << "," << row;
-            if (want.ch != ' ') {
-                EXPECT_EQ(got.fg, want.fg) << "foreground at " << column << "," << row;
-            }
-        }
-    }
-}
-
 
 }  // namespace browser_test

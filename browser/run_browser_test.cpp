@@ -19,9 +19,6 @@
 
 namespace {
 
-using browser_test::Expected;
-using browser_test::expectCells;
-using browser_test::fillScreen;
 using browser_test::logLine;
 using browser_test::paintList;
 
@@ -38,7 +35,7 @@ protected:
     void SetUp() override {
         enterScratchDirectory(scratch);
         resetScreen();
-        fillScreen(Cell{' ', 7, 1});
+        fillLiveScreen(Cell{' ', 7, 1});
         clearScriptedKeys();
     }
     void TearDown() override {
@@ -76,7 +73,7 @@ protected:
 };
 
 // What the frame, list and total line show.
-void paintBrowser(Expected& e, const BrowserTable& table, int topIndex, const std::string& total) {
+void paintBrowser(ExpectedScreen& e, const BrowserTable& table, int topIndex, const std::string& total) {
     Screen saved = screen();
     // The frame is painted by the drawing code itself on a scratch model:
     // its cells are checked cell by cell in the screen tests.
@@ -95,9 +92,9 @@ void paintBrowser(Expected& e, const BrowserTable& table, int topIndex, const st
 void expectShownWithRun(BrowserTable table, int first, int last, int topIndex,
                         const std::string& total) {
     for (int i = first; i <= last; ++i) entryAt(table, i).selected = true;
-    Expected e(Cell{' ', 7, 1});
+    ExpectedScreen e = expectedScreen(Cell{' ', 7, 1});
     paintBrowser(e, table, topIndex, total);
-    expectCells(e);
+    expectScreen(e);
 }
 
 // From the top of the list: Down twice to entry 3, Space, Down twice more,
@@ -110,19 +107,19 @@ std::vector<int> selectThreeToFive(std::initializer_list<int> then = {}) {
 
 TEST_F(RunBrowserTest, NoLogShowsTheMessageUntilAKey) {
     EXPECT_FALSE(run({}));
-    Expected e(Cell{' ', 7, 1});
+    ExpectedScreen e = expectedScreen(Cell{' ', 7, 1});
     paintBrowser(e, BrowserTable{}, -1, "       ");
-    e.paint(31, 18, "MARLEK.DAT NOT FOUND", 11, 0);
-    expectCells(e);
+    paint(e, 31, 18, "MARLEK.DAT NOT FOUND", 11, 0);
+    expectScreen(e);
 
     resetScreen();
-    fillScreen(Cell{'x', 7, 4});
+    fillLiveScreen(Cell{'x', 7, 4});
     EXPECT_TRUE(run({'q'}));
     EXPECT_TRUE(done);
     EXPECT_FALSE(logChanged);
-    Expected cleared(Cell{'x', 7, 4});
-    for (int row = 13; row <= 24; ++row) cleared.paint(1, row, std::string(77, ' '), 7, 1);
-    expectCells(cleared);
+    ExpectedScreen cleared = expectedScreen(Cell{'x', 7, 4});
+    for (int row = 13; row <= 24; ++row) paint(cleared, 1, row, std::string(77, ' '), 7, 1);
+    expectScreen(cleared);
 }
 
 // An existing log without entries: the frame, no rows, a total of 0.00, and
@@ -132,9 +129,9 @@ class EmptyLogTest : public RunBrowserTest, public testing::WithParamInterface<c
 TEST_P(EmptyLogTest, OnlyEnterLeaves) {
     putFile("MARLEK.DAT", GetParam());
     EXPECT_FALSE(run({0, down, 0, pgDn, ' ', 'D', 'd', 'P', 'p', 0, up, ' ', 'D'}));
-    Expected e(Cell{' ', 7, 1});
+    ExpectedScreen e = expectedScreen(Cell{' ', 7, 1});
     paintBrowser(e, BrowserTable{}, -1, "   0.00");
-    expectCells(e);
+    expectScreen(e);
     EXPECT_EQ(printed(), "");
     EXPECT_TRUE(run({'D', keyEnter}));
     EXPECT_TRUE(done);
@@ -149,9 +146,9 @@ INSTANTIATE_TEST_SUITE_P(Logs, EmptyLogTest, testing::Values("", "\r\n   \r\n\n"
 TEST_F(RunBrowserTest, StartsOnTheFirstEntry) {
     putFile("MARLEK.DAT", linesUpTo(10));
     EXPECT_FALSE(run({}));
-    Expected e(Cell{' ', 7, 1});
+    ExpectedScreen e = expectedScreen(Cell{' ', 7, 1});
     paintBrowser(e, current(), -1, "   0.00");
-    expectCells(e);
+    expectScreen(e);
     // The cost comes from the line's own rates: 1 minute at 12.80 an hour.
     EXPECT_EQ(rowText(18).substr(18, 43), " 02:05p   FRI 01 JAN 92   00:01   $   0.21 ");
 }
@@ -187,9 +184,9 @@ TEST_F(RunBrowserTest, EnterLeavesInEitherMode) {
 TEST_F(RunBrowserTest, DeleteOutsideSelectionDoesNothing) {
     putFile("MARLEK.DAT", linesUpTo(4));
     EXPECT_FALSE(run({0, down, 'D', 'd', 'Y'}));
-    Expected e(Cell{' ', 7, 1});
+    ExpectedScreen e = expectedScreen(Cell{' ', 7, 1});
     paintBrowser(e, current(), 0, "   0.00");
-    expectCells(e);
+    expectScreen(e);
     EXPECT_FALSE(logChanged);
 }
 
@@ -220,10 +217,10 @@ TEST_F(RunBrowserTest, DeleteConfirmedReopensOnWhatIsLeft) {
     // The next run starts afresh on the rewritten log.
     EXPECT_FALSE(run({}));
     EXPECT_TRUE(done);
-    Expected e(Cell{' ', 7, 1});
-    for (int row = 13; row <= 24; ++row) e.paint(1, row, std::string(77, ' '), 7, 1);
+    ExpectedScreen e = expectedScreen(Cell{' ', 7, 1});
+    for (int row = 13; row <= 24; ++row) paint(e, 1, row, std::string(77, ' '), 7, 1);
     paintBrowser(e, current(), -1, "   0.00");
-    expectCells(e, 13, 24);
+    expectScreen(e, {.fromRow = 13, .toRow = 24});
     EXPECT_EQ(rowText(19).substr(18, 43), formatBrowserRow(entryAt(current(), 2)));
     EXPECT_EQ(rowText(20).substr(32, 2), "06");
 }

@@ -11,6 +11,7 @@
 #include "console/screen.h"
 #include "settings/settings_test_support.h"
 #include "testing/case_names.h"
+#include "testing/expected_screen.h"
 
 namespace {
 
@@ -152,19 +153,13 @@ TEST_F(EditRateFileTest, RateThatIsNotANumberEndsTheProgram) {
 
 // The editor paints exactly its own cells; everything else stays as it was.
 TEST_F(EditRateFileTest, ScreenHelpLinesAndField) {
-    for (auto& row : screen().cells) row.fill(Cell{'x', 7, 3});
-    Screen expected = screen();
-    auto paint = [&expected](int column, int row, const std::string& text, int fg, int bg) {
-        for (char c : text)
-            expected.cells[row - 1][column++ - 1] =
-                Cell{static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(fg),
-                     static_cast<std::uint8_t>(bg)};
-    };
-    paint(10, 16, std::string(40, ' '), 14, 1);
-    paint(14, 17, std::string(10, ' ') + "Use PgUp/PgDn To Change Dollars", 14, 1);
-    paint(14, 18, std::string(10, ' ') + "Use Up/Dn Arrows To Change Cents", 14, 1);
-    paint(31, 21, "<ENTER> When Done", 14, 1);
-    paint(37, 15, "$12.50", 2, 0);
+    fillLiveScreen(Cell{'x', 7, 3});
+    ExpectedScreen expected = expectedFromLiveScreen();
+    paint(expected, 10, 16, std::string(40, ' '), 14, 1);
+    paint(expected, 14, 17, std::string(10, ' ') + "Use PgUp/PgDn To Change Dollars", 14, 1);
+    paint(expected, 14, 18, std::string(10, ' ') + "Use Up/Dn Arrows To Change Cents", 14, 1);
+    paint(expected, 31, 21, "<ENTER> When Done", 14, 1);
+    paint(expected, 37, 15, "$12.50", 2, 0);
 
     setForeground(5);  // the colours in force on entry do not matter
     setBackground(6);
@@ -172,14 +167,7 @@ TEST_F(EditRateFileTest, ScreenHelpLinesAndField) {
     scriptKeys({'q', keyEnter});
     editRate(RateChoice::hourly);
 
-    for (int row = 1; row <= screenRows; ++row)
-        for (int column = 1; column <= screenColumns; ++column) {
-            const Cell& got = cellAt(column, row);
-            const Cell& want = expected.cells[row - 1][column - 1];
-            EXPECT_EQ(got.ch, want.ch) << "at " << column << "," << row;
-            EXPECT_EQ(got.fg, want.fg) << "at " << column << "," << row;
-            EXPECT_EQ(got.bg, want.bg) << "at " << column << "," << row;
-        }
+    expectScreen(expected, {.blankForegrounds = true});
     EXPECT_EQ(screen().column, 43);
     EXPECT_EQ(screen().row, 15);
 }
