@@ -8,6 +8,7 @@
 #include "console/keyboard.h"
 #include "console/scripted_keys.h"
 #include "console/screen.h"
+#include "testing/example_entries.h"
 #include "testing/scratch_directory.h"
 
 namespace {
@@ -60,14 +61,13 @@ TEST_F(MainLoopTest, RecordingStampsTheStartAndShowsTheTotal) {
     runMainLoop(stamp);
     // Both entries carry the start-up date and time, in the order recorded.
     EXPECT_EQ(fileBytes("MARLEK.DAT"),
-              "FRIJAN14 5 3 1992 1 30  1.2500000000E+01  3.0000000000E-01\r\n"
-              "FRIJAN14 5 3 1992 0 5  1.2500000000E+01  3.0000000000E-01\r\n");
+              logLineOf({}) + logLineOf({.hoursOnLine = 0, .minutesOnLine = 5}));
     // 19.20 + 1.07
     EXPECT_EQ(totalRow().substr(15, 43), "       TOTAL COST FOR THIS MONTH : $  20.27");
 }
 
 TEST_F(MainLoopTest, StartUpTotalComesFromTheLog) {
-    putFile("MARLEK.DAT", "FRIJAN14 5 3 1992 1 30  1.2500000000E+01  3.0000000000E-01\r\n");
+    putFile("MARLEK.DAT", logLineOf({}));
     scriptKeys({13});
     runMainLoop(stamp);
     EXPECT_EQ(totalRow().substr(50, 8), "$  19.20");
@@ -81,9 +81,8 @@ TEST_F(MainLoopTest, BrowserWithoutLogReturnsToMainScreen) {
 }
 
 TEST_F(MainLoopTest, DeleteReopensBrowserAndTotalIsRecomputed) {
-    const std::string kept = "FRIJAN14 5 3 1992 0 5  1.2500000000E+01  3.0000000000E-01\r\n";
-    putFile("MARLEK.DAT",
-          "FRIJAN14 5 3 1992 1 30  1.2500000000E+01  3.0000000000E-01\r\n" + kept);
+    const std::string kept = logLineOf({.hoursOnLine = 0, .minutesOnLine = 5});
+    putFile("MARLEK.DAT", logLineOf({}) + kept);
     // F1, select entry 1, delete it; the browser reopens on the one line left,
     // ENTER leaves it, ENTER on the empty field ends the run.
     scriptKeys({0, 59, ' ', 'D', 'Y', 13, 13});
@@ -93,7 +92,7 @@ TEST_F(MainLoopTest, DeleteReopensBrowserAndTotalIsRecomputed) {
 }
 
 TEST_F(MainLoopTest, LeavingTheMenuKeepsTheTotal) {
-    putFile("MARLEK.DAT", "FRIJAN14 5 3 1992 1 30  1.2500000000E+01  3.0000000000E-01\r\n");
+    putFile("MARLEK.DAT", logLineOf({}));
     scriptKeys({0, 60, 13, 13});
     runMainLoop(stamp);
     EXPECT_EQ(totalRow().substr(50, 8), "$  19.20");

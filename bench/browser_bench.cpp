@@ -21,6 +21,7 @@
 #include "console/screen.h"
 #include "store/log_file.h"
 #include "store/text_file.h"
+#include "testing/example_entries.h"
 #include "testing/scratch_directory.h"
 
 namespace {
@@ -41,15 +42,15 @@ struct BenchLogs {
             static const char* const weekdays[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
             static const char* const months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                                  "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-            std::string line;
             for (int i = 0; i < lines; ++i) {
-                line = weekdays[i % 7];
-                line += months[(i / 28) % 12];
-                line += std::to_string(i % 24) + " " + std::to_string(i % 60) + " " +
-                        std::to_string(1 + i % 28) + " " + std::to_string(1990 + (i / 336) % 40) +
-                        " " + std::to_string(i % 2) + " " + std::to_string(1 + i % 59) +
-                        "  1.2500000000E+01  3.0000000000E-01\r\n";
-                out << line;
+                out << logLineOf({.weekday = weekdays[i % 7],
+                                  .day = 1 + i % 28,
+                                  .month = months[(i / 28) % 12],
+                                  .year = 1990 + (i / 336) % 40,
+                                  .hour = i % 24,
+                                  .minute = i % 60,
+                                  .hoursOnLine = i % 2,
+                                  .minutesOnLine = 1 + i % 59});
             }
             found = bySize.emplace(lines, dir).first;
         }

@@ -20,6 +20,7 @@
 #include "store/recorder.h"
 #include "store/file_faults.h"
 #include "store/text_file.h"
+#include "testing/example_log_entries.h"
 #include "testing/scratch_directory.h"
 
 namespace {
@@ -43,17 +44,15 @@ std::string prepareLog(long lines) {
     createForWriting(file, directory + "/PRISTINE.DAT");
     int year = 1989, month = 0, day = 1, hour = 8;
     for (long i = 0; i < lines; ++i) {
-        LogEntry entry;
-        entry.weekdayName = weekdayNames[i % 7];
-        entry.monthName = monthNames[month];
-        entry.hour = static_cast<std::uint16_t>(hour);
-        entry.minute = static_cast<std::uint16_t>(i % 60);
-        entry.day = static_cast<std::uint16_t>(day);
-        entry.year = static_cast<std::uint16_t>(year);
-        entry.hoursOnLine = static_cast<std::uint16_t>(i % 5);
-        entry.minutesOnLine = static_cast<std::uint16_t>((i * 7) % 60);
-        entry.hourlyRate = i % 3 == 0 ? 12.5 : 13.75;
-        entry.surchargeRate = 0.3;
+        const LogEntry entry = logEntryOf({.weekday = weekdayNames[i % 7],
+                                           .day = day,
+                                           .month = monthNames[month],
+                                           .year = year,
+                                           .hour = hour,
+                                           .minute = static_cast<int>(i % 60),
+                                           .hoursOnLine = static_cast<int>(i % 5),
+                                           .minutesOnLine = static_cast<int>((i * 7) % 60),
+                                           .hourlyRate = i % 3 == 0 ? 12.5 : 13.75});
         writeLogLine(file, entry);
         // Four entries a day keeps a million lines within the years a
         // 16-bit year can hold.
@@ -77,20 +76,8 @@ void restoreLog(const std::string& directory) {
     fs::copy_file(directory + "/PRISTINE.DAT", directory + "/MARLEK.DAT", fs::copy_options::overwrite_existing);
 }
 
-LogEntry newEntry() {
-    LogEntry entry;
-    entry.weekdayName = "FRI";
-    entry.monthName = "JAN";
-    entry.hour = 14;
-    entry.minute = 5;
-    entry.day = 3;
-    entry.year = 9999;  // after every line: it goes at the end, as a new entry does
-    entry.hoursOnLine = 1;
-    entry.minutesOnLine = 30;
-    entry.hourlyRate = 12.5;
-    entry.surchargeRate = 0.3;
-    return entry;
-}
+// After every line: it goes at the end, as a new entry does.
+LogEntry newEntry() { return logEntryOf({.year = 9999}); }
 
 void enter(const std::string& directory) {
     fs::current_path(directory);
@@ -122,7 +109,7 @@ void BM_MergeEntry(benchmark::State& state) {
 void BM_PlainCopy(benchmark::State& state) {
     std::string directory = prepareLog(state.range(0));
     enter(directory);
-    std::string extraLine = "FRIJAN14 5 3 9999 1 30  1.2500000000E+01  3.0000000000E-01\r\n";
+    const std::string extraLine = logLineOf({.year = 9999});
     std::string buffer(256 * 1024, '\0');
     for (auto _ : state) {
         state.PauseTiming();

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "browser/browser_test_support.h"
+#include "testing/browser_tables.h"
 #include "console/keyboard.h"
 #include "testing/case_names.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "browser/browser_test_support.h"
+#include "testing/browser_tables.h"
 #include "console/screen.h"
 #include "testing/case_names.h"
 

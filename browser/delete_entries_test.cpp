@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "browser/browser_table.h"
-#include "browser/browser_test_support.h"
+#include "testing/browser_tables.h"
 #include "console/keyboard.h"
 #include "console/scripted_keys.h"
 #include "console/screen.h"

@@ -18,6 +18,7 @@
 #include "e2e/harness.h"
 #include "e2e/screens.h"
 #include "testing/case_names.h"
+#include "testing/example_entries.h"
 
 namespace {
 
@@ -30,8 +31,12 @@ constexpr int itemsPerBurst = 96;
 std::string someEntries() {
     std::string log;
     for (int i = 0; i < 20; ++i)
-        log += logLine("THU", "JAN", i % 24, (i * 7) % 60, 2, 1992, i % 3, (i * 13) % 60,
-                       " 1.2500000000E+01", " 3.0000000000E-01");
+        log += logLineOf({.weekday = "THU",
+                          .day = 2,
+                          .hour = i % 24,
+                          .minute = (i * 7) % 60,
+                          .hoursOnLine = i % 3,
+                          .minutesOnLine = (i * 13) % 60});
     return log;
 }
 

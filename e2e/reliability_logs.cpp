@@ -2,15 +2,13 @@
 
 #include <chrono>
 
-#include "e2e/screens.h"
+#include "testing/example_entries.h"
 
 namespace {
 
 const char* const weekdayNames[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
 const char* const monthNames[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                   "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-const std::string hourly = " 1.2500000000E+01";
-const std::string surcharge = " 3.0000000000E-01";
 
 }  // namespace
 
@@ -22,9 +20,14 @@ std::vector<std::string> bigLogLines(int count) {
         const sys_days day = first + days{i / 4};
         const year_month_day date{day};
         const weekday wd{day};
-        lines.push_back(logLine(weekdayNames[wd.c_encoding()], monthNames[unsigned(date.month()) - 1],
-                                8 + 3 * (i % 4), (i * 7) % 60, int(unsigned(date.day())),
-                                int(date.year()), i % 3, (i * 11) % 60, hourly, surcharge));
+        lines.push_back(logLineOf({.weekday = weekdayNames[wd.c_encoding()],
+                                   .day = int(unsigned(date.day())),
+                                   .month = monthNames[unsigned(date.month()) - 1],
+                                   .year = int(date.year()),
+                                   .hour = 8 + 3 * (i % 4),
+                                   .minute = (i * 7) % 60,
+                                   .hoursOnLine = i % 3,
+                                   .minutesOnLine = (i * 11) % 60}));
     }
     return lines;
 }
@@ -37,6 +40,6 @@ std::string joinedLines(const std::vector<std::string>& lines) {
 
 std::string logWithRecording(std::vector<std::string> lines) {
     // 20 January is day 19: its entries are lines 76 to 79.
-    lines.insert(lines.begin() + 78, logLine("FRI", "JAN", 12, 0, 20, 1989, 1, 30, hourly, surcharge));
+    lines.insert(lines.begin() + 78, logLineOf({.day = 20, .year = 1989, .hour = 12, .minute = 0}));
     return joinedLines(lines);
 }

@@ -123,11 +123,3 @@ testing::AssertionResult entryFieldShows(const Session& s, const std::string& fi
         return testing::AssertionFailure() << "the cursor is not at (50, 16)\n" << screenDump(s);
     return testing::AssertionSuccess();
 }
-
-std::string logLine(const std::string& weekday, const std::string& month, int hour, int minute,
-                    int day, int year, int hoursOnLine, int minutesOnLine,
-                    const std::string& hourlyRate, const std::string& surchargeRate) {
-    return weekday + month + std::to_string(hour) + " " + std::to_string(minute) + " " +
-           std::to_string(day) + " " + std::to_string(year) + " " + std::to_string(hoursOnLine) +
-           " " + std::to_string(minutesOnLine) + " " + hourlyRate + " " + surchargeRate + "\r\n";
-}

@@ -24,8 +24,3 @@ inline constexpr int scrolledAtExit = 1;
 // The entry field at columns 45-49 of row 16 shows `field`, light green on
 // black, with the cursor behind it at (50, 16).
 testing::AssertionResult entryFieldShows(const Session& s, const std::string& field);
-
-// The line Marlek writes for a log entry, CR LF included.
-std::string logLine(const std::string& weekday, const std::string& month, int hour, int minute,
-                    int day, int year, int hoursOnLine, int minutesOnLine,
-                    const std::string& hourlyRate, const std::string& surchargeRate);

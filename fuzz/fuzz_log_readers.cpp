@@ -48,7 +48,9 @@ Reading readAll(const std::string& name, bool quickly) {
     return reading;
 }
 
-bool sameBits(Real a, Real b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+bool sameBits(Real a, Real b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 
 // The first field in which a and b differ, or nullptr.
 const char* differingField(const LogEntry& a, const LogEntry& b) {
@@ -71,22 +73,27 @@ void expectAgreement(const std::string& name, const char* where) {
     Reading careful = readAll(name, false);
     Reading quick = readAll(name, true);
     const std::string context = std::string(" (") + where + ")";
-    std::size_t common = quick.entries.size() < careful.entries.size() ? quick.entries.size() : careful.entries.size();
+    std::size_t common = quick.entries.size() < careful.entries.size() ? quick.entries.size()
+                                                                       : careful.entries.size();
     for (std::size_t i = 0; i < common; ++i) {
         if (const char* field = differingField(quick.entries[i], careful.entries[i]))
-            propertyFailed("entry " + std::to_string(i + 1) + ": the readers differ in the " + field + context);
+            propertyFailed("entry " + std::to_string(i + 1) + ": the readers differ in the " +
+                           field + context);
     }
     if (quick.entries.size() != careful.entries.size())
-        propertyFailed("the fast path read " + std::to_string(quick.entries.size()) + " entries, the careful reader " +
-                       std::to_string(careful.entries.size()) + context);
+        propertyFailed("the fast path read " + std::to_string(quick.entries.size()) +
+                       " entries, the careful reader " + std::to_string(careful.entries.size()) +
+                       context);
     if (quick.failed != careful.failed)
-        propertyFailed(std::string(quick.failed ? "only the fast path failed" : "only the careful reader failed") +
+        propertyFailed(std::string(quick.failed ? "only the fast path failed"
+                                                : "only the careful reader failed") +
                        context);
     if (quick.failed && (quick.failure.errorNumber != careful.failure.errorNumber ||
                          quick.failure.location != careful.failure.location))
-        propertyFailed("the readers fail differently: " + std::to_string(quick.failure.errorNumber) + " at " +
-                       quick.failure.location + " against " + std::to_string(careful.failure.errorNumber) + " at " +
-                       careful.failure.location + context);
+        propertyFailed(
+            "the readers fail differently: " + std::to_string(quick.failure.errorNumber) + " at " +
+            quick.failure.location + " against " + std::to_string(careful.failure.errorNumber) +
+            " at " + careful.failure.location + context);
 }
 
 // A blank line of the length that makes the input start lead bytes short

@@ -9,7 +9,7 @@
 #include "console/keyboard.h"
 #include "console/scripted_keys.h"
 #include "console/screen.h"
-#include "settings/settings_test_support.h"
+#include "testing/settings_fixture.h"
 #include "testing/case_names.h"
 #include "testing/expected_screen.h"
 

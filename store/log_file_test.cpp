@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "store/number_forms.h"
+#include "testing/example_log_entries.h"
 #include "testing/scratch_directory.h"
 #include "store/text_file.h"
 
@@ -14,20 +15,7 @@ namespace {
 
 const char* exampleLine = "FRIJAN14 5 3 1992 1 30  1.2500000000E+01  3.0000000000E-01\r\n";
 
-LogEntry exampleEntry() {
-    LogEntry entry;
-    entry.weekdayName = "FRI";
-    entry.monthName = "JAN";
-    entry.hour = 14;
-    entry.minute = 5;
-    entry.day = 3;
-    entry.year = 1992;
-    entry.hoursOnLine = 1;
-    entry.minutesOnLine = 30;
-    entry.hourlyRate = 12.5;
-    entry.surchargeRate = 0.3;
-    return entry;
-}
+LogEntry exampleEntry() { return logEntryOf({}); }
 
 void expectSameEntry(const LogEntry& a, const LogEntry& b) {
     EXPECT_EQ(a.weekdayName, b.weekdayName);
@@ -85,14 +73,8 @@ TEST_F(LogFileTest, WritesTheLineFormatAndReadsItBack) {
     TextFile file;
     createForWriting(file, "MARLEK.DAT");
     writeLogLine(file, exampleEntry());
-    LogEntry early = exampleEntry();
-    early.weekdayName = "SUN";
-    early.monthName = "MAR";
-    early.hour = 9;
-    early.minute = 0;
-    early.day = 1;
-    early.hoursOnLine = 0;
-    early.minutesOnLine = 5;
+    const LogEntry early =
+        logEntryOf({.weekday = "SUN", .day = 1, .month = "MAR", .hour = 9, .minute = 0, .hoursOnLine = 0, .minutesOnLine = 5});
     writeLogLine(file, early);
     closeFile(file);
     std::string bytes = fileBytes("MARLEK.DAT");
@@ -101,6 +83,25 @@ TEST_F(LogFileTest, WritesTheLineFormatAndReadsItBack) {
     ASSERT_EQ(entries.size(), 2u);
     expectSameEntry(entries[0], exampleEntry());
     expectSameEntry(entries[1], early);
+}
+
+// The example lines the tests write by hand (testing/example_entries.h) are
+// the writer's own, byte for byte, whatever the field widths and rates.
+TEST_F(LogFileTest, ExampleLinesAreTheWritersOwn) {
+    const ExampleEntry examples[] = {
+        {},
+        {.weekday = "SUN", .day = 31, .month = "DEC", .year = 65535, .hour = 0, .minute = 0, .hoursOnLine = 0,
+         .minutesOnLine = 0, .hourlyRate = 0, .surchargeRate = 0},
+        {.hour = 23, .minute = 59, .hoursOnLine = 99, .minutesOnLine = 99, .hourlyRate = 99.99, .surchargeRate = 0.01},
+        {.hourlyRate = 1234.5678, .surchargeRate = -0.25},
+    };
+    for (const ExampleEntry& example : examples) {
+        TextFile file;
+        createForWriting(file, "MARLEK.DAT");
+        writeLogLine(file, logEntryOf(example));
+        closeFile(file);
+        EXPECT_EQ(fileBytes("MARLEK.DAT"), logLineOf(example));
+    }
 }
 
 TEST_F(LogFileTest, HandTypedLinesComeBackInTheWritersForm) {

@@ -39,7 +39,8 @@ inline ExpectedScreen expectedFromLiveScreen() {
 inline void paint(ExpectedScreen& e, int column, int row, std::string_view text, int fg, int bg) {
     for (char c : text) {
         e.model.cells[row - 1][column - 1] =
-            Cell{static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(fg), static_cast<std::uint8_t>(bg)};
+            Cell{static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(fg),
+                 static_cast<std::uint8_t>(bg)};
         ++column;
     }
 }
@@ -83,12 +84,14 @@ inline void expectScreen(const ExpectedScreen& e, ScreenComparison how = {}) {
             const Cell& want = e.model.cells[row - 1][column - 1];
             const bool any = e.anyCharacter[row - 1][column - 1];
             const bool shown = any ? got.ch != ' ' : want.ch != ' ' || how.blankForegrounds;
-            if ((any || got.ch == want.ch) && got.bg == want.bg && (!shown || got.fg == want.fg)) continue;
+            if ((any || got.ch == want.ch) && got.bg == want.bg && (!shown || got.fg == want.fg))
+                continue;
             rowDiffers = true;
             if (++count <= 12)
-                differences << "  (" << column << ", " << row << ") is '" << got.ch << "' " << int{got.fg} << " on "
-                            << int{got.bg} << ", expected '" << (any ? '?' : static_cast<char>(want.ch)) << "' "
-                            << int{want.fg} << " on " << int{want.bg} << "\n";
+                differences << "  (" << column << ", " << row << ") is '" << got.ch << "' "
+                            << int{got.fg} << " on " << int{got.bg} << ", expected '"
+                            << (any ? '?' : static_cast<char>(want.ch)) << "' " << int{want.fg}
+                            << " on " << int{want.bg} << "\n";
         }
         if (rowDiffers) {
             std::string wanted;
@@ -97,5 +100,6 @@ inline void expectScreen(const ExpectedScreen& e, ScreenComparison how = {}) {
                         << "  row " << row << " expected \"" << wanted << "\"\n";
         }
     }
-    if (count > 0) ADD_FAILURE() << count << " cells differ from the expected screen:\n" << differences.str();
+    if (count > 0)
+        ADD_FAILURE() << count << " cells differ from the expected screen:\n" << differences.str();
 }

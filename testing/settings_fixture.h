@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/keyboard.h"
-#include "console/scripted_keys.h"
 #include "console/screen.h"
+#include "console/scripted_keys.h"
 #include "testing/scratch_directory.h"
 
 class SettingsDirectoryTest : public testing::Test {

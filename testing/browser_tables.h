@@ -11,6 +11,7 @@
 #include "browser/browser_screen.h"
 #include "browser/browser_table.h"
 #include "console/screen.h"
+#include "testing/example_entries.h"
 #include "testing/expected_screen.h"
 
 namespace browser_test {
@@ -19,13 +20,11 @@ namespace browser_test {
 // default rates, n minutes on line, so entry n costs n x 12.80 / 60 rounded
 // to cents.
 inline std::string logLine(int n) {
-    return "FRIJAN14 5 " + std::to_string(n) + " 1992 0 " + std::to_string(n) +
-           "  1.2500000000E+01  3.0000000000E-01\r\n";
+    return logLineOf({.day = n, .hoursOnLine = 0, .minutesOnLine = n});
 }
 
-inline BrowserEntry makeEntry(int hour, int minute, const char* weekday, int day,
-                              const char* month, int year, int hoursOnLine, int minutesOnLine,
-                              Real cost) {
+inline BrowserEntry makeEntry(int hour, int minute, const char* weekday, int day, const char* month,
+                              int year, int hoursOnLine, int minutesOnLine, Real cost) {
     BrowserEntry e;
     e.hour = static_cast<std::uint16_t>(hour);
     e.minute = static_cast<std::uint16_t>(minute);
@@ -49,8 +48,7 @@ inline BrowserTable tableOf(int count) {
     BrowserTable table;
     for (int i = 1; i <= count; ++i) {
         table.entries.push_back(makeEntry(i % 24, i % 60, "MON", 1 + i % 28, "JAN", 1992, i % 10,
-                                          i % 60,
-                                          static_cast<Real>(centsOfEntry(i)) / 100));
+                                          i % 60, static_cast<Real>(centsOfEntry(i)) / 100));
     }
     table.entryCount = count;
     return table;
@@ -58,7 +56,8 @@ inline BrowserTable tableOf(int count) {
 
 // What drawBrowserList should show: entry topIndex + j on row 16 + j, light
 // cyan when selected, green otherwise; blanks elsewhere.
-inline void paintList(ExpectedScreen& e, const BrowserTable& table, int topIndex, const std::string& total) {
+inline void paintList(ExpectedScreen& e, const BrowserTable& table, int topIndex,
+                      const std::string& total) {
     for (int j = 0; j < 6; ++j) {
         const int i = topIndex + j;
         if (i >= 1 && i <= table.entryCount) {
