@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/command_run.h"
@@ -167,6 +169,37 @@ TEST(CommandLine, AddRecordsAsTheMainScreenDoes) {
               "2026-12        3  101:29  1298.99\n"
               "total          3  101:29  1298.99\n");
     EXPECT_EQ(filesIn(dir.path), (std::vector<std::string>{"MARLEK.DAT", "MARLEK.LCK"}));
+}
+
+// Copies of add started together on one log each take the lock in turn:
+// every entry lands, in date order, and no copy's line is lost.
+TEST(CommandLine, AddsRunTogetherLoseNothing) {
+    TempDir dir;
+    constexpr int copies = 16;
+    std::vector<CommandResult> results(copies);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < copies; ++i)
+        threads.emplace_back([&, i] {
+            // Stamps in reverse order, so that most land before the others.
+            char stamp[32];
+            std::snprintf(stamp, sizeof stamp, "2026-12-%02d 10:00", copies - i);
+            results[static_cast<std::size_t>(i)] = runMarlek(dir.path, {"add", "1:00", "--at", stamp});
+        });
+    for (std::thread& t : threads) t.join();
+    std::string expected;
+    for (int day = 1; day <= copies; ++day) {
+        static const char* const weekdays[] = {"TUE", "WED", "THU", "FRI", "SAT", "SUN", "MON"};
+        expected += logLine(std::string(weekdays[(day - 1) % 7]) + "DEC10 0 " + std::to_string(day) + " 2026", "1 0");
+    }
+    for (const CommandResult& result : results) {
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+    }
+    EXPECT_EQ(fileBytes(dir.path + "/MARLEK.DAT"), expected);
+    // The last copy to record saw every line before it: one total is all 16.
+    bool sawAll = false;
+    for (const CommandResult& result : results) sawAll = sawAll || result.out.find("$ 204.80") != std::string::npos;
+    EXPECT_TRUE(sawAll);
 }
 
 // Stamped now: the local time, as faketime sets it; the rates and the data
