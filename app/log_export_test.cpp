@@ -5,22 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "testing/example_log_entries.h"
+
 namespace {
 
 LogEntry entryAt(const char* weekday, const char* month, int year, int day, int hour, int minute, int hours,
                  int minutes, Real hourly = 12.5, Real surcharge = 0.3) {
-    LogEntry entry;
-    entry.weekdayName = weekday;
-    entry.monthName = month;
-    entry.year = static_cast<std::uint16_t>(year);
-    entry.day = static_cast<std::uint16_t>(day);
-    entry.hour = static_cast<std::uint16_t>(hour);
-    entry.minute = static_cast<std::uint16_t>(minute);
-    entry.hoursOnLine = static_cast<std::uint16_t>(hours);
-    entry.minutesOnLine = static_cast<std::uint16_t>(minutes);
-    entry.hourlyRate = hourly;
-    entry.surchargeRate = surcharge;
-    return entry;
+    return logEntryOf({.weekday = weekday, .day = day, .month = month, .year = year, .hour = hour, .minute = minute,
+                       .hoursOnLine = hours, .minutesOnLine = minutes, .hourlyRate = hourly,
+                       .surchargeRate = surcharge});
 }
 
 struct Exported {

@@ -254,7 +254,7 @@ struct OutputCase {
     std::string out;
 };
 
-TEST(CommandLine, ReportsOfASmallLog) {
+TEST(CommandLine, ReportsAndExportsOfASmallLog) {
     TempDir dir;
     putFile(dir.path + "/MARLEK.DAT", fixtureLog);
     const OutputCase cases[] = {
@@ -286,20 +286,6 @@ TEST(CommandLine, ReportsOfASmallLog) {
          "2026-12-10 ############################################################### 19.20\n"
          "2026-12-20 ################################ 9.60\n"
          "total      34.04\n"},
-    };
-    for (const OutputCase& c : cases) {
-        CommandResult result = runMarlek(dir.path, c.arguments, c.environment);
-        EXPECT_EQ(result.status, 0) << c.arguments.size() << result.err;
-        EXPECT_EQ(result.out, c.out);
-        EXPECT_EQ(result.err, "");
-    }
-    EXPECT_EQ(fileBytes(dir.path + "/MARLEK.DAT"), fixtureLog);
-}
-
-TEST(CommandLine, ExportsOfASmallLog) {
-    TempDir dir;
-    putFile(dir.path + "/MARLEK.DAT", fixtureLog);
-    const OutputCase cases[] = {
         {{"export", "--format", "csv"}, {},
          "date,time,weekday,hours,minutes,hourly_rate,surcharge_rate,cost\r\n"
          "2025-12-07,14:05,SUN,1,30,2.50,0.00,3.75\r\n"
@@ -337,10 +323,12 @@ TEST(CommandLine, ExportsOfASmallLog) {
          "o 2026/12/20 22:00:00\n"},
     };
     for (const OutputCase& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.arguments) shown += " " + a;
         CommandResult result = runMarlek(dir.path, c.arguments, c.environment);
-        EXPECT_EQ(result.status, 0) << c.arguments[2] << result.err;
-        EXPECT_EQ(result.out, c.out);
-        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0) << shown << result.err;
+        EXPECT_EQ(result.out, c.out) << shown;
+        EXPECT_EQ(result.err, "") << shown;
     }
     EXPECT_EQ(fileBytes(dir.path + "/MARLEK.DAT"), fixtureLog);
 }
