@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string_view>
 
-#include "app/log_scan.h"
+#include "app/entry_reader.h"
 
 namespace {
 
@@ -195,16 +195,16 @@ void putExportEntry(TextOutput& out, const ExportSettings& settings, const LogEn
 int runExport(const CommandLine& line) {
     ExportSettings settings = exportSettingsOf(line);
     TextOutput out;
-    LogScan scan;
+    EntryReader scan;
     scan.output = &out;
-    openLogScan(scan, line.range);
+    openEntryReader(scan, line.range);
     putExportStart(out, settings);
     long written = 0;
-    while (nextLogEntry(scan)) {
+    while (nextEntry(scan)) {
         putExportEntry(out, settings, scan.entry, scan.month, scan.cents, written == 0);
         ++written;
     }
-    closeLogScan(scan);
+    closeEntryReader(scan);
     putExportEnd(out, settings, written);
     flushOutput(out);
     return 0;

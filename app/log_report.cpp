@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/log_scan.h"
+#include "app/entry_reader.h"
 
 namespace {
 
@@ -169,14 +169,14 @@ void putReportChart(TextOutput& out, const LogReport& report, int width, bool ut
 int runReport(const CommandLine& line) {
     LogReport report;
     report.by = line.period;
-    LogScan scan;
-    openLogScan(scan, line.range);
-    while (nextLogEntry(scan)) {
+    EntryReader scan;
+    openEntryReader(scan, line.range);
+    while (nextEntry(scan)) {
         const LogEntry& entry = scan.entry;
         addToReport(report, entry.year, scan.month, entry.day, entry.hoursOnLine * 60 + entry.minutesOnLine,
                     scan.cents);
     }
-    closeLogScan(scan);
+    closeEntryReader(scan);
     TextOutput out;
     bool colour = colourWanted();
     if (line.chart) putReportChart(out, report, terminalWidth(), utf8Locale(), colour);

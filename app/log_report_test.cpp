@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/log_scan.h"
+#include "app/entry_reader.h"
 #include "store/month_total.h"
 #include "store/number_forms.h"
 #include "store/recorder.h"
@@ -111,12 +111,12 @@ TEST_F(LogReportLog, MonthRowIsTheMainScreensTotal) {
     Real monthTotal = 0;
     computeMonthTotal(monthTotal, "DEC", 2026);
     LogReport report;
-    LogScan scan;
-    openLogScan(scan, DateRange{});
-    while (nextLogEntry(scan))
+    EntryReader scan;
+    openEntryReader(scan, DateRange{});
+    while (nextEntry(scan))
         addToReport(report, scan.entry.year, scan.month, scan.entry.day,
                     scan.entry.hoursOnLine * 60 + scan.entry.minutesOnLine, scan.cents);
-    closeLogScan(scan);
+    closeEntryReader(scan);
     ASSERT_EQ(report.periods.size(), 2u);
     EXPECT_EQ(report.periods[1].entries, 200);
     std::string shown = moneyForm(monthTotal);

@@ -1,4 +1,4 @@
-#include "app/log_scan.h"
+#include "app/entry_reader.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +11,7 @@
 namespace {
 
 // "marlek: MARLEK.DAT line 17: not a number in the hours field", status 106.
-[[noreturn]] void damagedLine(LogScan& scan, std::string_view what, const char* field) {
+[[noreturn]] void damagedLine(EntryReader& scan, std::string_view what, const char* field) {
     if (scan.output != nullptr) flushOutput(*scan.output);
     long line = lineOfEntry(scan.path, scan.entriesRead + 1);
     std::fprintf(stderr, "marlek: %s line %ld: %.*s %s field\n", scan.file.name.c_str(), line,
@@ -20,7 +20,7 @@ namespace {
     std::exit(106);
 }
 
-[[noreturn]] void unreadableLine(LogScan& scan, const LogLineFault& fault) {
+[[noreturn]] void unreadableLine(EntryReader& scan, const LogLineFault& fault) {
     std::string_view problem = fault.problem;
     if (problem == "missing") damagedLine(scan, "nothing in the", fault.field);
     if (problem == "out of range") damagedLine(scan, "a number out of range in the", fault.field);
@@ -35,7 +35,7 @@ int daysInMonth(int year, int month) {
     return month == 2 && leap ? 29 : days[month - 1];
 }
 
-void openLogScan(LogScan& scan, DateRange range) {
+void openEntryReader(EntryReader& scan, DateRange range) {
     scan.range = range;
     scan.path = logPath(loadRateSettings());
     scan.found = fileExists(scan.path);
@@ -43,7 +43,7 @@ void openLogScan(LogScan& scan, DateRange range) {
     if (scan.found) openForReading(scan.file, scan.path);
 }
 
-bool nextLogEntry(LogScan& scan) {
+bool nextEntry(EntryReader& scan) {
     if (!scan.found) return false;
     LogLineFault fault;
     LogEntry& entry = scan.entry;
@@ -66,7 +66,7 @@ bool nextLogEntry(LogScan& scan) {
     }
 }
 
-void closeLogScan(LogScan& scan) {
+void closeEntryReader(EntryReader& scan) {
     if (scan.found) closeFile(scan.file);
     scan.found = false;
 }

@@ -13,7 +13,7 @@
 #include "store/log_file.h"
 #include "store/text_file.h"
 
-struct LogScan {
+struct EntryReader {
     DateRange range;
     std::string path;  // the log, as the data directory names it
     bool found = false;
@@ -29,10 +29,10 @@ struct LogScan {
 };
 
 // Finds the log through MARLEK.CFG's data directory. No log is an empty one.
-void openLogScan(LogScan& scan, DateRange range);
+void openEntryReader(EntryReader& scan, DateRange range);
 // The next entry stamped within the range; false after the last.
-bool nextLogEntry(LogScan& scan);
-void closeLogScan(LogScan& scan);
+bool nextEntry(EntryReader& scan);
+void closeEntryReader(EntryReader& scan);
 
 // The number of days of month (1-12) in year.
 int daysInMonth(int year, int month);
