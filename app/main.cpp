@@ -25,8 +25,11 @@ int main(int argc, char** argv) {
         std::fputs(std::string(usageText(line.command)).c_str(), stderr);
         return 2;
     }
+    // Help and the version need no directory.
+    bool helpOnly = line.helpAsked || line.command == Command::help || line.command == Command::version;
     for (const std::string& directory : line.directories)
-        if (::chdir(directory.c_str()) != 0) runtimeError(osErrorNumber(errno, directory + "/"), "chdir " + directory);
+        if (!helpOnly && ::chdir(directory.c_str()) != 0)
+            runtimeError(osErrorNumber(errno, directory + "/"), "chdir " + directory);
     if (line.command != Command::fullScreen) return runCommandLine(line);
 
     if (!startTerminal()) {
