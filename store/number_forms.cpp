@@ -44,7 +44,8 @@ int readExponentText(const char* text, const char* end) {
 // nearest; true when the first 12 digits are certainly those of the exact
 // expansion, cut off.
 bool printedDigits(double magnitude, int precision, DecimalDigits& out) {
-    static char text[exactPrecision + 32];
+    // Each thread its own: the log is checked over several cores.
+    thread_local char text[exactPrecision + 32];
     auto result = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific,
                                 precision);
     const char* end = result.ptr;
