@@ -8,7 +8,7 @@
 #include "console/keyboard.h"
 #include "console/scripted_keys.h"
 #include "console/screen.h"
-#include "testing/example_entries.h"
+#include "testing/example_log_entries.h"
 #include "testing/scratch_directory.h"
 
 namespace {
@@ -22,12 +22,7 @@ protected:
         enterScratchDirectory(scratch);
         resetScreen();
         clearScriptedKeys();
-        stamp.hour = 14;
-        stamp.minute = 5;
-        stamp.year = 1992;
-        stamp.day = 3;
-        stamp.monthName = "JAN";
-        stamp.weekdayName = "FRI";
+        stamp = clockStampOf({});
     }
     void TearDown() override {
         clearScriptedKeys();

@@ -8,6 +8,7 @@
 #include "store/charges.h"
 #include "store/file_system.h"
 #include "store/text_file.h"
+#include "testing/example_log_entries.h"
 #include "testing/scratch_directory.h"
 
 namespace {
@@ -59,18 +60,8 @@ void mergeInParts(const LogEntry& newEntry, Real& monthTotal, std::int64_t partB
 }
 
 LogEntry entryOn(const char* weekday, const char* month, int day, int year, int hour, int minute) {
-    LogEntry entry;
-    entry.weekdayName = weekday;
-    entry.monthName = month;
-    entry.day = static_cast<std::uint16_t>(day);
-    entry.year = static_cast<std::uint16_t>(year);
-    entry.hour = static_cast<std::uint16_t>(hour);
-    entry.minute = static_cast<std::uint16_t>(minute);
-    entry.hoursOnLine = 1;
-    entry.minutesOnLine = 30;
-    entry.hourlyRate = 12.5;
-    entry.surchargeRate = 0.3;
-    return entry;
+    return logEntryOf(
+        {.weekday = weekday, .day = day, .month = month, .year = year, .hour = hour, .minute = minute});
 }
 
 // Lines of the writer's form, a day apart from the 1st of January 1992.

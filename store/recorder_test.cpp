@@ -9,21 +9,13 @@
 #include "store/file_faults.h"
 #include "store/number_forms.h"
 #include "store/text_file.h"
+#include "testing/example_log_entries.h"
 #include "testing/scratch_directory.h"
 
 namespace {
 
 // The start-up of every recording here: Friday 3 January 1992, 14:05.
-ClockStamp startUp() {
-    ClockStamp stamp;
-    stamp.hour = 14;
-    stamp.minute = 5;
-    stamp.year = 1992;
-    stamp.day = 3;
-    stamp.monthName = "JAN";
-    stamp.weekdayName = "FRI";
-    return stamp;
-}
+ClockStamp startUp() { return clockStampOf({}); }
 
 const std::string defaultRates = " 1.2500000000E+01  3.0000000000E-01";
 

@@ -1,9 +1,11 @@
 #pragma once
-// Example entries (testing/example_entries.h) as the log's own records, for
-// the tests of the store and the layers above it.
+// Example entries (testing/example_entries.h) as the log's own records, and
+// their date and time as the clock stamp a recording takes, for the tests of
+// the store and the layers above it.
 
 #include <cstdint>
 
+#include "store/clock_stamp.h"
 #include "store/log_file.h"
 #include "testing/example_entries.h"
 
@@ -20,4 +22,16 @@ inline LogEntry logEntryOf(const ExampleEntry& e) {
     entry.hourlyRate = e.hourlyRate;
     entry.surchargeRate = e.surchargeRate;
     return entry;
+}
+
+// The stamp of a program started at the entry's date and time.
+inline ClockStamp clockStampOf(const ExampleEntry& e) {
+    ClockStamp stamp;
+    stamp.hour = static_cast<std::uint16_t>(e.hour);
+    stamp.minute = static_cast<std::uint16_t>(e.minute);
+    stamp.year = static_cast<std::uint16_t>(e.year);
+    stamp.day = static_cast<std::uint16_t>(e.day);
+    stamp.monthName = e.month;
+    stamp.weekdayName = e.weekday;
+    return stamp;
 }
