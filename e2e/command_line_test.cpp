@@ -157,6 +157,10 @@ TEST(CommandLine, AddRecordsAsTheMainScreenDoes) {
         {{"add", "0", "--at", "1992-01-03 14:05"},
          " 02:05p   FRI 03 JAN 92   00:00   $   0.00\nTOTAL COST FOR JAN 1992 : $   0.00\n",
          jan + oct + nov + dec + dec + decLate},
+        // In the middle, between November and December.
+        {{"add", "0:01", "--at", "2026-11-30 12:00"},
+         " 12:00p   MON 30 NOV 26   00:01   $   0.21\nTOTAL COST FOR NOV 2026 : $  19.41\n",
+         jan + oct + nov + logLine("MONNOV12 0 30 2026", "0 1") + dec + dec + decLate},
     };
     for (const Step& step : steps) {
         CommandResult result = runMarlek(dir.path, step.arguments);
