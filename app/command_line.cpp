@@ -39,7 +39,8 @@ constexpr std::string_view addUsage =
     "DURATION is H:MM (hours 0-99, minutes 00-59) or whole minutes (0-5999).\n"
     "\n"
     "Options:\n"
-    "  --at \"YYYY-MM-DD HH:MM\"  stamp the entry then instead of now\n"
+    "  --at \"YYYY-MM-DD HH:MM\"  stamp the entry then instead of now (seconds after\n"
+    "                           the minutes are allowed and dropped)\n"
     "  -h, --help               show this help and exit\n"
     "\n"
     "Prints the entry as the log browser shows it, then the total of its month.\n";
@@ -259,10 +260,15 @@ bool parseDate(std::string_view text, int& year, int& month, int& day) {
 }
 
 bool parseStamp(std::string_view text, ClockStamp& stamp) {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
-    if (text.size() != 16 || text[10] != ' ' || text[13] != ':' || !parseDate(text.substr(0, 10), year, month, day) ||
-        !isDigit(text[11]) || !isDigit(text[12]) || !digitsValue(text.substr(11, 2), hour) ||
-        !digitsValue(text.substr(14, 2), minute) || hour > 23 || minute > 59)
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    // Seconds, as `date '+%F %T'` gives them, are allowed and dropped.
+    if (text.size() == 19 && (text[16] != ':' || !isDigit(text[17]) || !digitsValue(text.substr(17, 2), second) ||
+                              second > 59))
+        return false;
+    if ((text.size() != 16 && text.size() != 19) || text[10] != ' ' || text[13] != ':' ||
+        !parseDate(text.substr(0, 10), year, month, day) || !isDigit(text[11]) ||
+        !digitsValue(text.substr(11, 2), hour) || !isDigit(text[14]) || !digitsValue(text.substr(14, 2), minute) ||
+        hour > 23 || minute > 59)
         return false;
     using namespace std::chrono;
     const weekday dayOfWeek{sys_days{year_month_day{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),

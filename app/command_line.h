@@ -63,7 +63,8 @@ std::string_view usageText(Command command);
 bool parseDuration(std::string_view text, int& hours, int& minutes);
 // "YYYY-MM-DD", a date that exists, year 1900 to 9999.
 bool parseDate(std::string_view text, int& year, int& month, int& day);
-// "YYYY-MM-DD HH:MM": the stamp with its weekday and month names.
+// "YYYY-MM-DD HH:MM", or with ":SS" after it (dropped): the stamp with its
+// weekday and month names.
 bool parseStamp(std::string_view text, ClockStamp& stamp);
 
 // Runs the program for the arguments after its name; gives the exit status.
