@@ -42,8 +42,9 @@ struct RateTexts {
     RateText slots[4];
     unsigned next = 0;
 };
-RateTexts fixedTexts;
-RateTexts shortestTexts;
+// One set a thread, should lines ever be formatted on several.
+thread_local RateTexts fixedTexts;
+thread_local RateTexts shortestTexts;
 
 const RateText* recalledText(const RateTexts& texts, Real value) {
     for (const RateText& slot : texts.slots)
