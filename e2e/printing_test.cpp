@@ -7,9 +7,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -113,6 +117,83 @@ TEST_F(Printing, AReaderThatStartsAfterMarlekGetsEachListingAsAJob) {
     ASSERT_TRUE(waitForExit(s));
     EXPECT_EQ(exitStatus(s), 0);
     EXPECT_EQ(readFileBytes(path("MARLEK.DAT")), logOf(8));
+}
+
+// Whether a process of the group waits in the open of a FIFO for a writer:
+// the spooler loop is ready for the next listing.
+bool readerWaiting(pid_t group) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // pid (comm) state ppid pgrp ...: the fields after the closing bracket.
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        long parent = 0, pgrp = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %ld %ld", &state, &parent, &pgrp) != 3) continue;
+        if (pgrp != group) continue;
+        std::ifstream wchan(entry.path() / "wchan");
+        std::string where;
+        std::getline(wchan, where);
+        if (where == "wait_for_partner") return true;
+    }
+    return false;
+}
+
+testing::AssertionResult waitForReader(pid_t group) {
+    for (int i = 0; i < 1000; ++i) {
+        if (readerWaiting(group)) return testing::AssertionSuccess();
+        ::usleep(10000);
+    }
+    return testing::AssertionFailure() << "the spooler loop never opened LPT1 again";
+}
+
+// A shell loop in a process group of its own, ended whole on every path, so
+// no reader is left waiting on a FIFO after the test.
+struct ProcessGroup {
+    pid_t leader = -1;
+    ~ProcessGroup() { end(); }
+    void end() {
+        if (leader <= 0) return;
+        ::kill(-leader, SIGTERM);
+        ::waitpid(leader, nullptr, 0);
+        leader = -1;
+    }
+};
+
+// The spooler loop the README gives, `while lp -s < LPT1; do :; done`, with
+// cat standing in for lp: each listing becomes a job of its own, and the loop
+// is ready for the next one without Marlek waiting for it.
+TEST_F(Printing, TheReadmeSpoolerLoopGetsOneJobAPrint) {
+    ASSERT_NO_FATAL_FAILURE(openBrowserOnFifo(3));
+    ProcessGroup group;
+    const pid_t loop = ::fork();
+    ASSERT_GE(loop, 0);
+    if (loop == 0) {
+        ::setpgid(0, 0);  // its own group, so the test can end it whole
+        if (::chdir(dir.path.c_str()) != 0) ::_exit(127);
+        ::execl("/bin/sh", "sh", "-c", "n=0; while n=$((n+1)); cat > job$n < LPT1; do :; done",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::setpgid(loop, loop);
+    group.leader = loop;
+    EXPECT_TRUE(waitForReader(loop));
+    ASSERT_TRUE(typeKeys(s, "P"));
+    EXPECT_TRUE(waitForReader(loop));
+    ASSERT_TRUE(pressKeys(s, {" ", key::down, "P", "S"}));
+    EXPECT_TRUE(waitForReader(loop));
+    group.end();
+    EXPECT_EQ(readFileBytes(path("job1")), listingOf(3));
+    // The selected run of the second print: entries 1 and 2.
+    EXPECT_EQ(readFileBytes(path("job2")), listingOf(2));
+    EXPECT_EQ(readFileBytes(path("job3")), "");
+    ASSERT_TRUE(pressKeys(s, {key::enter, key::enter}));
+    ASSERT_TRUE(waitForExit(s));
+    EXPECT_EQ(exitStatus(s), 0);
 }
 
 TEST_F(Printing, NoReaderEndsWithDeviceNotReady) {
