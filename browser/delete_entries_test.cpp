@@ -105,6 +105,25 @@ TEST_F(DeleteEntriesTest, InTheDataDirectoryUnderTheLogsOwnName) {
     EXPECT_FALSE(std::filesystem::exists("MARLEK.DAT"));
 }
 
+// Through a symbolic link the file it names is rewritten, beside itself; a
+// delete of every entry leaves that file empty, so the link stays a link.
+TEST_F(DeleteEntriesTest, ALinkedLogStaysLinked) {
+    std::filesystem::create_directory("real");
+    putFile("real/MARLEK.DAT", linesOf({1, 2, 3}));
+    std::filesystem::create_symlink("real/MARLEK.DAT", "MARLEK.DAT");
+    BrowserTable table;
+    ASSERT_TRUE(loadBrowserTable(table));
+    selectRun(table, 2, 2);
+    EXPECT_EQ(deleteSelectedEntries(table).kept, 2);
+    EXPECT_EQ(fileBytes("real/MARLEK.DAT"), linesOf({1, 3}));
+    ASSERT_TRUE(loadBrowserTable(table));
+    selectRun(table, 1, 2);
+    EXPECT_EQ(deleteSelectedEntries(table).kept, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink("MARLEK.DAT"));
+    EXPECT_EQ(fileBytes("real/MARLEK.DAT"), "");
+    EXPECT_FALSE(std::filesystem::exists("real/SORTFILE.DAT"));
+}
+
 // The delete acts on the log as it now is. Another copy recorded a line in
 // the middle and deleted one of the selected lines meanwhile: the rest of
 // the selection goes, the new line stays.
