@@ -20,16 +20,14 @@
 #include "e2e/reliability_logs.h"
 #include "e2e/reliability_strace.h"
 #include "e2e/screens.h"
+#include "testing/example_entries.h"
 
 namespace {
-
-const std::string hourly = " 1.2500000000E+01";
-const std::string surcharge = " 3.0000000000E-01";
 
 // The line a copy started at the harness's time (Friday 3 January 1992,
 // 14:05) records for a typed time.
 std::string recordedLine(int hours, int minutes) {
-    return logLine("FRI", "JAN", 14, 5, 3, 1992, hours, minutes, hourly, surcharge);
+    return logLineOf({.hoursOnLine = hours, .minutesOnLine = minutes});
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -119,8 +117,12 @@ TEST_F(SharedUse, BothRecordingAtOnceLoseNothing) {
 // lands in the middle.
 std::vector<std::string> aroundTheNewYear() {
     std::vector<std::string> lines;
-    for (int i = 0; i < 15; ++i) lines.push_back(logLine("TUE", "JAN", 9, i, 1 + i, 1991, 1, i, hourly, surcharge));
-    for (int i = 0; i < 15; ++i) lines.push_back(logLine("FRI", "JAN", 9, i, 1 + i, 1993, 2, i, hourly, surcharge));
+    for (int i = 0; i < 15; ++i)
+        lines.push_back(logLineOf(
+            {.weekday = "TUE", .day = 1 + i, .year = 1991, .hour = 9, .minute = i, .hoursOnLine = 1, .minutesOnLine = i}));
+    for (int i = 0; i < 15; ++i)
+        lines.push_back(logLineOf(
+            {.weekday = "FRI", .day = 1 + i, .year = 1993, .hour = 9, .minute = i, .hoursOnLine = 2, .minutesOnLine = i}));
     return lines;
 }
 
