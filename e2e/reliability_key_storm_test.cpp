@@ -157,6 +157,89 @@ TEST_P(KeyStorm, NoCrashNoHangAndTheFilesStillRead) {
                 target.name, bytesSent, static_cast<long long>(stormTime.count()), restarts);
 }
 
+// Two copies on one log, a storm sent to each at once. Delete keys are left
+// out, so every line the log held must still be there, in its order, and
+// every other line is one the copies recorded; the log still reads, and a
+// recording made by both at once afterwards keeps both entries.
+TEST(KeyStormOnTwoCopies, TheLogLosesNothing) {
+    TempDir dir;
+    const std::string before = someEntries();
+    writeFileBytes(dir.path + "/MARLEK.DAT", before);
+    writeFileBytes(dir.path + "/MARLEK.CFG", " 1.2500000000E+01\r\n 3.0000000000E-01\r\n\r\n");
+    std::mt19937 random(20260101);
+    auto withoutDelete = [&] {
+        std::string item;
+        do item = stormItem(random);
+        while (item == "D" || item == "d");
+        return item;
+    };
+    std::unique_ptr<Session> copies[2] = {std::make_unique<Session>(), std::make_unique<Session>()};
+    for (auto& copy : copies) ASSERT_TRUE(startSession(*copy, dir.path));
+    long bytesSent = 0;
+    int restarts = 0;
+    const auto end = steady_clock::now() + stormTime;
+    while (steady_clock::now() < end) {
+        for (auto& copy : copies) {
+            std::string burst;
+            for (int i = 0; i < itemsPerBurst; ++i) burst += withoutDelete();
+            bytesSent += static_cast<long>(burst.size());
+            sendKeys(*copy, burst);
+        }
+        for (auto& copy : copies) {
+            ASSERT_TRUE(waitQuiet(*copy)) << "no answer after a burst";
+            if (hasExited(*copy)) {
+                ASSERT_EQ(exitStatus(*copy), 0) << screenDump(*copy);
+                copy = std::make_unique<Session>();
+                ASSERT_TRUE(startSession(*copy, dir.path));
+                ++restarts;
+                continue;
+            }
+            std::string shown;
+            for (int row = 1; row <= 25; ++row) shown += rowText(*copy, row);
+            ASSERT_EQ(shown.find("Runtime error"), std::string::npos) << screenDump(*copy);
+        }
+    }
+    for (auto& copy : copies) copy.reset();
+
+    // The old lines in their order; between them only the copies' own.
+    const std::string log = readFileBytes(dir.path + "/MARLEK.DAT");
+    std::size_t at = 0, kept = 0, recorded = 0;
+    for (std::size_t from = 0; from < log.size();) {
+        std::size_t next = log.find("\r\n", from);
+        ASSERT_NE(next, std::string::npos) << "a line without its end";
+        const std::string line = log.substr(from, next + 2 - from);
+        if (before.compare(at, line.size(), line) == 0) {
+            at += line.size();
+            ++kept;
+        } else {
+            EXPECT_EQ(line.rfind("FRIJAN14 5 3 1992 ", 0), 0u) << "a line from nowhere: " << line;
+            ++recorded;
+        }
+        from = next + 2;
+    }
+    EXPECT_EQ(at, before.size()) << "an old line was lost";
+    EXPECT_FALSE(fileExists(dir.path + "/SORTFILE.DAT"));
+    EXPECT_FALSE(fileExists(dir.path + "/MARLEK.TMP"));
+
+    // Both record at once on what the storm left: both entries are there.
+    Session a, b;
+    ASSERT_TRUE(startSession(a, dir.path));
+    ASSERT_TRUE(startSession(b, dir.path));
+    ASSERT_TRUE(typeKeys(a, "4711"));
+    ASSERT_TRUE(typeKeys(b, "4722"));
+    sendKeys(a, "\r");
+    sendKeys(b, "\r");
+    ASSERT_TRUE(waitQuiet(a));
+    ASSERT_TRUE(waitQuiet(b));
+    const std::string last = readFileBytes(dir.path + "/MARLEK.DAT");
+    EXPECT_NE(last.find("FRIJAN14 5 3 1992 47 11 "), std::string::npos);
+    EXPECT_NE(last.find("FRIJAN14 5 3 1992 47 22 "), std::string::npos);
+    EXPECT_EQ(last.size(), log.size() + 2 * std::string("FRIJAN14 5 3 1992 47 11  1.2500000000E+01  3.0000000000E-01\r\n").size())
+        << "the rates changed in the storm, or an entry was lost";
+    std::printf("[ key storm ] two copies: %ld bytes in %lld s, %d restarts, %zu old lines kept, %zu recorded\n",
+                bytesSent, static_cast<long long>(stormTime.count()), restarts, kept, recorded);
+}
+
 INSTANTIATE_TEST_SUITE_P(Reliability, KeyStorm, testing::ValuesIn(screens),
                          CaseName());
 
