@@ -20,11 +20,33 @@ namespace {
     std::exit(106);
 }
 
-[[noreturn]] void unreadableLine(EntryReader& scan, const LogLineFault& fault) {
+[[noreturn]] void damagedLineAt(std::string_view name, long line, std::string_view what, const char* field) {
+    std::fprintf(stderr, "marlek: %.*s line %ld: %.*s %s field\n", static_cast<int>(name.size()), name.data(), line,
+                 static_cast<int>(what.size()), what.data(), field);
+    std::fflush(stderr);
+    std::exit(106);
+}
+
+const char* faultText(const LogLineFault& fault) {
     std::string_view problem = fault.problem;
-    if (problem == "missing") damagedLine(scan, "nothing in the", fault.field);
-    if (problem == "out of range") damagedLine(scan, "a number out of range in the", fault.field);
-    damagedLine(scan, "not a number in the", fault.field);
+    if (problem == "missing") return "nothing in the";
+    if (problem == "out of range") return "a number out of range in the";
+    return "not a number in the";
+}
+
+[[noreturn]] void unreadableLine(EntryReader& scan, const LogLineFault& fault) {
+    damagedLine(scan, faultText(fault), fault.field);
+}
+
+// Why the date of entry cannot be told, or nothing; month is set when the
+// name is one of the twelve.
+PartProblem dateProblem(const LogEntry& entry, int& month) {
+    month = monthNumber(entry.monthName);
+    if (month == 0) return {"not a month name in the", "month"};
+    if (entry.day < 1 || entry.day > daysInMonth(entry.year, month)) return {"not a day of its month in the", "day"};
+    if (entry.hour > 23) return {"not an hour of the day in the", "hour"};
+    if (entry.minute > 59) return {"not a minute of the hour in the", "minute"};
+    return {};
 }
 
 }  // namespace
@@ -51,12 +73,9 @@ bool nextEntry(EntryReader& scan) {
         LogRead read = readLogEntry(scan.file, entry, fault);
         if (read == LogRead::end) return false;
         if (read == LogRead::damaged) unreadableLine(scan, fault);
-        int month = monthNumber(entry.monthName);
-        if (month == 0) damagedLine(scan, "not a month name in the", "month");
-        if (entry.day < 1 || entry.day > daysInMonth(entry.year, month))
-            damagedLine(scan, "not a day of its month in the", "day");
-        if (entry.hour > 23) damagedLine(scan, "not an hour of the day in the", "hour");
-        if (entry.minute > 59) damagedLine(scan, "not a minute of the hour in the", "minute");
+        int month = 0;
+        PartProblem problem = dateProblem(entry, month);
+        if (problem.what != nullptr) damagedLine(scan, problem.what, problem.field);
         ++scan.entriesRead;
         DateNumber date = dateNumber(entry.year, month, entry.day);
         if (date < scan.range.from || date > scan.range.to) continue;
@@ -69,4 +88,44 @@ bool nextEntry(EntryReader& scan) {
 void closeEntryReader(EntryReader& scan) {
     if (scan.found) closeFile(scan.file);
     scan.found = false;
+}
+
+bool openLogParts(LogView& view, std::vector<PartProblem>& problems) {
+    std::string path = logPath(loadRateSettings());
+    if (!fileExists(path)) return false;
+    openLogView(view, path);
+    problems.assign(view.parts.size(), PartProblem{});
+    return true;
+}
+
+bool nextPartEntry(LogView& view, std::vector<PartProblem>& problems, std::size_t index, const DateRange& range,
+                   LogEntry& entry, int& month, std::int32_t& cents) {
+    LogPart& part = view.parts[index];
+    while (readPartEntry(part, entry)) {
+        PartProblem problem = dateProblem(entry, month);
+        if (problem.what != nullptr) {
+            problems[index] = problem;
+            failPart(part, 106, "readLogLine");
+            return false;
+        }
+        DateNumber date = dateNumber(entry.year, month, entry.day);
+        if (date < range.from || date > range.to) continue;
+        if (!entryCentsInRange(entry, cents)) {
+            failPart(part, 207, "roundToInteger");
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+void endAtProblem(const LogView& view, const std::vector<PartProblem>& problems, std::size_t index) {
+    const LogPart& part = view.parts[index];
+    long line = static_cast<long>(stoppedAtLine(view, index));
+    if (problems[index].what != nullptr) damagedLineAt(view.name, line, problems[index].what, problems[index].field);
+    if (part.failedError == 106) damagedLineAt(view.name, line, faultText(part.fault), part.fault.field);
+    // A charge beyond 32-bit cents, or a failed read: as the reader from the
+    // front ends.
+    partsInLog(view);
+    std::exit(1);
 }

@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/text_output.h"
 #include "store/log_file.h"
+#include "store/log_scan.h"
 #include "store/text_file.h"
 
 struct EntryReader {
@@ -33,6 +35,25 @@ void openEntryReader(EntryReader& scan, DateRange range);
 // The next entry stamped within the range; false after the last.
 bool nextEntry(EntryReader& scan);
 void closeEntryReader(EntryReader& scan);
+
+// The same reading over several cores: the log cut into parts (the store's
+// LogView), each part's entries checked as nextEntry checks them. A part
+// stops at its first problem, which is kept for it; the caller takes the
+// parts' results in log order and, at the first part that stopped so, ends
+// with its problem as nextEntry would (endAtProblem).
+struct PartProblem {
+    const char* what = nullptr;   // a date that cannot be told: "not a day of its month in the"
+    const char* field = nullptr;  // "day"
+};
+// Opens the log as openEntryReader finds it; false (nothing opened) when
+// there is none.
+bool openLogParts(LogView& view, std::vector<PartProblem>& problems);
+// The next entry of part index within range, with its month number and cost.
+bool nextPartEntry(LogView& view, std::vector<PartProblem>& problems, std::size_t index, const DateRange& range,
+                   LogEntry& entry, int& month, std::int32_t& cents);
+// Ends the program with the problem of part index: the message and status
+// of nextEntry for the same line.
+[[noreturn]] void endAtProblem(const LogView& view, const std::vector<PartProblem>& problems, std::size_t index);
 
 // The number of days of month (1-12) in year.
 int daysInMonth(int year, int month);

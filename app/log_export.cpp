@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/entry_reader.h"
 
@@ -195,17 +197,68 @@ void putExportEntry(TextOutput& out, const ExportSettings& settings, const LogEn
 int runExport(const CommandLine& line) {
     ExportSettings settings = exportSettingsOf(line);
     TextOutput out;
-    EntryReader scan;
-    scan.output = &out;
-    openEntryReader(scan, line.range);
     putExportStart(out, settings);
-    long written = 0;
-    while (nextEntry(scan)) {
-        putExportEntry(out, settings, scan.entry, scan.month, scan.cents, written == 0);
-        ++written;
+    long entries = 0;
+    // The parts of the log are turned into text by threads of their own, a
+    // batch of parts at a time so that the text waiting stays small, and
+    // written out in log order. Each entry is put as if others came before
+    // it; the very first then loses the comma that parts JSON objects.
+    LogView view;
+    std::vector<PartProblem> problems;
+    if (openLogParts(view, problems)) {
+        const std::size_t parts = view.parts.size();
+        // The texts of a batch keep their room for the next batch.
+        const std::size_t batch = 2 * static_cast<std::size_t>(view.threads);
+        std::vector<TextOutput> texts(batch);
+        std::vector<long> counts(batch);
+        bool ended = false;
+        for (std::size_t first = 0; first < parts && !ended; first += batch) {
+            const std::size_t last = first + batch < parts ? first + batch : parts;
+            forEachPart(view, first, last, [&](std::size_t index) {
+                // Filled in a record of the thread's own: neighbours in one
+                // array would share their cache lines between the threads.
+                TextOutput text;
+                std::swap(text, texts[index - first]);
+                text.fd = -1;
+                LogEntry entry;
+                int month = 0;
+                std::int32_t cents = 0;
+                long count = 0;
+                while (nextPartEntry(view, problems, index, line.range, entry, month, cents)) {
+                    putExportEntry(text, settings, entry, month, cents, false);
+                    ++count;
+                }
+                std::swap(text, texts[index - first]);
+                counts[index - first] = count;
+            });
+            for (std::size_t i = first; i < last && !ended; ++i) {
+                TextOutput& text = texts[i - first];
+                const long count = counts[i - first];
+                if (entries == 0 && count > 0 && settings.format == ExportFormat::json) {
+                    text.buffer.erase(0, 1);
+                    --text.used;
+                }
+                flushOutput(out);
+                if (out.fd < 0) {
+                    putText(out, written(text));
+                } else {
+                    text.fd = out.fd;
+                    flushOutput(text);
+                }
+                text.used = 0;
+                entries += count;
+                // What came before a damaged line is written out, then the
+                // line ends the export.
+                if (view.parts[i].failedError != 0 || view.parts[i].readError != 0) {
+                    flushOutput(out);
+                    endAtProblem(view, problems, i);
+                }
+                ended = view.parts[i].endsLog;
+            }
+        }
+        closeLogView(view);
     }
-    closeEntryReader(scan);
-    putExportEnd(out, settings, written);
+    putExportEnd(out, settings, entries);
     flushOutput(out);
     return 0;
 }

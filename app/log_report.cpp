@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "app/entry_reader.h"
 
@@ -71,6 +72,22 @@ void addToReport(LogReport& report, int year, int month, int day, std::int64_t m
                               [](const PeriodTotal& p, DateNumber key) { return p.period < key; });
     if (at == periods.end() || at->period != period) at = periods.insert(at, PeriodTotal{period, 0, 0, 0});
     add(*at, minutes, cents);
+}
+
+void addReport(LogReport& report, const LogReport& part) {
+    for (const PeriodTotal& period : part.periods) {
+        std::vector<PeriodTotal>& periods = report.periods;
+        auto at = std::lower_bound(periods.begin(), periods.end(), period.period,
+                                   [](const PeriodTotal& p, DateNumber key) { return p.period < key; });
+        if (at == periods.end() || at->period != period.period)
+            at = periods.insert(at, PeriodTotal{period.period, 0, 0, 0});
+        at->entries += period.entries;
+        at->minutes += period.minutes;
+        at->cents += period.cents;
+    }
+    report.total.entries += part.total.entries;
+    report.total.minutes += part.total.minutes;
+    report.total.cents += part.total.cents;
 }
 
 std::string periodText(ReportPeriod by, DateNumber period) {
@@ -169,14 +186,29 @@ void putReportChart(TextOutput& out, const LogReport& report, int width, bool ut
 int runReport(const CommandLine& line) {
     LogReport report;
     report.by = line.period;
-    EntryReader scan;
-    openEntryReader(scan, line.range);
-    while (nextEntry(scan)) {
-        const LogEntry& entry = scan.entry;
-        addToReport(report, entry.year, scan.month, entry.day, entry.hoursOnLine * 60 + entry.minutesOnLine,
-                    scan.cents);
+    // Each part of the log is summed by a thread of its own; the sums, whole
+    // numbers all, are then added up in log order.
+    LogView view;
+    std::vector<PartProblem> problems;
+    if (openLogParts(view, problems)) {
+        std::vector<LogReport> parts(view.parts.size());
+        forEachPart(view, [&](std::size_t index) {
+            // Summed in a record of the thread's own: neighbours in one array
+            // would share their cache lines between the threads.
+            LogReport part;
+            part.by = line.period;
+            LogEntry entry;
+            int month = 0;
+            std::int32_t cents = 0;
+            while (nextPartEntry(view, problems, index, line.range, entry, month, cents))
+                addToReport(part, entry.year, month, entry.day, entry.hoursOnLine * 60 + entry.minutesOnLine, cents);
+            parts[index] = std::move(part);
+        });
+        if (std::size_t failed = firstFailedPart(view); failed < view.parts.size()) endAtProblem(view, problems, failed);
+        const std::size_t counted = partsInLog(view);
+        for (std::size_t i = 0; i < counted; ++i) addReport(report, parts[i]);
+        closeLogView(view);
     }
-    closeEntryReader(scan);
     TextOutput out;
     bool colour = colourWanted();
     if (line.chart) putReportChart(out, report, terminalWidth(), utf8Locale(), colour);

@@ -42,7 +42,7 @@ struct RateTexts {
     RateText slots[4];
     unsigned next = 0;
 };
-// One set a thread, should lines ever be formatted on several.
+// One set a thread: an export is made over several cores.
 thread_local RateTexts fixedTexts;
 thread_local RateTexts shortestTexts;
 

@@ -113,8 +113,11 @@ class Session:
     def quiet(self, wait=0.3):
         """The bytes sent until nothing more has come for `wait` seconds."""
         data = b""
-        while select.select([self.master], [], [], wait)[0]:
-            data += os.read(self.master, 1 << 16)
+        try:
+            while select.select([self.master], [], [], wait)[0]:
+                data += os.read(self.master, 1 << 16)
+        except OSError:  # the program has ended
+            pass
         return data
 
     def send(self, keys):

@@ -20,7 +20,8 @@
 
 // One part of the log: the lines that start from `from` up to `to` (byte
 // offsets in the file), read front to back by one thread.
-struct LogPart {
+// Aligned to the cache line: each thread writes to its own part all the time.
+struct alignas(64) LogPart {
     int fd = -1;
     std::int64_t from = 0;
     std::int64_t to = 0;
@@ -80,14 +81,15 @@ void rewindLogView(LogView& view);
 // end, at a Ctrl-Z, at a bad line or a failed read (noted in the part).
 bool readPartEntry(LogPart& part, LogEntry& entry);
 
-// Runs work(partIndex) once for every part, the parts shared out among the
-// view's threads (the caller's among them), and waits for them all.
+// Runs work(partIndex) once for every part from first to before last, the
+// parts shared out among the view's threads (the caller's among them), and
+// waits for them all.
 template <typename Work>
-void forEachPart(LogView& view, Work work) {
-    std::atomic<std::size_t> next{0};
-    const std::size_t parts = view.parts.size();
+void forEachPart(LogView& view, std::size_t first, std::size_t last, Work work) {
+    std::atomic<std::size_t> next{first};
+    const std::size_t parts = last - first;
     auto takeParts = [&] {
-        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < parts;) work(i);
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < last;) work(i);
     };
     std::vector<std::thread> threads;
     const std::size_t helpers = (view.threads < parts ? view.threads : parts) - (parts > 0 ? 1 : 0);
@@ -95,6 +97,11 @@ void forEachPart(LogView& view, Work work) {
     for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(takeParts);
     takeParts();
     for (std::thread& thread : threads) thread.join();
+}
+
+template <typename Work>
+void forEachPart(LogView& view, Work work) {
+    forEachPart(view, 0, view.parts.size(), work);
 }
 
 // After the parts are read: how many of them count, up to the one whose

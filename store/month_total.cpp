@@ -1,5 +1,6 @@
 #include "store/month_total.h"
 
+#include <utility>
 #include <vector>
 
 #include "store/charges.h"
@@ -33,6 +34,7 @@ void computeMonthTotal(Real& monthTotal, std::string_view monthName, std::uint16
         LogPart& part = view.parts[index];
         LogEntry entry;
         std::int32_t cents = 0;
+        std::vector<std::int32_t> found;  // the thread's own, apart from its neighbours'
         while (readPartEntry(part, entry)) {
             bool counts = entry.year == year && sameName(entry.monthName, monthName);
             if (!counts && chargeCannotOverflow(entry)) continue;
@@ -40,8 +42,9 @@ void computeMonthTotal(Real& monthTotal, std::string_view monthName, std::uint16
                 failPart(part, 207, "roundToInteger");
                 break;
             }
-            if (counts) charges[index].push_back(cents);
+            if (counts) found.push_back(cents);
         }
+        charges[index] = std::move(found);
     });
     std::size_t parts = partsInLog(view);
     closeLogView(view);
