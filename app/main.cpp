@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     if (line.command != Command::fullScreen) return runCommandLine(line);
 
     if (!startTerminal()) {
-        std::fputs("marlek: needs a terminal on standard input and output\n", stderr);
+        std::fprintf(stderr, "marlek: %s\n", terminalProblem().c_str());
         return 1;
     }
     ClockStamp stamp;

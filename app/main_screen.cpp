@@ -56,8 +56,11 @@ void drawMainScreen(Real monthTotal) {
 
     setForeground(color::yellow);
     moveCursor(23, 16);
+    // Without colour the prompt shows bold and the field in reverse video.
+    setMark(markBold);
     writeText(" ENTER TIME ON LINE : ");
     setBackground(color::black);
+    setMark(markReverse);
     writeText("     ");
     setBackground(color::blue);
     writeText(" (HH:MM)");

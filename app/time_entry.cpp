@@ -51,6 +51,7 @@ void editTimeEntry(TimeEntry& entry) {
     setBackground(color::black);
     setForeground(color::green);
     setBright();
+    setMark(markReverse);  // the field, where there is no colour
     entry = {' ', ' ', ' ', ' '};
     int count = 0;
     char ending = 0;  // the key that ended the field: ENTER, 'F' or 'E'

@@ -138,7 +138,12 @@ void drawBrowserList(const BrowserTable& table, int topIndex, Real selectedTotal
         if (i >= 1 && i <= table.entryCount) {
             const BrowserEntry& entry = entryAt(table, i);
             setForeground(entry.selected ? color::lightCyan : color::green);
+            // Without colour: the cursor row and the selection in reverse
+            // video, a selected entry bold as well.
+            if (entry.selected) setMark(markReverse | markBold);
+            else if (16 + j == cursorRow) setMark(markReverse);
             writeText(formatBrowserRow(entry));
+            setMark(markNone);
         } else {
             // One short of the row: the last column keeps what was there.
             writeText(std::string(42, ' '));
@@ -162,12 +167,14 @@ void showLogNotFound() {
     setBackground(color::black);
     setForeground(color::cyan);
     setBright();
+    setMark(markBold);
     writeAt(31, cursorRow, "MARLEK.DAT NOT FOUND");
 }
 
 void showPrompt(const char* text) {
     moveCursor(24, 23);
     setForeground(color::yellow);
+    setMark(markBold);
     writeText(text);
 }
 

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <string>
@@ -19,6 +20,7 @@
 #include "console/program_end.h"
 #include "console/renderer.h"
 #include "console/screen.h"
+#include "console/terminal_traits.h"
 
 namespace {
 
@@ -61,7 +63,11 @@ struct TerminalState {
     bool tooSmall = false;
     bool noticeShown = false;
     TerminalPicture picture;  // what the terminal shows
-    RenderOptions traits;     // what it can show
+    TerminalTraits traits;    // what it can show
+    std::string problem;      // why it could not be started
+    // Where the line-drawing set is in use, it is shifted out at the end
+    // (prepared at start: the signal handlers send it too).
+    std::string lineDrawingOff;
 
     std::string typed;         // bytes read from the terminal but not yet decoded
     int pendingScanCode = -1;  // the second half of an extended key
@@ -119,6 +125,7 @@ void giveBack(bool fromSignal) {
     if (tty.givenBack) return;
     tty.givenBack = 1;
     if (fromSignal) writeAllToTerminal(cancelBytes);
+    writeAllToTerminal(tty.lineDrawingOff);
     writeAllToTerminal(resetBytes);
     const int lastRow = tty.rows;
     const int row = tty.promptRowShown;
@@ -206,8 +213,9 @@ void takeWakeUps() {
 
 void showNotice() {
     std::string notice = "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
-    notice += "Marlek needs 80x25; this terminal is ";
-    notice += std::to_string(tty.columns) + "x" + std::to_string(tty.rows) + ".\x1b[?25h";
+    notice += "Marlek needs a terminal of at least 80 columns and 25 rows; this one is ";
+    notice += std::to_string(tty.columns) + "x" + std::to_string(tty.rows) +
+              ". Make it larger to go on, or press Ctrl-C to leave.\x1b[?25h";
     output(notice);
     tty.noticeShown = true;
 }
@@ -229,6 +237,13 @@ Wait waitForInput(int timeoutMs) {
     const ssize_t n = ::read(inputFd, bytes, sizeof bytes);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return Wait::wokenUp;
     if (n <= 0) return Wait::hungUp;
+    if (tty.tooSmall) {
+        // Nobody sees the screen a key would act on: keys typed now are
+        // dropped as they come, all but Ctrl-C.
+        if (std::memchr(bytes, keyCtrlC, static_cast<std::size_t>(n)) != nullptr)
+            tty.typed += static_cast<char>(keyCtrlC);
+        return Wait::input;
+    }
     tty.typed.append(bytes, static_cast<std::size_t>(n));
     return Wait::input;
 }
@@ -250,7 +265,15 @@ Wait waitForInput(int timeoutMs) {
 
 bool startTerminal() {
     if (tty.active) return true;
-    if (!::isatty(inputFd) || !::isatty(outputFd)) return false;
+    if (!::isatty(inputFd) || !::isatty(outputFd)) {
+        tty.problem = "needs a terminal on standard input and output";
+        return false;
+    }
+    if (!findTerminalTraits(tty.traits, std::getenv("TERM"), localeIsUtf8(), std::getenv("NO_COLOR"),
+                            tty.problem))
+        return false;
+    if (tty.traits.render.characterSet == CharacterSet::lineDrawing)
+        tty.lineDrawingOff = tty.traits.render.lineDrawingOff;
     if (::tcgetattr(inputFd, &tty.foundModes) != 0) return false;
     if (::pipe2(tty.wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
 
@@ -274,14 +297,15 @@ bool startTerminal() {
     if (::tcsetattr(inputFd, TCSADRAIN, &tty.rawModes) != 0) return false;
     tty.givenBack = 0;
     tty.active = true;
-    const char* term = std::getenv("TERM");
-    tty.traits.boldForBright = boldForBrightTerminal(term != nullptr ? term : "");
     measureTerminal();
     output(startBytes);
+    output(tty.traits.setUp);
     return true;
 }
 
 bool terminalActive() { return tty.active; }
+
+const std::string& terminalProblem() { return tty.problem; }
 
 void presentScreen() {
     if (!tty.active) return;
@@ -292,9 +316,11 @@ void presentScreen() {
         return;
     }
     std::string bytes;
-    renderFrame(tty.picture, screen(), tty.traits, bytes);
-    output(bytes);
+    renderFrame(tty.picture, screen(), tty.traits.render, bytes);
+    // Before the bytes go: a signal taken as the write returns puts the
+    // prompt under the screen now shown.
     tty.promptRowShown = promptRow(tty.picture.screen);
+    output(bytes);
 }
 
 int readTerminalKey() {
@@ -319,6 +345,7 @@ int readTerminalKey() {
         tty.typed.erase(0, static_cast<std::size_t>(key.length));
         if (key.status == KeyStatus::dropped) continue;
         if (key.codeCount == 1 && key.codes[0] == keyCtrlC) ctrlBreak();
+        if (tty.tooSmall) continue;
         if (key.codeCount == 2) tty.pendingScanCode = key.codes[1];
         return key.codes[0];
     }

@@ -3,11 +3,15 @@
 // its keys. Without a started terminal (unit tests) every call here is a
 // quiet no-op, so screens can be driven entirely in memory.
 
+#include <string>
 #include <string_view>
 
 // Puts the terminal into raw mode and installs the handlers that give it back
-// on every way out. False when standard input or output is not a terminal.
+// on every way out. False, leaving the terminal untouched, when standard
+// input or output is not a terminal or the terminal cannot place the cursor
+// (TERM unset or dumb); terminalProblem then says which in one line.
 bool startTerminal();
+const std::string& terminalProblem();
 
 // True between startTerminal and the end of the program.
 bool terminalActive();

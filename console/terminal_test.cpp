@@ -31,6 +31,10 @@ enum class Scenario {
 };
 
 [[noreturn]] void runScenario(Scenario scenario) {
+    // The same terminal whatever the tests were started from.
+    ::setenv("TERM", "xterm-256color", 1);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::unsetenv("NO_COLOR");
     if (!startTerminal()) std::_Exit(90);
     resetScreen();
     setForeground(14);
@@ -230,7 +234,9 @@ class TerminalSignalTest : public TerminalTest, public testing::WithParamInterfa
 
 TEST_P(TerminalSignalTest, EndsWithTheTerminalRestored) {
     startRun(run, Scenario::waitForKeys);
-    ASSERT_TRUE(readUntil(run, "ready"));
+    // The whole first frame, which ends by showing the cursor: a signal in
+    // the middle of it would leave the prompt under the screen before.
+    ASSERT_TRUE(readUntil(run, "\x1b[?25h"));
     ::kill(run.pid, GetParam().signal);
     finish(run);
     EXPECT_EQ(run.status, 128 + GetParam().signal);
@@ -286,8 +292,11 @@ TEST_F(TerminalTest, ATallerTerminalHasRoomForThePromptUnderTheScreen) {
 
 TEST_F(TerminalTest, ASmallTerminalGetsANoticeAndAResizeRedraws) {
     startRun(run, Scenario::waitForKeys, 20, 70);
-    ASSERT_TRUE(readUntil(run, "Marlek needs 80x25; this terminal is 70x20."));
+    ASSERT_TRUE(readUntil(run, "Marlek needs a terminal of at least 80 columns and 25 rows; this one "
+                               "is 70x20. Make it larger to go on, or press Ctrl-C to leave."));
     EXPECT_EQ(run.output.find("ready"), std::string::npos);
+    // A key typed meanwhile is read and dropped: nobody saw what it would do.
+    send(run, "x");
     winsize size{};
     size.ws_row = 30;
     size.ws_col = 100;
@@ -296,6 +305,7 @@ TEST_F(TerminalTest, ASmallTerminalGetsANoticeAndAResizeRedraws) {
     send(run, "\r");
     finish(run);
     EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output.find(" 120"), std::string::npos) << "the dropped key was acted on";
 }
 
 TEST(TerminalWithoutTtyTest, StartFailsWhenInputIsNotATerminal) {

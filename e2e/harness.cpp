@@ -260,10 +260,10 @@ std::vector<std::string> childEnvironment(const std::string& dir, const SessionO
     std::vector<std::string> env = {
         "PATH=/usr/local/bin:/usr/bin:/bin",
         "HOME=" + dir,
-        "TERM=" + options.term,
         "LANG=C.UTF-8",
         "TZ=UTC",
     };
+    if (!options.term.empty()) env.push_back("TERM=" + options.term);
     if (!options.fakeTime.empty()) {
         env.push_back(std::string("LD_PRELOAD=") + fakeTimeLibrary);
         env.push_back("FAKETIME=" + options.fakeTime);

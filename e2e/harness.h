@@ -68,7 +68,7 @@ struct TempDir {
 struct SessionOptions {
     std::string program = MARLEK_BINARY;
     std::vector<std::string> arguments;
-    std::string term = "xterm-256color";
+    std::string term = "xterm-256color";  // empty: TERM is not set at all
     // The start of faketime's clock; it runs on from there.
     std::string fakeTime = "@1992-01-03 14:05:00";
     // More NAME=value settings for the program's environment.

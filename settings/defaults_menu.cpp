@@ -26,6 +26,7 @@ void drawMenu() {
 
     moveCursor(10, 16);
     setBright();
+    setMark(markBold);  // the option's letter, where there is no colour
     writeText(blanks(20) + "R");
     setForeground(color::yellow);
     writeText("ate Per Hour" + blanks(25));
@@ -36,6 +37,7 @@ void drawMenu() {
     moveCursor(18, 18);
     setForeground(color::red);
     setBright();
+    setMark(markBold);
     writeText(blanks(12) + "S");
     setForeground(color::yellow);
     writeText("tandard Surcharge Rate" + blanks(19));

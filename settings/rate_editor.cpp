@@ -23,6 +23,7 @@ constexpr Real smallestRate = 0.01;
 void showValue(Real value) {
     setBackground(color::black);
     setForeground(color::green);
+    setMark(markReverse);  // the field, where there is no colour
     moveCursor(38, 15);
     writeText(fixedForm(value, 5, 2));
 }
@@ -71,6 +72,7 @@ void editRate(RateChoice choice) {
 
     setBackground(color::black);
     setForeground(color::green);
+    setMark(markReverse);
     moveCursor(37, 15);
     writeText("$     ");
     showValue(value);
