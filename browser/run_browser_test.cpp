@@ -78,11 +78,10 @@ void paintBrowser(ExpectedScreen& e, const BrowserTable& table, int topIndex, co
     // The frame is painted by the drawing code itself on a scratch model:
     // its cells are checked cell by cell in the screen tests.
     resetScreen();
-    for (auto& row : screen().cells) row.fill(e.model.cells[0][0]);
+    const PictureCell& corner = e.cells[0][0];
+    fillLiveScreen(Cell{corner.ch, static_cast<std::uint8_t>(corner.fg), static_cast<std::uint8_t>(corner.bg)});
     drawBrowserFrame();
-    for (int row = 13; row <= 24; ++row)
-        for (int column = 1; column <= screenColumns; ++column)
-            e.model.cells[row - 1][column - 1] = cellAt(column, row);
+    paintFromLiveScreen(e, 13, 24);
     screen() = saved;
     paintList(e, table, topIndex, total);
 }

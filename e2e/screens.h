@@ -8,10 +8,10 @@
 
 #include "e2e/harness.h"
 
-// The main screen, cell by cell: the banner frame and its texts, the prompt
-// with the blank entry field, the legend, and the month total on row 18 when
-// `total` is not empty ("  19.20", the 7 columns after the "$"). The credit
-// lines on rows 10 and 11 are checked for place and colour only.
+// The main screen, cell by cell, against the picture the unit tests paint
+// too (testing/main_screen_picture.h): the month total on row 18 when
+// `total` is not empty ("  19.20", the 7 columns after the "$"); the credit
+// lines on rows 10 and 11 checked for place and colour only.
 // After the program has ended its screen stands `scrolled` rows higher: it
 // leaves the cursor on a line below the screen for the shell's prompt, and
 // on a terminal of 25 rows that scrolls once.
