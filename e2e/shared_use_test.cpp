@@ -82,7 +82,7 @@ TEST_F(SharedUse, BothRecordingAtOnceLoseNothing) {
     const std::vector<std::string> before = bigLogLines(5000);
     writeFileBytes(path("MARLEK.DAT"), joinedLines(before));
     ASSERT_NO_FATAL_FAILURE(startBoth());
-    constexpr int rounds = 15;
+    constexpr int rounds = 20;
     std::multiset<std::string> recorded;
     for (int round = 1; round <= rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
