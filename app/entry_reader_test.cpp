@@ -9,7 +9,7 @@
 
 #include "app/log_export.h"
 #include "app/log_report.h"
-#include "testing/scratch_directory.h"
+#include "testing/scratch_directory_test.h"
 
 namespace {
 
@@ -72,12 +72,7 @@ std::string reportFromTheFront(const CommandLine& line) {
     return std::string(written(out));
 }
 
-class EntryReaderTest : public testing::Test {
-protected:
-    void SetUp() override { enterScratchDirectory(scratch); }
-    void TearDown() override { leaveScratchDirectory(scratch); }
-    ScratchDirectory scratch;
-};
+class EntryReaderTest : public ScratchDirectoryTest {};
 
 TEST_F(EntryReaderTest, SubcommandsOverSeveralCoresWriteWhatReadingFromTheFrontGives) {
     putFile("MARLEK.DAT", longLog(40000));

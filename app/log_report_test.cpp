@@ -8,7 +8,7 @@
 #include "store/month_total.h"
 #include "store/number_forms.h"
 #include "store/recorder.h"
-#include "testing/scratch_directory.h"
+#include "testing/scratch_directory_test.h"
 
 namespace {
 
@@ -84,12 +84,7 @@ TEST(LogReport, ChartBars) {
     EXPECT_EQ(wide.substr(0, wide.find('\n')).size(), 7 + 1 + 66 * 3 + 1 + 5);
 }
 
-class LogReportLog : public testing::Test {
-protected:
-    void SetUp() override { enterScratchDirectory(scratch); }
-    void TearDown() override { leaveScratchDirectory(scratch); }
-    ScratchDirectory scratch;
-};
+class LogReportLog : public ScratchDirectoryTest {};
 
 // The report reads the log through the store and adds the same cents as the
 // main screen: the month's row is its total, for rates that round every way.

@@ -8,7 +8,7 @@
 
 #include "store/number_forms.h"
 #include "testing/example_log_entries.h"
-#include "testing/scratch_directory.h"
+#include "testing/scratch_directory_test.h"
 #include "store/text_file.h"
 
 namespace {
@@ -30,11 +30,8 @@ void expectSameEntry(const LogEntry& a, const LogEntry& b) {
     EXPECT_EQ(a.surchargeRate, b.surchargeRate);
 }
 
-class LogFileTest : public testing::Test {
+class LogFileTest : public ScratchDirectoryTest {
 protected:
-    void SetUp() override { enterScratchDirectory(scratch); }
-    void TearDown() override { leaveScratchDirectory(scratch); }
-
     std::vector<LogEntry> readAll(const std::string& bytes) {
         putFile("MARLEK.DAT", bytes);
         TextFile file;
@@ -55,8 +52,6 @@ protected:
         closeFile(file);
         return fileBytes("OUT.DAT");
     }
-
-    ScratchDirectory scratch;
 };
 
 TEST(LogPaths, DirectoryTextIsPutVerbatimInFront) {

@@ -9,7 +9,7 @@
 #include "store/file_system.h"
 #include "store/text_file.h"
 #include "testing/example_log_entries.h"
-#include "testing/scratch_directory.h"
+#include "testing/scratch_directory_test.h"
 
 namespace {
 
@@ -74,12 +74,7 @@ std::string days(int first, int count, const char* month = "JAN") {
     return bytes;
 }
 
-class LogMergeTest : public testing::Test {
-protected:
-    void SetUp() override { enterScratchDirectory(scratch); }
-    void TearDown() override { leaveScratchDirectory(scratch); }
-    ScratchDirectory scratch;
-};
+class LogMergeTest : public ScratchDirectoryTest {};
 
 TEST_F(LogMergeTest, GivesTheBytesAndTotalOfTheMergeFromTheFront) {
     struct Case {

@@ -8,7 +8,7 @@
 #include "store/charges.h"
 #include "store/month_total.h"
 #include "store/text_file.h"
-#include "testing/scratch_directory.h"
+#include "testing/scratch_directory_test.h"
 
 namespace {
 
@@ -70,12 +70,7 @@ std::vector<LogEntry> readInParts(std::int64_t partBytes, unsigned cores = 4) {
 // Part sizes from one byte (every line cut across parts) to the default.
 const std::int64_t partSizes[] = {1, 2, 7, 61, 62, 1000, 0};
 
-class LogScanTest : public testing::Test {
-protected:
-    void SetUp() override { enterScratchDirectory(scratch); }
-    void TearDown() override { leaveScratchDirectory(scratch); }
-    ScratchDirectory scratch;
-};
+class LogScanTest : public ScratchDirectoryTest {};
 
 TEST_F(LogScanTest, ReadsEveryLogAsTheReaderFromTheFront) {
     const std::string longLine = "FRIJAN14 5 3 1992 1 30 12.5 0.3" + std::string(100000, ' ') + "extra\r\n";

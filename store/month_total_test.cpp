@@ -5,23 +5,18 @@
 #include <string>
 
 #include "store/number_forms.h"
-#include "testing/scratch_directory.h"
+#include "testing/scratch_directory_test.h"
 
 namespace {
 
-class MonthTotalTest : public testing::Test {
+class MonthTotalTest : public ScratchDirectoryTest {
 protected:
-    void SetUp() override { enterScratchDirectory(scratch); }
-    void TearDown() override { leaveScratchDirectory(scratch); }
-
     std::string totalOf(const std::string& log, const char* month = "JAN", std::uint16_t year = 1992) {
         putFile("MARLEK.DAT", log);
         Real total = -1;
         computeMonthTotal(total, month, year);
         return moneyForm(total);
     }
-
-    ScratchDirectory scratch;
 };
 
 std::string line(const std::string& weekdayAndMonth, int day, int year, int hours, int minutes,
