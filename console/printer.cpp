@@ -16,7 +16,9 @@ constexpr const char* printLocation = "print LPT1";
 
 int printerFd = -1;
 
-[[noreturn]] void failPrint(int error) { runtimeError(osErrorNumber(error, printerName), printLocation); }
+[[noreturn]] void failPrint(int error) {
+    runtimeError(osErrorNumber(error, printerName), printLocation);
+}
 
 void openDevice() {
     // A reader that leaves must give a write error, not a silent death.

@@ -4,11 +4,11 @@
 
 #include <fcntl.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "testing/case_names.h"
 #include "testing/scratch_directory.h"
@@ -34,7 +34,8 @@ std::string deviceBytes(const char* name) {
     if (fd < 0) return "<missing>";
     char buffer[4096];
     ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, static_cast<std::size_t>(n));
     ::close(fd);
     return bytes;
 }
@@ -97,7 +98,6 @@ struct FailureCase {
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
-
 class PrinterFailureTest : public PrinterTest, public testing::WithParamInterface<FailureCase> {};
 
 // Root may write any file: the read-only case drops to user nobody in the
@@ -109,9 +109,7 @@ void becomeNobodyIfRoot(bool wanted = true) {
 TEST_P(PrinterFailureTest, AFailedPrintEndsTheProgramWithWhatHappened) {
     const FailureCase& c = GetParam();
     switch (c.device) {
-        case Device::fifoWithoutReader:
-            ASSERT_EQ(::mkfifo("LPT1", 0644), 0);
-            break;
+        case Device::fifoWithoutReader: ASSERT_EQ(::mkfifo("LPT1", 0644), 0); break;
         case Device::readerGone: {
             ASSERT_EQ(::mkfifo("LPT1", 0644), 0);
             const int reader = ::open("LPT1", O_RDONLY | O_NONBLOCK);
@@ -120,12 +118,8 @@ TEST_P(PrinterFailureTest, AFailedPrintEndsTheProgramWithWhatHappened) {
             ::close(reader);
             break;
         }
-        case Device::fullDevice:
-            ASSERT_EQ(::symlink("/dev/full", "LPT1"), 0);
-            break;
-        case Device::directory:
-            ASSERT_EQ(::mkdir("LPT1", 0755), 0);
-            break;
+        case Device::fullDevice: ASSERT_EQ(::symlink("/dev/full", "LPT1"), 0); break;
+        case Device::directory: ASSERT_EQ(::mkdir("LPT1", 0755), 0); break;
         case Device::readOnlyFile:
             putFile("LPT1", "");
             ASSERT_EQ(::chmod("LPT1", 0444), 0);
@@ -142,7 +136,8 @@ TEST_P(PrinterFailureTest, AFailedPrintEndsTheProgramWithWhatHappened) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, PrinterFailureTest,
-                         testing::Values(FailureCase{"FifoWithoutReader", Device::fifoWithoutReader, 152},
+                         testing::Values(FailureCase{"FifoWithoutReader", Device::fifoWithoutReader,
+                                                     152},
                                          FailureCase{"ReaderGone", Device::readerGone, 160},
                                          FailureCase{"FullDevice", Device::fullDevice, 101},
                                          FailureCase{"Directory", Device::directory, 5},
@@ -155,7 +150,8 @@ TEST_F(PrinterTest, TheReadOnlyRowFailsForTheModeAlone) {
     putFile("LPT1", "");
     ASSERT_EQ(::chmod("LPT1", 0666), 0);
     ASSERT_EQ(::chmod(".", 0711), 0);
-    EXPECT_EXIT((becomeNobodyIfRoot(), printText("x"), std::exit(0)), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT((becomeNobodyIfRoot(), printText("x"), std::exit(0)), testing::ExitedWithCode(0),
+                "");
     EXPECT_EQ(deviceBytes("LPT1"), "x");
 }
 

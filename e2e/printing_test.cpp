@@ -19,6 +19,7 @@
 
 #include "e2e/harness.h"
 #include "e2e/screens.h"
+#include "testing/case_names.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ std::string listingOf(int count) {
         const int minutes = (i - 1) % 59 + 1;
         const int cents = (minutes * 1280 + 30) / 60;  // 12.80 an hour, to the cent
         char row[64];
-        std::snprintf(row, sizeof row, " 09:00a   THU 02 JAN 92   00:%02d   $ %3d.%02d \r\n", minutes,
-                      cents / 100, cents % 100);
+        std::snprintf(row, sizeof row, " 09:00a   THU 02 JAN 92   00:%02d   $ %3d.%02d \r\n",
+                      minutes, cents / 100, cents % 100);
         out += row;
     }
     return out + "\r\n";
@@ -71,15 +72,17 @@ std::string screenText(const Session& s) {
 testing::AssertionResult endedWithTerminalBack(Session& s, int status, const std::string& line) {
     if (!waitForExit(s)) return testing::AssertionFailure() << "the program did not end";
     if (exitStatus(s) != status)
-        return testing::AssertionFailure() << "exit status " << exitStatus(s) << ", expected " << status
-                                           << "\n" << screenDump(s);
+        return testing::AssertionFailure()
+               << "exit status " << exitStatus(s) << ", expected " << status << "\n"
+               << screenDump(s);
     if (screenText(s).find(line) == std::string::npos)
-        return testing::AssertionFailure() << "no \"" << line << "\" on the screen\n" << screenDump(s);
+        return testing::AssertionFailure() << "no \"" << line << "\" on the screen\n"
+                                           << screenDump(s);
     const TerminalState t = terminalState(s);
     if (!t.modesAsFound || !t.cursorVisible || !t.autowrap || !t.penReset)
-        return testing::AssertionFailure() << "terminal not given back: modes " << t.modesAsFound
-                                           << ", cursor " << t.cursorVisible << ", autowrap "
-                                           << t.autowrap << ", pen " << t.penReset;
+        return testing::AssertionFailure()
+               << "terminal not given back: modes " << t.modesAsFound << ", cursor "
+               << t.cursorVisible << ", autowrap " << t.autowrap << ", pen " << t.penReset;
     return testing::AssertionSuccess();
 }
 
@@ -88,12 +91,16 @@ struct Printing : testing::Test {
     Session s;
     std::string path(const char* name) const { return dir.path + "/" + name; }
 
-    // The log written, LPT1 made a FIFO, Marlek started and the browser open.
-    void openBrowserOnFifo(int entries) {
+    // The log written, Marlek started and the browser open.
+    void openBrowser(int entries) {
         writeFileBytes(path("MARLEK.DAT"), logOf(entries));
-        ASSERT_EQ(::mkfifo(path("LPT1").c_str(), 0600), 0);
         ASSERT_TRUE(startSession(s, dir.path));
         ASSERT_TRUE(typeKeys(s, key::f1));
+    }
+    // The same with LPT1 a FIFO.
+    void openBrowserOnFifo(int entries) {
+        ASSERT_EQ(::mkfifo(path("LPT1").c_str(), 0600), 0);
+        openBrowser(entries);
     }
 };
 
@@ -133,7 +140,8 @@ bool readerWaiting(pid_t group) {
         if (close == std::string::npos) continue;
         char state = 0;
         long parent = 0, pgrp = 0;
-        if (std::sscanf(line.c_str() + close + 1, " %c %ld %ld", &state, &parent, &pgrp) != 3) continue;
+        if (std::sscanf(line.c_str() + close + 1, " %c %ld %ld", &state, &parent, &pgrp) != 3)
+            continue;
         if (pgrp != group) continue;
         std::ifstream wchan(entry.path() / "wchan");
         std::string where;
@@ -196,13 +204,39 @@ TEST_F(Printing, TheReadmeSpoolerLoopGetsOneJobAPrint) {
     EXPECT_EQ(exitStatus(s), 0);
 }
 
-TEST_F(Printing, NoReaderEndsWithDeviceNotReady) {
-    ASSERT_NO_FATAL_FAILURE(openBrowserOnFifo(8));
-    sendKeys(s, "P");  // returns at once: the open does not wait for a reader
-    EXPECT_TRUE(endedWithTerminalBack(s, 152, "Runtime error 152 at print LPT1."));
+// What LPT1 may be that no print reaches, and the error each ends with.
+enum class Device { fifoWithoutReader, fullDevice, directory };
+
+struct DeviceCase {
+    const char* name;
+    Device device;
+    int status;
+};
+
+class PrintingToABadDevice : public Printing, public testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(PrintingToABadDevice, EndsWithItsErrorAndTheTerminalBack) {
+    const DeviceCase& c = GetParam();
+    switch (c.device) {
+        case Device::fifoWithoutReader: ASSERT_EQ(::mkfifo(path("LPT1").c_str(), 0600), 0); break;
+        case Device::fullDevice: ASSERT_EQ(::symlink("/dev/full", path("LPT1").c_str()), 0); break;
+        case Device::directory: ASSERT_EQ(::mkdir(path("LPT1").c_str(), 0755), 0); break;
+    }
+    ASSERT_NO_FATAL_FAILURE(openBrowser(8));
+    sendKeys(s, "P");  // the open does not wait for a reader
+    char line[48];
+    std::snprintf(line, sizeof line, "Runtime error %03d at print LPT1.", c.status);
+    EXPECT_TRUE(endedWithTerminalBack(s, c.status, line));
     EXPECT_EQ(readFileBytes(path("MARLEK.DAT")), logOf(8));
     EXPECT_EQ(directoryNames(dir.path), (std::vector<std::string>{"LPT1", "MARLEK.DAT"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, PrintingToABadDevice,
+    testing::Values(DeviceCase{"a FIFO nobody reads: not ready", Device::fifoWithoutReader, 152},
+                    DeviceCase{"a full device", Device::fullDevice, 101},
+                    DeviceCase{"a directory: access denied", Device::directory, 5}),
+    CaseName{});
 
 TEST_F(Printing, AReaderThatGoesAwayMidPrintEndsWithAWriteFault) {
     // 400 rows, about 18 KB, through a pipe cut down to one page: the
