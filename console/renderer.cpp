@@ -137,8 +137,17 @@ std::string shortestMove(const Writer& w, int column, int row, bool cellsMayGo) 
     const TerminalPicture& t = w.terminal;
     std::string best = absoluteMove(column, row);
     if (t.row == 0 || t.column == 0) return best;
-    auto consider = [&best](std::string candidate) {
-        if (candidate.size() < best.size()) best = std::move(candidate);
+    // What a move costs on the line: a line feed the line discipline turns
+    // into CR LF is two bytes there.
+    const bool lineFeedReturns = w.options.lineFeedReturns;
+    auto cost = [lineFeedReturns](const std::string& bytes) {
+        std::size_t n = bytes.size();
+        if (lineFeedReturns)
+            for (char c : bytes) n += c == '\n' ? 1 : 0;
+        return n;
+    };
+    auto consider = [&best, &cost](std::string candidate) {
+        if (cost(candidate) < cost(best)) best = std::move(candidate);
     };
     if (t.row == row) {
         consider(alongRow(t.column, column));
@@ -151,7 +160,7 @@ std::string shortestMove(const Writer& w, int column, int row, bool cellsMayGo) 
     consider(vertical + alongRow(t.column, column));
     // A line end goes to the first column of the next row; never from the
     // bottom row, where it would scroll.
-    if (row == t.row + 1) consider("\r\n" + alongRow(1, column));
+    if (row == t.row + 1) consider((lineFeedReturns ? "\n" : "\r\n") + alongRow(1, column));
     return best;
 }
 

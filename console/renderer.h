@@ -35,6 +35,9 @@ struct RenderOptions {
     std::string lineDrawingOn = "\x1b(0";
     std::string lineDrawingOff = "\x1b(B";
     std::array<char, 128> lineDrawingLetters = decLineDrawingLetters();
+    // The line discipline turns a line feed into CR LF (ONLCR), so a line
+    // end goes as LF alone.
+    bool lineFeedReturns = false;
 
     // Every DEC line-drawing letter as itself, as xterm and libvterm take them.
     static std::array<char, 128> decLineDrawingLetters();

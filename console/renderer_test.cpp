@@ -442,6 +442,7 @@ TEST_F(RendererBytesTest, CursorMovesTakeTheShortestForm) {
         {50, 16, 1, 1, "\x1b[H"},         {50, 16, 1, 5, "\x1b[5H"},
         {70, 3, 7, 20, "\x1b[20;7H"},
     };
+
     for (const Case& c : cases) {
         before.column = c.fromColumn;
         before.row = c.fromRow;
@@ -450,6 +451,13 @@ TEST_F(RendererBytesTest, CursorMovesTakeTheShortestForm) {
         EXPECT_EQ(renderDiff(before, after, options), c.bytes)
             << c.fromColumn << "," << c.fromRow << " to " << c.toColumn << "," << c.toRow;
     }
+    // Where the line discipline adds the CR, the line feed goes alone.
+    options.lineFeedReturns = true;
+    before.column = 50;
+    before.row = 16;
+    after.column = 3;
+    after.row = 17;
+    EXPECT_EQ(renderDiff(before, after, options), "\n\x1b[2C");
 }
 
 TEST_F(RendererBytesTest, BoxPiecesGoThroughTheLineDrawingSetWithoutUtf8) {

@@ -275,6 +275,8 @@ bool startTerminal() {
     if (tty.traits.render.characterSet == CharacterSet::lineDrawing)
         tty.lineDrawingOff = tty.traits.render.lineDrawingOff;
     if (::tcgetattr(inputFd, &tty.foundModes) != 0) return false;
+    tty.traits.render.lineFeedReturns =
+        (tty.foundModes.c_oflag & OPOST) != 0 && (tty.foundModes.c_oflag & ONLCR) != 0;
     if (::pipe2(tty.wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
 
     tty.rawModes = tty.foundModes;

@@ -205,9 +205,9 @@ TEST_F(TerminalTest, CtrlCAtAKeyWaitShowsCaretCAndEndsWith255) {
     finish(run);
     EXPECT_EQ(run.status, 255);
     // "^C" at the cursor in the colours in force, then the line ended.
-    // The pen is already yellow: only the blue goes before "^C", and the
-    // line end comes back from the pty as CR CR LF.
-    EXPECT_NE(run.output.find("\x1b[44m^C\r\r\n"), std::string::npos);
+    // The pen is already yellow: only the blue goes before "^C"; the line
+    // end goes as a line feed, which the pty's ONLCR makes CR LF.
+    EXPECT_NE(run.output.find("\x1b[44m^C\r\n"), std::string::npos);
     EXPECT_TRUE(endsWithRestore(run.output));
     const termios left = modesLeft();
     EXPECT_NE(left.c_lflag & ICANON, 0u);

@@ -54,7 +54,7 @@ TEST(TerminalBytes, ADownInTheBrowserSendsOnlyWhatChanged) {
     // and in the rows below only the hour, the hours on line and the cost
     // differ from the entry before; the date, the same in every row, stays.
     EXPECT_EQ(down.find("THU"), down.rfind("THU")) << testing::PrintToString(down);
-    EXPECT_LE(down.size(), 172u) << testing::PrintToString(down);
+    EXPECT_LE(down.size(), 168u) << testing::PrintToString(down);
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 
 #include "console/os_errors.h"
 #include "console/program_end.h"
-#include "console/terminal.h"
 #include "store/file_faults.h"
 
 namespace {
