@@ -168,6 +168,28 @@ TEST_F(ScreenTest, ColoursKeepToTheirRanges) {
     EXPECT_EQ(screen().fg, 12);
 }
 
+// A mark lasts for the text it was set for: until the next colour is set.
+// It scrolls with its row, and the cells keep their colours whatever mark.
+TEST_F(ScreenTest, MarksGoWithTheTextAndEndAtTheNextColour) {
+    setForeground(14);
+    setMark(markReverse);
+    moveCursor(1, 25);
+    writeText("ab");
+    setForeground(2);
+    writeText("c");
+    EXPECT_EQ(screen().marks[24][0], markReverse);
+    EXPECT_EQ(screen().marks[24][1], markReverse);
+    EXPECT_EQ(screen().marks[24][2], markNone);
+    EXPECT_EQ(cellAt(1, 25), (Cell{'a', 14, 0}));
+    setMark(markBold);
+    endLine();  // scrolls: the row moves up with its marks, the new one bold
+    EXPECT_EQ(screen().marks[23][0], markReverse);
+    EXPECT_EQ(screen().marks[24][0], markBold);
+    setBackground(1);
+    clearScreen();
+    EXPECT_EQ(screen().marks[23][0], markNone);
+}
+
 TEST_F(ScreenTest, RowTextGivesTheCodePageCodes) {
     moveCursor(1, 2);
     writeText("\xc9\xcd\xbb");

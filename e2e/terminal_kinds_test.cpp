@@ -179,6 +179,19 @@ TEST_F(NoColor, TheBrowsersCursorRowAndSelectionAreInReverseVideo) {
     ASSERT_TRUE(typeKeys(s, "N"));
 }
 
+TEST_F(NoColor, TheDefaultsMenuShowsItsOptionsLettersBold) {
+    ASSERT_TRUE(typeKeys(s, key::f2));
+    EXPECT_EQ(textAt(s, 30, 16, 13), "Rate Per Hour");
+    EXPECT_TRUE(cellAt(s, 30, 16).bold);
+    EXPECT_FALSE(cellAt(s, 31, 16).bold);
+    EXPECT_EQ(textAt(s, 30, 18, 1), "S");
+    EXPECT_TRUE(cellAt(s, 30, 18).bold);
+    // The rate being edited is a field: reverse video.
+    ASSERT_TRUE(typeKeys(s, "R"));
+    EXPECT_EQ(textAt(s, 37, 15, 6), "$12.50");
+    EXPECT_TRUE(cellAt(s, 40, 15).reverse);
+}
+
 // Where the program cannot draw at all it says so on one line and ends with
 // status 1, touching nothing and sending no control sequence.
 TEST(TerminalThatCannotPlaceTheCursor, IsRefusedWithOneLine) {
