@@ -1,0 +1,112 @@
+// The log read over several threads in parts of whole lines against the
+// reader from the front, on any bytes: the same entries, bit for bit, up to
+// the end of the log (or its Ctrl-Z), and the same error at the same place
+// when a line is bad, however small the parts are cut.
+
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "store/log_file.h"
+#include "store/log_scan.h"
+#include "store/text_file.h"
+
+namespace {
+
+struct Reading {
+    std::vector<LogEntry> entries;
+    bool failed = false;
+    FuzzRuntimeError failure;
+};
+
+Reading readFromTheFront(const std::string& name) {
+    Reading reading;
+    OpenDescriptors before;
+    noteOpenDescriptors(before);
+    try {
+        TextFile file;
+        openForReading(file, name);
+        LogEntry entry;
+        while (readLogLine(file, entry)) reading.entries.push_back(entry);
+        closeFile(file);
+    } catch (const FuzzRuntimeError& failure) {
+        closeDescriptorsOpenedSince(before);
+        reading.failed = true;
+        reading.failure = failure;
+    }
+    return reading;
+}
+
+// The entries of the parts that count, in log order; a bad line comes back
+// as the failure partsInLog ends the program with.
+Reading readInParts(const std::string& name, std::int64_t partBytes) {
+    Reading reading;
+    OpenDescriptors before;
+    noteOpenDescriptors(before);
+    LogView view;
+    try {
+        openLogView(view, name, 3, partBytes);
+        std::vector<std::vector<LogEntry>> found(view.parts.size());
+        forEachPart(view, [&](std::size_t index) {
+            LogEntry entry;
+            while (readPartEntry(view.parts[index], entry)) found[index].push_back(entry);
+        });
+        const std::size_t counted = partsInLog(view);
+        for (std::size_t i = 0; i < counted; ++i)
+            reading.entries.insert(reading.entries.end(), found[i].begin(), found[i].end());
+        closeLogView(view);
+    } catch (const FuzzRuntimeError& failure) {
+        closeDescriptorsOpenedSince(before);
+        reading.failed = true;
+        reading.failure = failure;
+    }
+    return reading;
+}
+
+bool sameBits(Real a, Real b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+bool sameEntry(const LogEntry& a, const LogEntry& b) {
+    return a.weekdayName == b.weekdayName && a.monthName == b.monthName && a.hour == b.hour &&
+           a.minute == b.minute && a.day == b.day && a.year == b.year &&
+           a.hoursOnLine == b.hoursOnLine && a.minutesOnLine == b.minutesOnLine &&
+           sameBits(a.hourlyRate, b.hourlyRate) && sameBits(a.surchargeRate, b.surchargeRate);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    enterFuzzDirectory();
+    putFuzzFile("INPUT.DAT", std::string_view(reinterpret_cast<const char*>(data), size));
+    const Reading front = readFromTheFront("INPUT.DAT");
+    // From one byte a part, where every line is cut across parts, up to the
+    // default size, where a small log is one part.
+    for (std::int64_t partBytes :
+         {std::int64_t{1}, std::int64_t{7}, std::int64_t{64}, std::int64_t{0}}) {
+        const Reading parts = readInParts("INPUT.DAT", partBytes);
+        const std::string context = " (parts of " + std::to_string(partBytes) + " bytes)";
+        if (parts.failed != front.failed)
+            propertyFailed(std::string(parts.failed ? "only the parts failed"
+                                                    : "only the reader from the front failed") +
+                           context);
+        if (parts.failed && (parts.failure.errorNumber != front.failure.errorNumber ||
+                             parts.failure.location != front.failure.location))
+            propertyFailed("the parts fail with " + std::to_string(parts.failure.errorNumber) +
+                           " at " + parts.failure.location + ", the reader from the front with " +
+                           std::to_string(front.failure.errorNumber) + " at " +
+                           front.failure.location + context);
+        if (parts.failed) continue;
+        if (parts.entries.size() != front.entries.size())
+            propertyFailed("the parts give " + std::to_string(parts.entries.size()) +
+                           " entries, the reader from the front " +
+                           std::to_string(front.entries.size()) + context);
+        for (std::size_t i = 0; i < parts.entries.size(); ++i)
+            if (!sameEntry(parts.entries[i], front.entries[i]))
+                propertyFailed("entry " + std::to_string(i + 1) + " differs" + context);
+    }
+    return 0;
+}
