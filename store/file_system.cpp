@@ -75,10 +75,10 @@ ssize_t sysWrite(int fd, const char* data, std::size_t size) {
     return put;
 }
 
-ssize_t sysCopyFileRange(int from, off_t& offset, int to, std::size_t length) {
+ssize_t sysPwrite(int fd, const char* data, std::size_t size, off_t offset) {
     if (faultDue()) return -1;
     ssize_t put;
-    do put = ::copy_file_range(from, &offset, to, nullptr, length, 0);
+    do put = ::pwrite(fd, data, size, offset);
     while (put < 0 && errno == EINTR);
     return put;
 }
@@ -253,30 +253,25 @@ void closeDescriptor(int fd, std::string_view name, const std::string& path) {
     if (sysClose(fd) != 0) failSystemCall(errno, "closeFile", name, path);
 }
 
-void copyFileBytes(int fromFd, std::int64_t offset, std::int64_t length, std::string_view fromName, int toFd,
-                   std::string_view name, const std::string& path) {
-    off_t at = static_cast<off_t>(offset);
-    std::int64_t left = length;
-    while (left > 0) {
-        ssize_t put = sysCopyFileRange(fromFd, at, toFd, static_cast<std::size_t>(left));
-        if (put < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) break;
+void writeBytesAt(int fd, std::string_view bytes, std::int64_t offset, std::string_view name, const std::string& path) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t put = sysPwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
         if (put < 0) failSystemCall(errno, "write", name, path);
-        if (put == 0) failFileOperation(100, "read", fromName);
-        left -= put;
+        if (put == 0) failFileOperation(101, "write", name);
+        done += static_cast<std::size_t>(put);
     }
-    // A file system that copies nothing in the kernel: through a buffer.
-    std::string block;
-    while (left > 0) {
-        block.resize(static_cast<std::size_t>(left < (1 << 20) ? left : (1 << 20)));
-        ssize_t got;
-        do got = ::pread(fromFd, block.data(), block.size(), at);
-        while (got < 0 && errno == EINTR);
-        if (got < 0) failSystemCall(errno, "read", fromName, std::string(fromName));
-        if (got == 0) failFileOperation(100, "read", fromName);
-        writeBytes(toFd, std::string_view(block.data(), static_cast<std::size_t>(got)), name, path);
-        at += got;
-        left -= got;
-    }
+}
+
+void cutToLength(int fd, std::int64_t length, std::string_view name, const std::string& path) {
+    int result;
+    do result = ::ftruncate(fd, static_cast<off_t>(length));
+    while (result < 0 && errno == EINTR);
+    if (result < 0) failSystemCall(errno, "write", name, path);
+}
+
+void moveToOffset(int fd, std::int64_t offset, std::string_view name, const std::string& path) {
+    if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) failSystemCall(errno, "write", name, path);
 }
 
 void eraseFile(std::string_view name) {

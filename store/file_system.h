@@ -43,13 +43,12 @@ std::size_t readBytes(int fd, char* data, std::size_t size, std::string_view nam
 // The one write loop: every byte is written or the program ends.
 void writeBytes(int fd, std::string_view bytes, std::string_view name, const std::string& path);
 void closeDescriptor(int fd, std::string_view name, const std::string& path);
-// Appends length bytes of the file open in fromFd, from offset on, to the
-// file open in toFd (name and path), copied inside the kernel where the file
-// system can. A failure is the write's; a source that ends short is error
-// 100 at fromName, read behind the program's back.
-void copyFileBytes(int fromFd, std::int64_t offset, std::int64_t length, std::string_view fromName, int toFd,
-                   std::string_view name, const std::string& path);
-
+// Writes bytes at offset of the file open in fd, as writeBytes does.
+void writeBytesAt(int fd, std::string_view bytes, std::int64_t offset, std::string_view name, const std::string& path);
+// Cuts the file open in fd to length bytes.
+void cutToLength(int fd, std::int64_t length, std::string_view name, const std::string& path);
+// Puts the file open in fd at offset, for the writes that follow.
+void moveToOffset(int fd, std::int64_t offset, std::string_view name, const std::string& path);
 void eraseFile(std::string_view name);
 // Gives a file a new name; it never replaces another file (error 5).
 void renameFile(std::string_view oldName, std::string_view newName);

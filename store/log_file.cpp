@@ -389,6 +389,13 @@ void writeLogLine(TextFile& file, const LogEntry& entry) {
     writeText(file, std::string_view(line, static_cast<std::size_t>(at - line)));
 }
 
+std::string logLineText(const LogEntry& entry) {
+    std::string text = entry.weekdayName + entry.monthName;
+    char rest[lineRestRoom];
+    text.append(rest, static_cast<std::size_t>(putLineRest(rest, entry) - rest));
+    return text;
+}
+
 bool inWritersForm(std::string_view line, const LogEntry& entry) {
     // Names of three letters stand as they are; only the rest is compared.
     if (entry.weekdayName.size() != 3 || entry.monthName.size() != 3 || line.size() < 6 + 2) return false;

@@ -48,6 +48,8 @@ LogRead readLogEntry(TextFile& file, LogEntry& entry, LogLineFault& fault);
 long lineOfEntry(std::string_view path, long entryNumber);
 // Writes entry as one line, CR LF at its end.
 void writeLogLine(TextFile& file, const LogEntry& entry);
+// The bytes writeLogLine writes for entry.
+std::string logLineText(const LogEntry& entry);
 // True when line (its line end included) is exactly what writeLogLine writes
 // for entry, its names three characters each: a rewrite may copy it as bytes.
 bool inWritersForm(std::string_view line, const LogEntry& entry);

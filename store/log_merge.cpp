@@ -1,8 +1,13 @@
 #include "store/log_merge.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "store/charges.h"
 #include "store/file_system.h"
@@ -36,14 +41,6 @@ struct WaitingLine {
     std::int64_t start = 0;
 };
 
-struct MergePart {
-    std::vector<Piece> pieces;
-    std::vector<LogEntry> rewrites;
-    std::vector<MonthLine> monthLines;
-    std::vector<WaitingLine> waiting;
-    std::int64_t firstLater = -1;  // where the first line later than the new entry starts
-    int lastMonth = 0;             // the month the part's lines leave for the next, 0 for none
-};
 
 bool sameName(const std::string& name, const std::string& wanted) {
     if (name.size() == 3 && wanted.size() == 3)
@@ -51,7 +48,66 @@ bool sameName(const std::string& name, const std::string& wanted) {
     return name == wanted;
 }
 
-void readPart(LogPart& part, MergePart& merge, const LogEntry& newEntry, Real newKey) {
+// A stretch of the new log with its place in it: bytes of the old log, or a
+// text (the new line, a line written anew).
+struct Stretch {
+    std::int64_t at = 0;  // in the new log
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+    std::string text;
+};
+
+// The old log's bytes are copied in pieces of this size, each by whichever
+// thread is free.
+constexpr std::int64_t copyPiece = 1 << 20;
+
+struct CopyJob {
+    std::int64_t at = 0;
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+};
+
+// What a copying thread met: the errno of a failed read or write, 0 for none.
+struct alignas(64) CopyTrouble {
+    int readError = 0;
+    int writeError = 0;
+};
+
+struct MergePart {
+    std::vector<Piece> pieces;
+    std::vector<LogEntry> rewrites;
+    std::vector<MonthLine> monthLines;
+    std::vector<WaitingLine> waiting;
+    std::int64_t firstLater = -1;  // where the first line later than the new entry starts
+    int lastMonth = 0;             // the month the part's lines leave for the next, 0 for none
+    CopyTrouble trouble;           // of writing the part's runs to their places at once
+};
+
+void copyJob(const CopyJob& job, int from, int to, std::string& buffer, CopyTrouble& trouble) {
+    buffer.resize(static_cast<std::size_t>(copyPiece));
+    std::int64_t done = 0;
+    const std::int64_t length = job.to - job.from;
+    while (done < length) {
+        ssize_t got = ::pread(from, buffer.data(), static_cast<std::size_t>(length - done), job.from + done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            trouble.readError = got < 0 ? errno : EIO;  // the log was cut short behind us
+            return;
+        }
+        for (ssize_t put = 0; put < got;) {
+            ssize_t wrote = ::pwrite(to, buffer.data() + put, static_cast<std::size_t>(got - put), job.at + done + put);
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) {
+                trouble.writeError = wrote < 0 ? errno : ENOSPC;
+                return;
+            }
+            put += wrote;
+        }
+        done += got;
+    }
+}
+
+void readPart(LogPart& part, MergePart& merge, const LogEntry& newEntry, Real newKey, int logFd, int sortedFd) {
     LogEntry line;
     int month = 0;
     while (readPartEntry(part, line)) {
@@ -78,18 +134,59 @@ void readPart(LogPart& part, MergePart& merge, const LogEntry& newEntry, Real ne
             merge.firstLater = start;
     }
     merge.lastMonth = month;
+    // Most recordings keep every old line where it stands, the new one going
+    // at the end: the part's runs are written to their places in the new
+    // log at once, while other parts are still being read. writeStretches
+    // skips what is in place and writes over what is not.
+    if (part.failedError != 0 || part.readError != 0) return;
+    std::string buffer;
+    for (const Piece& piece : merge.pieces) {
+        if (piece.rewrite >= 0) continue;
+        for (std::int64_t from = piece.from; from < piece.to; from += copyPiece) {
+            copyJob({from, from, from + copyPiece < piece.to ? from + copyPiece : piece.to}, logFd, sortedFd, buffer,
+                    merge.trouble);
+            if (merge.trouble.readError != 0 || merge.trouble.writeError != 0) return;
+        }
+    }
 }
 
-// The log's buffered bytes go out before bytes copied behind them.
-void flushWritten(TextFile& sorted) {
-    writeBytes(sorted.fd, sorted.buffer, sorted.name, sorted.path);
-    sorted.buffer.clear();
-}
-
-void copyRun(TextFile& sorted, const LogView& view, std::int64_t from, std::int64_t to) {
-    if (to <= from) return;
-    flushWritten(sorted);
-    copyFileBytes(view.fd, from, to - from, view.name, sorted.fd, sorted.name, sorted.path);
+// Writes the stretches to sorted, the old log's bytes over several cores,
+// and leaves sorted at the end of them.
+void writeStretches(const std::vector<Stretch>& stretches, const LogView& view, TextFile& sorted) {
+    std::vector<CopyJob> jobs;
+    std::int64_t end = 0;
+    for (const Stretch& stretch : stretches) {
+        if (!stretch.text.empty()) {
+            writeBytesAt(sorted.fd, stretch.text, stretch.at, sorted.name, sorted.path);
+        } else if (stretch.at != stretch.from) {
+            for (std::int64_t from = stretch.from; from < stretch.to; from += copyPiece)
+                jobs.push_back({stretch.at + (from - stretch.from), from,
+                                from + copyPiece < stretch.to ? from + copyPiece : stretch.to});
+        }
+        end = stretch.at + static_cast<std::int64_t>(stretch.text.size()) + (stretch.to - stretch.from);
+    }
+    const unsigned threads = jobs.size() < view.threads ? static_cast<unsigned>(jobs.size()) : view.threads;
+    std::vector<CopyTrouble> troubles(threads > 0 ? threads : 1);
+    std::atomic<std::size_t> next{0};
+    auto copyJobs = [&](unsigned thread) {
+        std::string buffer;
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < jobs.size();) {
+            copyJob(jobs[i], view.fd, sorted.fd, buffer, troubles[thread]);
+            if (troubles[thread].readError != 0 || troubles[thread].writeError != 0) return;
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(copyJobs, i);
+    copyJobs(0);
+    for (std::thread& helper : helpers) helper.join();
+    for (const CopyTrouble& trouble : troubles) {
+        if (trouble.readError != 0) failSystemCall(trouble.readError, "read", view.name, view.name);
+        if (trouble.writeError != 0) failSystemCall(trouble.writeError, "write", sorted.name, sorted.path);
+    }
+    // Bytes written at once past the new log's end (lines after a Ctrl-Z,
+    // blank lines left out) go.
+    cutToLength(sorted.fd, end, sorted.name, sorted.path);
+    moveToOffset(sorted.fd, end, sorted.name, sorted.path);
 }
 
 }  // namespace
@@ -104,7 +201,9 @@ void mergeIntoLog(TextFile& log, TextFile& sorted, const LogEntry& newEntry, Rea
     monthTotal = roundToCents(entryCharge(newEntry));
 
     std::vector<MergePart> merges(view.parts.size());
-    forEachPart(view, [&](std::size_t index) { readPart(view.parts[index], merges[index], newEntry, newKey); });
+    forEachPart(view, [&](std::size_t index) {
+        readPart(view.parts[index], merges[index], newEntry, newKey, view.fd, sorted.fd);
+    });
 
     // The total, in log order up to the first bad line: each line of the
     // month adds its two products one after the other, rounded after every
@@ -120,6 +219,11 @@ void mergeIntoLog(TextFile& log, TextFile& sorted, const LogEntry& newEntry, Rea
         if (view.parts[i].endsLog) break;
     }
     const std::size_t parts = partsInLog(view);
+    for (std::size_t i = 0; i < parts; ++i) {
+        const CopyTrouble& trouble = merges[i].trouble;
+        if (trouble.readError != 0) failSystemCall(trouble.readError, "read", view.name, view.name);
+        if (trouble.writeError != 0) failSystemCall(trouble.writeError, "write", sorted.name, sorted.path);
+    }
 
     // The new line goes before the first later line.
     std::int64_t insertAt = -1;
@@ -135,24 +239,40 @@ void mergeIntoLog(TextFile& log, TextFile& sorted, const LogEntry& newEntry, Rea
         if (merges[i].lastMonth != 0) month = merges[i].lastMonth;
     }
 
+    // The new log's stretches in order, each at its place.
+    std::vector<Stretch> stretches;
+    std::int64_t at = 0;
+    auto addCopy = [&](std::int64_t from, std::int64_t to) {
+        if (to <= from) return;
+        if (!stretches.empty() && stretches.back().text.empty() && stretches.back().to == from) {
+            stretches.back().to = to;
+        } else {
+            stretches.push_back({at, from, to, {}});
+        }
+        at += to - from;
+    };
+    auto addLine = [&](const LogEntry& entry) {
+        stretches.push_back({at, 0, 0, logLineText(entry)});
+        at += static_cast<std::int64_t>(stretches.back().text.size());
+    };
     bool inserted = false;
     for (std::size_t i = 0; i < parts; ++i) {
         for (const Piece& piece : merges[i].pieces) {
+            std::int64_t from = piece.from;
             if (!inserted && insertAt >= 0 && insertAt < piece.to) {
                 // insertAt is where a line starts: the start of this piece, or
                 // a line inside a copied run.
-                copyRun(sorted, view, piece.from, insertAt);
-                writeLogLine(sorted, newEntry);
+                if (piece.rewrite < 0) addCopy(piece.from, insertAt);
+                addLine(newEntry);
                 inserted = true;
-                if (piece.rewrite >= 0) writeLogLine(sorted, merges[i].rewrites[static_cast<std::size_t>(piece.rewrite)]);
-                else copyRun(sorted, view, insertAt, piece.to);
-                continue;
+                from = insertAt;
             }
-            if (piece.rewrite >= 0) writeLogLine(sorted, merges[i].rewrites[static_cast<std::size_t>(piece.rewrite)]);
-            else copyRun(sorted, view, piece.from, piece.to);
+            if (piece.rewrite >= 0) addLine(merges[i].rewrites[static_cast<std::size_t>(piece.rewrite)]);
+            else addCopy(from, piece.to);
         }
     }
-    if (!inserted) writeLogLine(sorted, newEntry);
+    if (!inserted) addLine(newEntry);
+    writeStretches(stretches, view, sorted);
     closeLogView(view);
     closeFile(log);
 }

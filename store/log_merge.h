@@ -1,9 +1,10 @@
 #pragma once
 // A new entry put into an existing log at its place in date order: the log is
 // read and checked over several cores, the month's total worked out on the
-// way, and the replacement made of the old lines as they stand wherever the
-// writer would write them the same, copied by the kernel, with only the new
-// line and the lines in another form written anew.
+// way, and the replacement made of the old lines' bytes as they stand wherever
+// the writer would write them the same (copied over several cores, most while
+// the rest of the log is still being read), with only the new line and the
+// lines in another form written anew.
 
 #include <cstdint>
 
