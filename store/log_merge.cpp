@@ -151,10 +151,18 @@ void readPart(LogPart& part, MergePart& merge, const LogEntry& newEntry, Real ne
 }
 
 // Writes the stretches to sorted, the old log's bytes over several cores,
-// and leaves sorted at the end of them.
-void writeStretches(const std::vector<Stretch>& stretches, const LogView& view, TextFile& sorted) {
+// and leaves sorted at the end of them. The last bytes go last, and with a
+// plain write, so that a disk that fills up fails a recording wherever the
+// new line goes.
+void writeStretches(std::vector<Stretch> stretches, const LogView& view, TextFile& sorted) {
+    Stretch last = std::move(stretches.back());
+    stretches.pop_back();
+    if (last.text.empty() && last.to - last.from > copyPiece) {
+        stretches.push_back({last.at, last.from, last.to - copyPiece, {}});
+        last.at += last.to - copyPiece - last.from;
+        last.from = last.to - copyPiece;
+    }
     std::vector<CopyJob> jobs;
-    std::int64_t end = 0;
     for (const Stretch& stretch : stretches) {
         if (!stretch.text.empty()) {
             writeBytesAt(sorted.fd, stretch.text, stretch.at, sorted.name, sorted.path);
@@ -163,7 +171,6 @@ void writeStretches(const std::vector<Stretch>& stretches, const LogView& view, 
                 jobs.push_back({stretch.at + (from - stretch.from), from,
                                 from + copyPiece < stretch.to ? from + copyPiece : stretch.to});
         }
-        end = stretch.at + static_cast<std::int64_t>(stretch.text.size()) + (stretch.to - stretch.from);
     }
     const unsigned threads = jobs.size() < view.threads ? static_cast<unsigned>(jobs.size()) : view.threads;
     std::vector<CopyTrouble> troubles(threads > 0 ? threads : 1);
@@ -183,10 +190,23 @@ void writeStretches(const std::vector<Stretch>& stretches, const LogView& view, 
         if (trouble.readError != 0) failSystemCall(trouble.readError, "read", view.name, view.name);
         if (trouble.writeError != 0) failSystemCall(trouble.writeError, "write", sorted.name, sorted.path);
     }
-    // Bytes written at once past the new log's end (lines after a Ctrl-Z,
-    // blank lines left out) go.
-    cutToLength(sorted.fd, end, sorted.name, sorted.path);
-    moveToOffset(sorted.fd, end, sorted.name, sorted.path);
+    // Bytes written at once past the new log's place for its last bytes
+    // (lines after a Ctrl-Z, blank lines left out) go.
+    cutToLength(sorted.fd, last.at, sorted.name, sorted.path);
+    moveToOffset(sorted.fd, last.at, sorted.name, sorted.path);
+    if (last.text.empty()) {
+        last.text.resize(static_cast<std::size_t>(last.to - last.from));
+        std::size_t got = 0;
+        while (got < last.text.size()) {
+            ssize_t read = ::pread(view.fd, last.text.data() + got, last.text.size() - got,
+                                   last.from + static_cast<std::int64_t>(got));
+            if (read < 0 && errno == EINTR) continue;
+            if (read < 0) failSystemCall(errno, "read", view.name, view.name);
+            if (read == 0) failFileOperation(100, "read", view.name);  // cut short behind us
+            got += static_cast<std::size_t>(read);
+        }
+    }
+    writeBytes(sorted.fd, last.text, sorted.name, sorted.path);
 }
 
 }  // namespace
