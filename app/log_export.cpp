@@ -1,7 +1,10 @@
 #include "app/log_export.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -199,62 +202,90 @@ int runExport(const CommandLine& line) {
     TextOutput out;
     putExportStart(out, settings);
     long entries = 0;
-    // The parts of the log are turned into text by threads of their own, a
-    // batch of parts at a time so that the text waiting stays small, and
-    // written out in log order. Each entry is put as if others came before
-    // it; the very first then loses the comma that parts JSON objects.
+    // The parts of the log are turned into text by threads of their own and
+    // written out here in log order as they come, a few parts ahead at most,
+    // so that the text waiting stays small. Each entry is put as if others
+    // came before it; the very first then loses the comma that parts JSON
+    // objects.
     LogView view;
     std::vector<PartProblem> problems;
     if (openLogParts(view, problems)) {
         const std::size_t parts = view.parts.size();
-        // The texts of a batch keep their room for the next batch.
-        const std::size_t batch = 2 * static_cast<std::size_t>(view.threads);
-        std::vector<TextOutput> texts(batch);
-        std::vector<long> counts(batch);
-        bool ended = false;
-        for (std::size_t first = 0; first < parts && !ended; first += batch) {
-            const std::size_t last = first + batch < parts ? first + batch : parts;
-            forEachPart(view, first, last, [&](std::size_t index) {
-                // Filled in a record of the thread's own: neighbours in one
-                // array would share their cache lines between the threads.
+        const std::size_t ahead = 2 * static_cast<std::size_t>(view.threads);
+        std::vector<TextOutput> texts(ahead);  // part i in slot i % ahead
+        std::vector<long> counts(parts);
+        std::vector<char> made(parts, 0);
+        std::mutex turn;
+        std::condition_variable changed;
+        std::size_t next = 0;  // the part to write next
+        bool stop = false;
+        std::thread makers([&] {
+            forEachPart(view, [&](std::size_t index) {
                 TextOutput text;
-                std::swap(text, texts[index - first]);
+                {
+                    std::unique_lock<std::mutex> lock(turn);
+                    changed.wait(lock, [&] { return stop || index < next + ahead; });
+                    if (stop) return;
+                    std::swap(text, texts[index % ahead]);
+                }
                 text.fd = -1;
+                // The thread's own copies: the writing thread's records, next
+                // to these, change all the time.
+                const ExportSettings partSettings = settings;
+                const DateRange range = line.range;
                 LogEntry entry;
                 int month = 0;
                 std::int32_t cents = 0;
                 long count = 0;
-                while (nextPartEntry(view, problems, index, line.range, entry, month, cents)) {
-                    putExportEntry(text, settings, entry, month, cents, false);
+                while (nextPartEntry(view, problems, index, range, entry, month, cents)) {
+                    putExportEntry(text, partSettings, entry, month, cents, false);
                     ++count;
                 }
-                std::swap(text, texts[index - first]);
-                counts[index - first] = count;
+                std::lock_guard<std::mutex> lock(turn);
+                std::swap(text, texts[index % ahead]);
+                counts[index] = count;
+                made[index] = 1;
+                changed.notify_all();
             });
-            for (std::size_t i = first; i < last && !ended; ++i) {
-                TextOutput& text = texts[i - first];
-                const long count = counts[i - first];
-                if (entries == 0 && count > 0 && settings.format == ExportFormat::json) {
-                    text.buffer.erase(0, 1);
-                    --text.used;
-                }
-                flushOutput(out);
-                if (out.fd < 0) {
-                    putText(out, written(text));
-                } else {
-                    text.fd = out.fd;
-                    flushOutput(text);
-                }
-                text.used = 0;
-                entries += count;
-                // What came before a damaged line is written out, then the
-                // line ends the export.
-                if (view.parts[i].failedError != 0 || view.parts[i].readError != 0) {
-                    flushOutput(out);
-                    endAtProblem(view, problems, i);
-                }
-                ended = view.parts[i].endsLog;
+        });
+        std::size_t failed = parts;
+        for (;;) {
+            TextOutput text;
+            {
+                std::unique_lock<std::mutex> lock(turn);
+                changed.wait(lock, [&] { return next == parts || made[next]; });
+                if (next == parts) break;
+                std::swap(text, texts[next % ahead]);
             }
+            const std::size_t i = next;
+            if (entries == 0 && counts[i] > 0 && settings.format == ExportFormat::json) {
+                text.buffer.erase(0, 1);
+                --text.used;
+            }
+            flushOutput(out);
+            if (out.fd < 0) {
+                putText(out, written(text));
+            } else {
+                text.fd = out.fd;
+                flushOutput(text);
+            }
+            text.used = 0;
+            entries += counts[i];
+            // What came before a damaged line is written out, then the line
+            // ends the export.
+            const bool bad = view.parts[i].failedError != 0 || view.parts[i].readError != 0;
+            std::lock_guard<std::mutex> lock(turn);
+            std::swap(text, texts[i % ahead]);
+            ++next;
+            if (bad) failed = i;
+            if (bad || view.parts[i].endsLog) stop = true;
+            changed.notify_all();
+            if (stop) break;
+        }
+        makers.join();
+        if (failed < parts) {
+            flushOutput(out);
+            endAtProblem(view, problems, failed);
         }
         closeLogView(view);
     }

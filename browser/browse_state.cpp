@@ -87,9 +87,10 @@ void pageDown(BrowseState& state, BrowserTable& table) {
 
 }  // namespace
 
-void startBrowsing(BrowseState& state, BrowserTable& table) {
+void startBrowsing(BrowseState& state, BrowserTable&) {
+    // The loader gives every entry unselected: a million marks are not
+    // cleared again.
     state = BrowseState{};
-    for (BrowserEntry& entry : table.entries) entry.selected = false;
 }
 
 void moveByScanCode(BrowseState& state, BrowserTable& table, int scanCode) {
@@ -108,7 +109,11 @@ void switchSelection(BrowseState& state, BrowserTable& table) {
     state.selectionMode = !state.selectionMode;
     if (!state.selectionMode) {
         setTotal(state, 0);
-        for (BrowserEntry& entry : table.entries) entry.selected = false;
+        // Exactly the entries from the anchor to the cursor are selected.
+        const int cursor = cursorIndex(state);
+        const int first = cursor < state.anchorIndex ? cursor : state.anchorIndex;
+        const int last = cursor < state.anchorIndex ? state.anchorIndex : cursor;
+        for (int i = first; i <= last; ++i) entryAt(table, i).selected = false;
         return;
     }
     state.anchorIndex = cursorIndex(state);

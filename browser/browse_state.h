@@ -21,7 +21,8 @@ struct BrowseState {
 
 inline int cursorIndex(const BrowseState& state) { return state.topIndex + 2; }
 
-// Cursor on entry 1, browsing, nothing selected.
+// Cursor on entry 1, browsing, nothing selected: the table's entries are as
+// the loader gives them, none selected.
 void startBrowsing(BrowseState& state, BrowserTable& table);
 // Acts on the scan code of an extended key: Up, Down, PgUp, PgDn; any other
 // code, and any key in a log without entries, does nothing.
