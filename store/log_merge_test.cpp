@@ -13,15 +13,32 @@
 
 namespace {
 
+// A recording's files, as the recorder holds them: the log under its lock,
+// open for reading, and SORTFILE.DAT made for its replacement.
+struct MergeFiles {
+    Rewrite rewrite;
+    TextFile log;
+    TextFile sorted;
+};
+
+void openMergeFiles(MergeFiles& files) {
+    beginRewrite(files.rewrite, "MARLEK.DAT");
+    openForReading(files.log, files.rewrite);
+    createReplacement(files.sorted, files.rewrite, "SORTFILE.DAT");
+}
+
+void replaceTheLog(MergeFiles& files) {
+    replaceFile(files.sorted, files.rewrite);
+    endRewrite(files.rewrite);
+}
+
 // The merge as it reads from the front, line by line, and writes every line
 // with the one writer: what the parallel merge must give, byte for byte.
 void mergeFromTheFront(const LogEntry& newEntry, Real& monthTotal) {
-    Rewrite rewrite;
-    beginRewrite(rewrite, "MARLEK.DAT");
-    TextFile log;
-    TextFile sorted;
-    openForReading(log, rewrite);
-    createReplacement(sorted, rewrite, "SORTFILE.DAT");
+    MergeFiles files;
+    openMergeFiles(files);
+    TextFile& log = files.log;
+    TextFile& sorted = files.sorted;
     int month = monthNumber(newEntry.monthName);
     Real newKey = computeChronoKey(newEntry.year, month, newEntry.day, newEntry.hour, newEntry.minute);
     monthTotal = roundToCents(entryCharge(newEntry));
@@ -43,20 +60,14 @@ void mergeFromTheFront(const LogEntry& newEntry, Real& monthTotal) {
     }
     if (!inserted) writeLogLine(sorted, newEntry);
     closeFile(log);
-    replaceFile(sorted, rewrite);
-    endRewrite(rewrite);
+    replaceTheLog(files);
 }
 
 void mergeInParts(const LogEntry& newEntry, Real& monthTotal, std::int64_t partBytes) {
-    Rewrite rewrite;
-    beginRewrite(rewrite, "MARLEK.DAT");
-    TextFile log;
-    TextFile sorted;
-    openForReading(log, rewrite);
-    createReplacement(sorted, rewrite, "SORTFILE.DAT");
-    mergeIntoLog(log, sorted, newEntry, monthTotal, partBytes);
-    replaceFile(sorted, rewrite);
-    endRewrite(rewrite);
+    MergeFiles files;
+    openMergeFiles(files);
+    mergeIntoLog(files.log, files.sorted, newEntry, monthTotal, partBytes);
+    replaceTheLog(files);
 }
 
 LogEntry entryOn(const char* weekday, const char* month, int day, int year, int hour, int minute) {
