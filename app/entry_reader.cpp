@@ -1,5 +1,7 @@
 #include "app/entry_reader.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -7,6 +9,7 @@
 #include "console/program_end.h"
 #include "store/charges.h"
 #include "store/config_file.h"
+#include "store/file_system.h"
 
 namespace {
 
@@ -49,6 +52,17 @@ PartProblem dateProblem(const LogEntry& entry, int& month) {
     return {};
 }
 
+// True when the log is there to read; false when nothing stands at its name.
+// Anything else there (a link to nothing, a directory, a FIFO) is no log to
+// read and an error: an empty report or export would pass for a whole one.
+bool logToRead(const std::string& path) {
+    if (fileExists(path)) return true;
+    struct stat info;
+    if (::lstat(fileNameOf(path).c_str(), &info) != 0) return false;
+    if (S_ISLNK(info.st_mode)) failFileOperation(2, "followLink", path);
+    failFileOperation(5, "fileExists", path);
+}
+
 }  // namespace
 
 int daysInMonth(int year, int month) {
@@ -60,7 +74,7 @@ int daysInMonth(int year, int month) {
 void openEntryReader(EntryReader& scan, DateRange range) {
     scan.range = range;
     scan.path = logPath(loadRateSettings());
-    scan.found = fileExists(scan.path);
+    scan.found = logToRead(scan.path);
     scan.entriesRead = 0;
     if (scan.found) openForReading(scan.file, scan.path);
 }
@@ -92,7 +106,7 @@ void closeEntryReader(EntryReader& scan) {
 
 bool openLogParts(LogView& view, std::vector<PartProblem>& problems) {
     std::string path = logPath(loadRateSettings());
-    if (!fileExists(path)) return false;
+    if (!logToRead(path)) return false;
     openLogView(view, path);
     problems.assign(view.parts.size(), PartProblem{});
     return true;

@@ -30,7 +30,8 @@ struct EntryReader {
     TextOutput* output = nullptr;
 };
 
-// Finds the log through MARLEK.CFG's data directory. No log is an empty one.
+// Finds the log through MARLEK.CFG's data directory. No log is an empty one;
+// a link to nothing (error 2) or a directory at its name (5) ends the program.
 void openEntryReader(EntryReader& scan, DateRange range);
 // The next entry stamped within the range; false after the last.
 bool nextEntry(EntryReader& scan);

@@ -2,6 +2,7 @@
 // status, standard output and error, and the log's bytes after it.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <algorithm>
@@ -382,6 +383,39 @@ TEST(CommandLine, DamagedLinesEndReportsAndExports) {
     EXPECT_EQ(result.status, 106);
     EXPECT_EQ(result.err, "marlek: data/MARLEK.DAT line 1: not a number in the minutes field\n");
     EXPECT_EQ(result.out, "");
+}
+
+// Only a log that is not there at all is an empty one. A link to nothing (a
+// log on a disk not mounted), a directory or a FIFO at its name is an error,
+// never an empty report or export that a script would take for a whole one.
+TEST(CommandLine, ALogThatCannotBeReadIsNoEmptyLog) {
+    struct Case {
+        const char* what;
+        void (*plant)(const std::string& name);
+        int status;
+        std::string err;
+    } cases[] = {
+        {"nothing", [](const std::string&) {}, 0, ""},
+        {"a link to nothing", [](const std::string& name) { fs::create_symlink("elsewhere/MARLEK.DAT", name); }, 2,
+         "marlek: Runtime error 002 at followLink MARLEK.DAT.\n"},
+        {"a directory", [](const std::string& name) { fs::create_directory(name); }, 5,
+         "marlek: Runtime error 005 at fileExists MARLEK.DAT.\n"},
+        {"a FIFO", [](const std::string& name) { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); }, 5,
+         "marlek: Runtime error 005 at fileExists MARLEK.DAT.\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        c.plant(dir.path + "/MARLEK.DAT");
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{"report"}, {"export", "--format", "journal"}}) {
+            CommandResult result = runMarlek(dir.path, arguments);
+            EXPECT_EQ(result.status, c.status) << c.what << " " << arguments[0];
+            EXPECT_EQ(result.err, c.err) << c.what << " " << arguments[0];
+            if (c.status != 0) {
+                EXPECT_EQ(result.out, "") << c.what << " " << arguments[0];
+            }
+        }
+    }
 }
 
 // Output that cannot be written is an error, never a success.
