@@ -25,8 +25,8 @@ struct RenderOptions {
     bool fullRedraw = false;
     // An 8-colour terminal: bright foregrounds as bold with SGR 30-37.
     bool boldForBright = false;
-    // No colour at all (NO_COLOR): the screen's marks are shown as bold and
-    // reverse video instead.
+    // No colour at all (NO_COLOR, or a terminal without colours): the
+    // screen's marks are shown as bold and reverse video instead.
     bool noColor = false;
     CharacterSet characterSet = CharacterSet::utf8;
     // For CharacterSet::lineDrawing: the strings that shift the set in and

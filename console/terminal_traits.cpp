@@ -94,6 +94,10 @@ bool findTerminalTraits(TerminalTraits& traits, const char* term, bool utf8, con
         return false;
     }
     render.boldForBright = colours < 16;
+    // A terminal without colours (a VT100 or VT220) would show none of the
+    // screen's marks in colour: it gets them in bold and reverse video, as
+    // under NO_COLOR.
+    if (colours < 8) render.noColor = true;
     if (!utf8 && !on.empty() && !off.empty() && !acsc.empty()) {
         render.characterSet = CharacterSet::lineDrawing;
         render.lineDrawingOn = on;

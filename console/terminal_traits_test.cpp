@@ -16,6 +16,7 @@ TEST(TerminalTraitsTest, ComeFromTheTerminfoEntryAndTheLocale) {
         bool boldForBright;
         CharacterSet characterSet;
         const char* lineDrawingOn;
+        bool noColor = false;  // terminfo lists no colours
     };
     const Case cases[] = {
         {"xterm-256color", true, false, CharacterSet::utf8, ""},
@@ -24,7 +25,8 @@ TEST(TerminalTraitsTest, ComeFromTheTerminfoEntryAndTheLocale) {
         {"linux", false, true, CharacterSet::lineDrawing, "\x0e"},
         {"tmux-256color", false, false, CharacterSet::lineDrawing, "\x0e"},
         {"screen", true, true, CharacterSet::utf8, ""},
-        {"vt100", false, true, CharacterSet::lineDrawing, "\x0e"},
+        {"vt100", false, true, CharacterSet::lineDrawing, "\x0e", true},
+        {"vt220", true, true, CharacterSet::utf8, "", true},
         // A name terminfo does not know: the common VT kind.
         {"no-such-terminal", false, false, CharacterSet::lineDrawing, "\x1b(0"},
     };
@@ -34,7 +36,7 @@ TEST(TerminalTraitsTest, ComeFromTheTerminfoEntryAndTheLocale) {
         ASSERT_TRUE(findTerminalTraits(traits, c.term, c.utf8, nullptr, problem)) << c.term << ": " << problem;
         EXPECT_EQ(traits.render.boldForBright, c.boldForBright) << c.term;
         EXPECT_EQ(traits.render.characterSet, c.characterSet) << c.term << " utf8 " << c.utf8;
-        EXPECT_FALSE(traits.render.noColor);
+        EXPECT_EQ(traits.render.noColor, c.noColor) << c.term;
         if (c.characterSet == CharacterSet::lineDrawing) {
             EXPECT_EQ(traits.render.lineDrawingOn, c.lineDrawingOn) << c.term;
             EXPECT_EQ(traits.render.lineDrawingLetters['q'], 'q') << c.term;

@@ -29,7 +29,8 @@ TEST_F(MainScreen, IsDrawnAtStartWithTheCursorBehindTheField) {
     EXPECT_EQ(directoryNames(dir.path), std::vector<std::string>{});
 }
 
-// Each terminal type shows the same colours; the 8-colour ones through bold.
+// Each terminal type with colours shows the same ones, the 8-colour ones
+// through bold (those without colour: terminal_kinds_test.cpp).
 class MainScreenOnTerminal : public testing::TestWithParam<const char*> {};
 
 TEST_P(MainScreenOnTerminal, ShowsTheSameCells) {
@@ -45,7 +46,7 @@ TEST_P(MainScreenOnTerminal, ShowsTheSameCells) {
 
 INSTANTIATE_TEST_SUITE_P(Terms, MainScreenOnTerminal,
                          testing::Values("xterm-256color", "xterm", "linux", "tmux-256color",
-                                         "screen", "vt100"),
+                                         "screen"),
                          ValueName());
 
 // Digits typed one at a time, with what the field shows after each key.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -116,12 +117,24 @@ TEST(NotUtf8OnLinux, ShiftsTheDesignatedSetIn) {
     EXPECT_TRUE(onlyAscii(s.output));
 }
 
-class NoColor : public testing::Test {
+// Two ways to a screen without colour: NO_COLOR, and a terminal whose
+// terminfo entry lists no colours (a VT100 or VT220, where colour would not
+// show and the browser's cursor row would be lost).
+struct WithoutColour {
+    const char* name;
+    const char* term;
+    const char* environment;
+};
+
+void PrintTo(const WithoutColour& way, std::ostream* out) { *out << way.name; }
+
+class NoColor : public testing::TestWithParam<WithoutColour> {
 protected:
     void SetUp() override {
         writeFileBytes(dir.path + "/MARLEK.DAT", threeEntries());
         SessionOptions o;
-        o.environment = {"NO_COLOR=1"};
+        o.term = GetParam().term;
+        if (*GetParam().environment != 0) o.environment = {GetParam().environment};
         ASSERT_TRUE(startSession(s, dir.path, o));
     }
     void TearDown() override {
@@ -140,7 +153,7 @@ protected:
     Session s;
 };
 
-TEST_F(NoColor, TheEntryFieldIsInReverseVideoAndThePromptBold) {
+TEST_P(NoColor, TheEntryFieldIsInReverseVideoAndThePromptBold) {
     EXPECT_EQ(textAt(s, 23, 16, 22), " ENTER TIME ON LINE : ");
     EXPECT_TRUE(cellAt(s, 24, 16).bold);
     EXPECT_TRUE(cellAt(s, 45, 16).reverse);
@@ -153,7 +166,7 @@ TEST_F(NoColor, TheEntryFieldIsInReverseVideoAndThePromptBold) {
     EXPECT_FALSE(cellAt(s, 37, 5).bold);
 }
 
-TEST_F(NoColor, TheBrowsersCursorRowAndSelectionAreInReverseVideo) {
+TEST_P(NoColor, TheBrowsersCursorRowAndSelectionAreInReverseVideo) {
     ASSERT_TRUE(typeKeys(s, key::f1));
     EXPECT_EQ(textAt(s, 19, 18, 43), " 09:00a   THU 02 JAN 92   01:00   $  12.80 ");
     auto rowReverse = [&](int row) {
@@ -179,7 +192,7 @@ TEST_F(NoColor, TheBrowsersCursorRowAndSelectionAreInReverseVideo) {
     ASSERT_TRUE(typeKeys(s, "N"));
 }
 
-TEST_F(NoColor, TheDefaultsMenuShowsItsOptionsLettersBold) {
+TEST_P(NoColor, TheDefaultsMenuShowsItsOptionsLettersBold) {
     ASSERT_TRUE(typeKeys(s, key::f2));
     EXPECT_EQ(textAt(s, 30, 16, 13), "Rate Per Hour");
     EXPECT_TRUE(cellAt(s, 30, 16).bold);
@@ -191,6 +204,12 @@ TEST_F(NoColor, TheDefaultsMenuShowsItsOptionsLettersBold) {
     EXPECT_EQ(textAt(s, 37, 15, 6), "$12.50");
     EXPECT_TRUE(cellAt(s, 40, 15).reverse);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, NoColor,
+                         testing::Values(WithoutColour{"NO_COLOR", "xterm-256color", "NO_COLOR=1"},
+                                         WithoutColour{"vt220", "vt220", ""},
+                                         WithoutColour{"vt100", "vt100", "LC_ALL=C"}),
+                         [](const testing::TestParamInfo<WithoutColour>& way) { return way.param.name; });
 
 // Where the program cannot draw at all it says so on one line and ends with
 // status 1, touching nothing and sending no control sequence.
