@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
+#include "console/os_errors.h"
 #include "console/program_end.h"
 #include "store/charges.h"
 #include "store/config_file.h"
@@ -52,13 +54,19 @@ PartProblem dateProblem(const LogEntry& entry, int& month) {
     return {};
 }
 
-// True when the log is there to read; false when nothing stands at its name.
-// Anything else there (a link to nothing, a directory, a FIFO) is no log to
-// read and an error: an empty report or export would pass for a whole one.
+// True when the log is there to read; false when nothing stands at its name
+// in a data directory that is there. Anything else (a link to nothing, a
+// directory or a FIFO at the name, no data directory) is an error: an empty
+// report or export would pass for a whole one.
 bool logToRead(const std::string& path) {
     if (fileExists(path)) return true;
     struct stat info;
-    if (::lstat(fileNameOf(path).c_str(), &info) != 0) return false;
+    std::string name = fileNameOf(path);
+    if (::lstat(name.c_str(), &info) != 0) {
+        int error = errno;
+        if (error == ENOENT && osErrorNumber(error, name) == 2) return false;
+        failSystemCall(error, "fileExists", path, name);
+    }
     if (S_ISLNK(info.st_mode)) failFileOperation(2, "followLink", path);
     failFileOperation(5, "fileExists", path);
 }

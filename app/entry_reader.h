@@ -31,7 +31,8 @@ struct EntryReader {
 };
 
 // Finds the log through MARLEK.CFG's data directory. No log is an empty one;
-// a link to nothing (error 2) or a directory at its name (5) ends the program.
+// a link to nothing (error 2), a directory at its name (5) or no data
+// directory (3) ends the program.
 void openEntryReader(EntryReader& scan, DateRange range);
 // The next entry stamped within the range; false after the last.
 bool nextEntry(EntryReader& scan);

@@ -386,8 +386,9 @@ TEST(CommandLine, DamagedLinesEndReportsAndExports) {
 }
 
 // Only a log that is not there at all is an empty one. A link to nothing (a
-// log on a disk not mounted), a directory or a FIFO at its name is an error,
-// never an empty report or export that a script would take for a whole one.
+// log on a disk not mounted), a directory or a FIFO at its name, or a data
+// directory that is not there, is an error, never an empty report or export
+// that a script would take for a whole one.
 TEST(CommandLine, ALogThatCannotBeReadIsNoEmptyLog) {
     struct Case {
         const char* what;
@@ -403,9 +404,25 @@ TEST(CommandLine, ALogThatCannotBeReadIsNoEmptyLog) {
         {"a FIFO", [](const std::string& name) { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); }, 5,
          "marlek: Runtime error 005 at fileExists MARLEK.DAT.\n"},
     };
-    for (const Case& c : cases) {
+    const Case dataDirectories[] = {
+        {"no data directory", [](const std::string& name) { putFile(name, "12.5\r\n0.3\r\nonline/\r\n"); }, 3,
+         "marlek: Runtime error 003 at fileExists online/MARLEK.DAT.\n"},
+        {"a file as the data directory",
+         [](const std::string& name) {
+             putFile(name, "12.5\r\n0.3\r\nonline/\r\n");
+             putFile(fs::path(name).parent_path().string() + "/online", "");
+         },
+         3, "marlek: Runtime error 003 at fileExists online/MARLEK.DAT.\n"},
+        {"an empty data directory",
+         [](const std::string& name) {
+             putFile(name, "12.5\r\n0.3\r\nonline/\r\n");
+             fs::create_directory(fs::path(name).parent_path().string() + "/online");
+         },
+         0, ""},
+    };
+    auto check = [](const Case& c, const std::string& file) {
         TempDir dir;
-        c.plant(dir.path + "/MARLEK.DAT");
+        c.plant(dir.path + "/" + file);
         for (const std::vector<std::string>& arguments :
              {std::vector<std::string>{"report"}, {"export", "--format", "journal"}}) {
             CommandResult result = runMarlek(dir.path, arguments);
@@ -415,7 +432,9 @@ TEST(CommandLine, ALogThatCannotBeReadIsNoEmptyLog) {
                 EXPECT_EQ(result.out, "") << c.what << " " << arguments[0];
             }
         }
-    }
+    };
+    for (const Case& c : cases) check(c, "MARLEK.DAT");
+    for (const Case& c : dataDirectories) check(c, "MARLEK.CFG");
 }
 
 // Output that cannot be written is an error, never a success.
