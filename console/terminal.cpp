@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -211,11 +212,26 @@ void takeWakeUps() {
     }
 }
 
+// The notice, each line placed on a row of its own and broken between words
+// (a word longer than the row is cut), so no word is split at the edge.
 void showNotice() {
+    const std::string text = "Marlek needs a terminal of at least 80 columns and 25 rows; this one is " +
+                             std::to_string(tty.columns) + "x" + std::to_string(tty.rows) +
+                             ". Make it larger to go on, or press Ctrl-C to leave.";
+    const std::size_t width = static_cast<std::size_t>(tty.columns);
     std::string notice = "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
-    notice += "Marlek needs a terminal of at least 80 columns and 25 rows; this one is ";
-    notice += std::to_string(tty.columns) + "x" + std::to_string(tty.rows) +
-              ". Make it larger to go on, or press Ctrl-C to leave.\x1b[?25h";
+    std::size_t start = 0;
+    for (int row = 1; start < text.size(); ++row) {
+        std::size_t end = std::min(text.size(), start + width);
+        if (end < text.size()) {
+            const std::size_t space = text.rfind(' ', end);
+            if (space != std::string::npos && space > start) end = space;
+        }
+        notice += "\x1b[" + std::to_string(row) + ";1H" + text.substr(start, end - start);
+        start = end;
+        while (start < text.size() && text[start] == ' ') ++start;
+    }
+    notice += "\x1b[?25h";
     output(notice);
     tty.noticeShown = true;
 }

@@ -292,8 +292,9 @@ TEST_F(TerminalTest, ATallerTerminalHasRoomForThePromptUnderTheScreen) {
 
 TEST_F(TerminalTest, ASmallTerminalGetsANoticeAndAResizeRedraws) {
     startRun(run, Scenario::waitForKeys, 20, 70);
-    ASSERT_TRUE(readUntil(run, "Marlek needs a terminal of at least 80 columns and 25 rows; this one "
-                               "is 70x20. Make it larger to go on, or press Ctrl-C to leave."));
+    // Broken between words, each line on a row of its own.
+    ASSERT_TRUE(readUntil(run, "\x1b[1;1HMarlek needs a terminal of at least 80 columns and 25 rows; this one"
+                               "\x1b[2;1His 70x20. Make it larger to go on, or press Ctrl-C to leave."));
     EXPECT_EQ(run.output.find("ready"), std::string::npos);
     // A key typed meanwhile is read and dropped: nobody saw what it would do.
     send(run, "x");

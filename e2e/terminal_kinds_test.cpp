@@ -236,18 +236,33 @@ TEST(TerminalThatCannotPlaceTheCursor, IsRefusedWithOneLine) {
     }
 }
 
-// The notice's text as the terminal shows it, its rows put together.
-std::string noticeShown(const Session& s, int columns) {
-    std::string text;
-    for (int row = 1; row <= 3; ++row) text += textAt(s, 1, row, columns);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
+// The notice's rows as the terminal shows them, trailing blanks dropped.
+std::vector<std::string> noticeShown(const Session& s, int columns) {
+    std::vector<std::string> rows;
+    for (int row = 1; row <= 4; ++row) {
+        std::string text = textAt(s, 1, row, columns);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        rows.push_back(text);
+    }
+    return rows;
 }
 
-class SmallTerminal : public testing::TestWithParam<std::pair<int, int>> {};
+// A terminal size, and the notice as it must show there: broken between
+// words, never inside one.
+struct SmallSize {
+    int columns;
+    int rows;
+    std::vector<std::string> notice;
+};
+
+void PrintTo(const SmallSize& size, std::ostream* out) { *out << size.columns << "x" << size.rows; }
+
+class SmallTerminal : public testing::TestWithParam<SmallSize> {};
 
 TEST_P(SmallTerminal, ShowsTheNoticeDropsEveryKeyAndComesBackAsItWas) {
-    const auto [columns, rows] = GetParam();
+    const SmallSize& size = GetParam();
+    const int columns = size.columns;
+    const int rows = size.rows;
     TempDir dir;
     const std::string log = threeEntries();
     writeFileBytes(dir.path + "/MARLEK.DAT", log);
@@ -255,9 +270,8 @@ TEST_P(SmallTerminal, ShowsTheNoticeDropsEveryKeyAndComesBackAsItWas) {
     ASSERT_TRUE(startSession(s, dir.path));
     ASSERT_TRUE(isMainScreen(s, "  76.80"));
     ASSERT_TRUE(resizeTerminal(s, columns, rows));
-    const std::string notice = "Marlek needs a terminal of at least 80 columns and 25 rows; this one is " +
-                               std::to_string(columns) + "x" + std::to_string(rows) +
-                               ". Make it larger to go on, or press Ctrl-C to leave.";
+    std::vector<std::string> notice = size.notice;
+    notice.resize(4);
     EXPECT_EQ(noticeShown(s, columns), notice);
     // Digits and ENTER would record an entry; F1, SPACE, D and Y would
     // delete one. Unseen, none of them acts.
@@ -282,11 +296,17 @@ TEST_P(SmallTerminal, ShowsTheNoticeDropsEveryKeyAndComesBackAsItWas) {
     EXPECT_EQ(readFileBytes(dir.path + "/MARLEK.DAT"), log);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, SmallTerminal,
-                         testing::Values(std::pair{80, 24}, std::pair{60, 20}),
-                         [](const testing::TestParamInfo<std::pair<int, int>>& size) {
-                             return std::to_string(size.param.first) + "x" +
-                                    std::to_string(size.param.second);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SmallTerminal,
+    testing::Values(SmallSize{80, 24,
+                              {"Marlek needs a terminal of at least 80 columns and 25 rows; this one is 80x24.",
+                               "Make it larger to go on, or press Ctrl-C to leave."}},
+                    SmallSize{60, 20,
+                              {"Marlek needs a terminal of at least 80 columns and 25 rows;",
+                               "this one is 60x20. Make it larger to go on, or press Ctrl-C",
+                               "to leave."}}),
+    [](const testing::TestParamInfo<SmallSize>& size) {
+        return std::to_string(size.param.columns) + "x" + std::to_string(size.param.rows);
+    });
 
 }  // namespace
