@@ -30,9 +30,13 @@ char* putClock(char* at, int hour, int minute) {
 int minutesOnLine(const LogEntry& entry) { return entry.hoursOnLine * 60 + entry.minutesOnLine; }
 
 // A name read from the log as it stands, but for control characters, which
-// would break a line of the journal or timeclock file.
+// would break a line of the journal or timeclock file, and bytes past ASCII:
+// the log's are not UTF-8, and hledger refuses a whole file for one of them.
 char* putPlainName(char* at, std::string_view name) {
-    for (char c : name) *at++ = static_cast<unsigned char>(c) < ' ' || c == 127 ? '?' : c;
+    for (char c : name) {
+        auto byte = static_cast<unsigned char>(c);
+        *at++ = byte < ' ' || byte >= 127 ? '?' : c;
+    }
     return at;
 }
 

@@ -92,6 +92,15 @@ TEST(LogExport, Journal) {
               "    assets:isp account  $-0.05\n"
               "    income\n"
               "\n");
+    // A name damaged by hand: what would break the line, or is no UTF-8
+    // for hledger to read, becomes '?'.
+    EXPECT_EQ(exported(ExportFormat::journal, {{entryAt("\xe9\x01Y", "JAN", 1992, 3, 1, 2, 0, 5), 1, 107}}),
+              "1992-01-03 * ??Y 01:02 on line 0:05\n"
+              "    expenses:online  $1.07\n"
+              "    liabilities:service\n"
+              "\n");
+    EXPECT_EQ(exported(ExportFormat::timeclock, {{entryAt("S\x80\x7f", "JAN", 1992, 3, 1, 2, 0, 5), 1, 107}}),
+              "i 1992/01/03 01:02:00 online:service  S?? 0:05\no 1992/01/03 01:07:00\n");
 }
 
 // The out line is the stamp plus the time on line: the next day past
