@@ -40,10 +40,13 @@ void putPadded(TextOutput& out, const std::string& text, std::size_t width, bool
 }
 
 // Colour for a terminal that wants it: never to a pipe or a file, never
-// with NO_COLOR set.
+// with NO_COLOR set, never where TERM names no terminal that takes escape
+// sequences (unset, or dumb as in an Emacs shell buffer).
 bool colourWanted() {
     const char* noColour = std::getenv("NO_COLOR");
-    return ::isatty(1) == 1 && (noColour == nullptr || *noColour == '\0');
+    const char* term = std::getenv("TERM");
+    bool termTakesColour = term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+    return ::isatty(1) == 1 && termTakesColour && (noColour == nullptr || *noColour == '\0');
 }
 
 bool utf8Locale() {

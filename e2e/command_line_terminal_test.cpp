@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "e2e/command_run.h"
 #include "e2e/harness.h"
@@ -41,15 +42,23 @@ TEST_F(CommandOnTerminal, TheTableIsColouredUnlessNoColourIsSet) {
     EXPECT_TRUE(cellAt(s, 1, 4).bold);
     EXPECT_FALSE(cellAt(s, 1, 3).bold);
 
-    Session plain;
-    SessionOptions options;
-    options.arguments = {"report"};
-    options.environment = {"NO_COLOR=1"};
-    ASSERT_TRUE(startSession(plain, dir.path, options));
-    ASSERT_TRUE(waitForExit(plain));
-    EXPECT_EQ(rowText(plain, 1).substr(0, 29), "period   entries  time   cost");
-    EXPECT_TRUE(coloursAre(plain, 1, 29, 1, colour::terminalDefault, colour::terminalDefault));
-    EXPECT_FALSE(cellAt(plain, 1, 4).bold);
+    // NO_COLOR, and a TERM that takes no escape sequences: plain text.
+    struct Plain {
+        std::vector<std::string> environment;
+        std::string term;
+    } plainCases[] = {{{"NO_COLOR=1"}, "xterm-256color"}, {{}, "dumb"}, {{}, ""}};
+    for (const Plain& c : plainCases) {
+        Session plain;
+        SessionOptions options;
+        options.arguments = {"report"};
+        options.environment = c.environment;
+        options.term = c.term;
+        ASSERT_TRUE(startSession(plain, dir.path, options));
+        ASSERT_TRUE(waitForExit(plain));
+        EXPECT_EQ(rowText(plain, 1).substr(0, 29), "period   entries  time   cost") << "TERM=" << c.term;
+        EXPECT_TRUE(coloursAre(plain, 1, 29, 1, colour::terminalDefault, colour::terminalDefault)) << "TERM=" << c.term;
+        EXPECT_FALSE(cellAt(plain, 1, 4).bold) << "TERM=" << c.term;
+    }
 }
 
 // The terminal says it is 50 columns wide: the largest bar ends where the
