@@ -1,6 +1,7 @@
 #include "console/printer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,15 +21,40 @@ int printerFd = -1;
     runtimeError(osErrorNumber(error, printerName), printLocation);
 }
 
+// Non-blocking for the open alone: a FIFO without a reader fails at once
+// instead of hanging the program. Writes then block as a printer's do.
+// Only LPT1 itself is ever created, never what a link at LPT1 names: a link
+// to a device node that is gone (a printer unplugged) is a printer that is
+// not there, not a plain file to be made in its place.
+int openPrinterFile() {
+    constexpr int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC;
+    for (;;) {
+        int fd = ::open(printerName, flags);
+        if (fd >= 0 || errno == EINTR) {
+            if (fd >= 0) return fd;
+            continue;
+        }
+        if (errno != ENOENT) return -1;
+        // O_EXCL does not follow a link: a dangling one gives EEXIST.
+        fd = ::open(printerName, flags | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0) return fd;
+        if (errno == EINTR) continue;
+        if (errno != EEXIST) return -1;
+        struct stat link {};
+        struct stat target {};
+        if (::lstat(printerName, &link) == 0 && S_ISLNK(link.st_mode) && ::stat(printerName, &target) != 0) {
+            errno = ENXIO;
+            return -1;
+        }
+        // Made by someone else meanwhile: open it as it is now.
+    }
+}
+
 void openDevice() {
     // A reader that leaves must give a write error, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
     setAsideFileSizeSignal();
-    // Non-blocking for the open alone: a FIFO without a reader fails at once
-    // instead of hanging the program. Writes then block as a printer's do.
-    int fd;
-    do fd = ::open(printerName, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    while (fd < 0 && errno == EINTR);
+    const int fd = openPrinterFile();
     if (fd < 0) failPrint(errno);
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {

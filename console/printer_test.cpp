@@ -88,7 +88,7 @@ TEST_F(PrinterTest, AFifoReaderGetsEachListingAsOneJob) {
     ::close(reader);
 }
 
-enum class Device { fifoWithoutReader, readerGone, fullDevice, directory, readOnlyFile };
+enum class Device { fifoWithoutReader, readerGone, fullDevice, directory, readOnlyFile, deviceGone, deviceFolderGone };
 
 struct FailureCase {
     const char* name;
@@ -120,6 +120,12 @@ TEST_P(PrinterFailureTest, AFailedPrintEndsTheProgramWithWhatHappened) {
         }
         case Device::fullDevice: ASSERT_EQ(::symlink("/dev/full", "LPT1"), 0); break;
         case Device::directory: ASSERT_EQ(::mkdir("LPT1", 0755), 0); break;
+        // A link to a printer unplugged: its node, or its whole folder, gone.
+        case Device::deviceGone:
+            ASSERT_EQ(::mkdir("usb", 0755), 0);
+            ASSERT_EQ(::symlink("usb/lp0", "LPT1"), 0);
+            break;
+        case Device::deviceFolderGone: ASSERT_EQ(::symlink("usb/lp0", "LPT1"), 0); break;
         case Device::readOnlyFile:
             putFile("LPT1", "");
             ASSERT_EQ(::chmod("LPT1", 0444), 0);
@@ -133,6 +139,8 @@ TEST_P(PrinterFailureTest, AFailedPrintEndsTheProgramWithWhatHappened) {
                 message);
     EXPECT_EXIT((becomeNobodyIfRoot(asNobody), printLineEnd()), testing::ExitedWithCode(c.status),
                 message);
+    // Nothing is made where the device should be.
+    EXPECT_EQ(deviceBytes("usb/lp0"), "<missing>");
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, PrinterFailureTest,
@@ -141,7 +149,10 @@ INSTANTIATE_TEST_SUITE_P(Devices, PrinterFailureTest,
                                          FailureCase{"ReaderGone", Device::readerGone, 160},
                                          FailureCase{"FullDevice", Device::fullDevice, 101},
                                          FailureCase{"Directory", Device::directory, 5},
-                                         FailureCase{"ReadOnlyFile", Device::readOnlyFile, 5}),
+                                         FailureCase{"ReadOnlyFile", Device::readOnlyFile, 5},
+                                         FailureCase{"LinkToADeviceGone", Device::deviceGone, 152},
+                                         FailureCase{"LinkIntoAFolderGone", Device::deviceFolderGone,
+                                                     152}),
                          CaseName());
 
 // The same user and directory with a writable LPT1 prints: the read-only row
