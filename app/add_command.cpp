@@ -1,6 +1,7 @@
 #include "app/add_command.h"
 
 #include "app/clock.h"
+#include "app/entry_reader.h"
 #include "app/text_output.h"
 #include "browser/browser_screen.h"
 #include "store/number_forms.h"
@@ -9,7 +10,7 @@
 int runAdd(const CommandLine& line) {
     ClockStamp stamp = line.stamp;
     if (!line.stampGiven) captureClock(stamp);
-    LogEntry entry = makeLogEntry(stamp, line.hoursOnLine, line.minutesOnLine, loadRateSettings());
+    LogEntry entry = makeLogEntry(stamp, line.hoursOnLine, line.minutesOnLine, subcommandRates());
     Real monthTotal = 0;
     recordLogEntry(entry, monthTotal);
 

@@ -54,11 +54,9 @@ PartProblem dateProblem(const LogEntry& entry, int& month) {
     return {};
 }
 
-// True when the log is there to read; false when nothing stands at its name
-// in a data directory that is there. Anything else (a link to nothing, a
-// directory or a FIFO at the name, no data directory) is an error: an empty
-// report or export would pass for a whole one.
-bool logToRead(const std::string& path) {
+}  // namespace
+
+bool fileToRead(const std::string& path) {
     if (fileExists(path)) return true;
     struct stat info;
     std::string name = fileNameOf(path);
@@ -71,7 +69,10 @@ bool logToRead(const std::string& path) {
     failFileOperation(5, "fileExists", path);
 }
 
-}  // namespace
+RateSettings subcommandRates() {
+    fileToRead("MARLEK.CFG");  // the name loadRateSettings reads
+    return loadRateSettings();
+}
 
 int daysInMonth(int year, int month) {
     static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -81,8 +82,8 @@ int daysInMonth(int year, int month) {
 
 void openEntryReader(EntryReader& scan, DateRange range) {
     scan.range = range;
-    scan.path = logPath(loadRateSettings());
-    scan.found = logToRead(scan.path);
+    scan.path = logPath(subcommandRates());
+    scan.found = fileToRead(scan.path);
     scan.entriesRead = 0;
     if (scan.found) openForReading(scan.file, scan.path);
 }
@@ -113,8 +114,8 @@ void closeEntryReader(EntryReader& scan) {
 }
 
 bool openLogParts(LogView& view, std::vector<PartProblem>& problems) {
-    std::string path = logPath(loadRateSettings());
-    if (!logToRead(path)) return false;
+    std::string path = logPath(subcommandRates());
+    if (!fileToRead(path)) return false;
     openLogView(view, path);
     problems.assign(view.parts.size(), PartProblem{});
     return true;

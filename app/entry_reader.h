@@ -11,6 +11,7 @@
 
 #include "app/command_line.h"
 #include "app/text_output.h"
+#include "store/config_file.h"
 #include "store/log_file.h"
 #include "store/log_scan.h"
 #include "store/text_file.h"
@@ -56,6 +57,16 @@ bool nextPartEntry(LogView& view, std::vector<PartProblem>& problems, std::size_
 // Ends the program with the problem of part index: the message and status
 // of nextEntry for the same line.
 [[noreturn]] void endAtProblem(const LogView& view, const std::vector<PartProblem>& problems, std::size_t index);
+
+// True when a plain file is there to read at path (letter case aside); false
+// when nothing stands at the name in a directory that is there. Anything
+// else ends the program: a link to nothing (error 2), a directory or a FIFO
+// (5), no such directory (3). A log or a configuration the subcommands cannot
+// read is never taken for an empty log or the default rates.
+bool fileToRead(const std::string& path);
+// The rates and data directory of MARLEK.CFG, or the defaults when there is
+// none; a MARLEK.CFG that is there but cannot be read ends the program.
+RateSettings subcommandRates();
 
 // The number of days of month (1-12) in year.
 int daysInMonth(int year, int month);

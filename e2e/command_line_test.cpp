@@ -244,6 +244,14 @@ TEST(CommandLine, AddFailuresAreRuntimeErrors) {
     EXPECT_EQ(result.status, 106);
     EXPECT_EQ(result.err, "marlek: Runtime error 106 at readReal MARLEK.CFG.\n");
     EXPECT_EQ(filesIn(dir.path), std::vector<std::string>{"MARLEK.CFG"});
+    // A configuration that is there but cannot be read: no entry at the
+    // default rates in the wrong log.
+    fs::remove(dir.path + "/MARLEK.CFG");
+    fs::create_symlink("elsewhere/MARLEK.CFG", dir.path + "/MARLEK.CFG");
+    result = runMarlek(dir.path, {"add", "1:30"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "marlek: Runtime error 002 at followLink MARLEK.CFG.\n");
+    EXPECT_EQ(filesIn(dir.path), std::vector<std::string>{"MARLEK.CFG"});
 }
 
 // A small log with what readers trip on: an entry at 23:50 lasting 1:30, the
@@ -419,6 +427,12 @@ TEST(CommandLine, ALogThatCannotBeReadIsNoEmptyLog) {
              fs::create_directory(fs::path(name).parent_path().string() + "/online");
          },
          0, ""},
+        // Rates from a disk not mounted are no reason to price at the defaults.
+        {"a link to nothing as MARLEK.CFG",
+         [](const std::string& name) { fs::create_symlink("elsewhere/MARLEK.CFG", name); }, 2,
+         "marlek: Runtime error 002 at followLink MARLEK.CFG.\n"},
+        {"a directory as MARLEK.CFG", [](const std::string& name) { fs::create_directory(name); }, 5,
+         "marlek: Runtime error 005 at fileExists MARLEK.CFG.\n"},
     };
     auto check = [](const Case& c, const std::string& file) {
         TempDir dir;
