@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <chrono>
+#include <csignal>
 
 #include "app/add_command.h"
 #include "app/log_export.h"
@@ -316,6 +317,10 @@ std::string_view usageText(Command command) {
 }
 
 int runCommandLine(const CommandLine& line) {
+    // A reader that stops early (| head) ends the output by SIGPIPE, status
+    // 141, even when the caller left the signal ignored (a systemd service
+    // does): else the write's EPIPE would pass for a printer's fault, 160.
+    std::signal(SIGPIPE, SIG_DFL);
     if (line.helpAsked || line.command == Command::help) return printUsage(usageText(line.command));
     switch (line.command) {
         case Command::version: return printVersion();

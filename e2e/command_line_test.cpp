@@ -451,6 +451,27 @@ TEST(CommandLine, ALogThatCannotBeReadIsNoEmptyLog) {
     for (const Case& c : dataDirectories) check(c, "MARLEK.CFG");
 }
 
+// A reader that stops early ends an export by SIGPIPE (status 141, nothing on
+// standard error), also when the caller left SIGPIPE ignored, as systemd does
+// for its services.
+TEST(CommandLine, AReaderThatStopsEarlyEndsTheExportBySigpipe) {
+    TempDir dir;
+    std::string log;
+    for (int i = 0; i < 3000; ++i) log += "SUNDEC21 15 20 2026 0 45  1.2500000000E+01  3.0000000000E-01\r\n";
+    putFile(dir.path + "/MARLEK.DAT", log);
+    for (const char* disposition : {"-", "''"}) {
+        CommandRun run;
+        run.arguments = {"/bin/bash", "-c",
+                         std::string("trap ") + disposition +
+                             " PIPE; \"$0\" export --format csv | head -c 1 >/dev/null; exit ${PIPESTATUS[0]}",
+                         marlekBinary()};
+        run.directory = dir.path;
+        CommandResult result = runCommand(run);
+        EXPECT_EQ(result.status, 141) << "trap " << disposition;
+        EXPECT_EQ(result.err, "") << "trap " << disposition;
+    }
+}
+
 // Output that cannot be written is an error, never a success.
 TEST(CommandLine, AFullOutputIsARuntimeError) {
     TempDir dir;
