@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -16,12 +17,21 @@
 
 namespace {
 
-// A stretch of the new log: bytes of the old one copied as they stand, or
-// one line written anew.
-struct Piece {
-    std::int64_t from = 0;  // in the old log
+// The old log's bytes are copied in pieces of this size, each by whichever
+// thread is free.
+constexpr std::int64_t copyPiece = 1 << 20;
+
+// Bytes [from, to) of a source put at `at`: of the old log (source -1), or of
+// a text of rewritten lines (the index of the part that made it; the new
+// line is the text after the last part's). In a part's runs `at` is where
+// the bytes stood in the old log; in the new log's runs, where they go.
+// placed: already written at `at`, while the log was read.
+struct Run {
+    std::int64_t at = 0;
+    std::int64_t from = 0;
     std::int64_t to = 0;
-    int rewrite = -1;  // an index into MergePart::rewrites, or -1 for a copy
+    int source = -1;
+    bool placed = false;
 };
 
 // A line of the new entry's month and year: what it adds to the total.
@@ -41,32 +51,6 @@ struct WaitingLine {
     std::int64_t start = 0;
 };
 
-
-bool sameName(const std::string& name, const std::string& wanted) {
-    if (name.size() == 3 && wanted.size() == 3)
-        return name[0] == wanted[0] && name[1] == wanted[1] && name[2] == wanted[2];
-    return name == wanted;
-}
-
-// A stretch of the new log with its place in it: bytes of the old log, or a
-// text (the new line, a line written anew).
-struct Stretch {
-    std::int64_t at = 0;  // in the new log
-    std::int64_t from = 0;
-    std::int64_t to = 0;
-    std::string text;
-};
-
-// The old log's bytes are copied in pieces of this size, each by whichever
-// thread is free.
-constexpr std::int64_t copyPiece = 1 << 20;
-
-struct CopyJob {
-    std::int64_t at = 0;
-    std::int64_t from = 0;
-    std::int64_t to = 0;
-};
-
 // What a copying thread met: the errno of a failed read or write, 0 for none.
 struct alignas(64) CopyTrouble {
     int readError = 0;
@@ -74,28 +58,48 @@ struct alignas(64) CopyTrouble {
 };
 
 struct MergePart {
-    std::vector<Piece> pieces;
-    std::vector<LogEntry> rewrites;
+    std::vector<Run> runs;
+    // The lines not in the writer's form, one after the other as the writer
+    // writes them: memory in proportion to what must be written anew.
+    std::string text;
     std::vector<MonthLine> monthLines;
     std::vector<WaitingLine> waiting;
     std::int64_t firstLater = -1;  // where the first line later than the new entry starts
     int lastMonth = 0;             // the month the part's lines leave for the next, 0 for none
+    std::int64_t placedTo = 0;     // the part's runs of old bytes ending by here were written at once
     CopyTrouble trouble;           // of writing the part's runs to their places at once
 };
 
-void copyJob(const CopyJob& job, int from, int to, std::string& buffer, CopyTrouble& trouble) {
+bool sameName(const std::string& name, const std::string& wanted) {
+    if (name.size() == 3 && wanted.size() == 3)
+        return name[0] == wanted[0] && name[1] == wanted[1] && name[2] == wanted[2];
+    return name == wanted;
+}
+
+// The merge's shared state while the parts are read.
+struct MergeReading {
+    const LogEntry* newEntry = nullptr;
+    Real newKey = 0;
+    int logFd = -1;
+    int sortedFd = -1;
+    // The start of the earliest later line any part has met: runs past it
+    // move when the new line goes in, so they are not written at once.
+    std::atomic<std::int64_t> laterLine{INT64_MAX};
+};
+
+void copyRun(const Run& run, int from, int to, std::string& buffer, CopyTrouble& trouble) {
     buffer.resize(static_cast<std::size_t>(copyPiece));
     std::int64_t done = 0;
-    const std::int64_t length = job.to - job.from;
+    const std::int64_t length = run.to - run.from;
     while (done < length) {
-        ssize_t got = ::pread(from, buffer.data(), static_cast<std::size_t>(length - done), job.from + done);
+        ssize_t got = ::pread(from, buffer.data(), static_cast<std::size_t>(length - done), run.from + done);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
             trouble.readError = got < 0 ? errno : EIO;  // the log was cut short behind us
             return;
         }
         for (ssize_t put = 0; put < got;) {
-            ssize_t wrote = ::pwrite(to, buffer.data() + put, static_cast<std::size_t>(got - put), job.at + done + put);
+            ssize_t wrote = ::pwrite(to, buffer.data() + put, static_cast<std::size_t>(got - put), run.at + done + put);
             if (wrote < 0 && errno == EINTR) continue;
             if (wrote <= 0) {
                 trouble.writeError = wrote < 0 ? errno : ENOSPC;
@@ -107,84 +111,152 @@ void copyJob(const CopyJob& job, int from, int to, std::string& buffer, CopyTrou
     }
 }
 
-void readPart(LogPart& part, MergePart& merge, const LogEntry& newEntry, Real newKey, int logFd, int sortedFd) {
+// Copies the run in pieces of copyPiece, stopping at the first trouble.
+bool copyRunInPieces(const Run& run, int from, int to, std::string& buffer, CopyTrouble& trouble) {
+    for (std::int64_t start = run.from; start < run.to; start += copyPiece) {
+        const std::int64_t end = start + copyPiece < run.to ? start + copyPiece : run.to;
+        copyRun({run.at + (start - run.from), start, end}, from, to, buffer, trouble);
+        if (trouble.readError != 0 || trouble.writeError != 0) return false;
+    }
+    return true;
+}
+
+void noteLaterLine(std::atomic<std::int64_t>& laterLine, std::int64_t start) {
+    std::int64_t seen = laterLine.load(std::memory_order_relaxed);
+    while (start < seen && !laterLine.compare_exchange_weak(seen, start, std::memory_order_relaxed)) {
+    }
+}
+
+void readPart(LogPart& part, MergePart& merge, int partIndex, MergeReading& reading) {
+    const LogEntry& newEntry = *reading.newEntry;
     LogEntry line;
     int month = 0;
     while (readPartEntry(part, line)) {
         const std::int64_t start = part.entryStart;
         const std::int64_t end = start + static_cast<std::int64_t>(part.entryLine.size());
-        if (inWritersForm(part.entryLine, line)) {
-            if (!merge.pieces.empty() && merge.pieces.back().rewrite < 0 && merge.pieces.back().to == start)
-                merge.pieces.back().to = end;
-            else
-                merge.pieces.push_back({start, end, -1});
-        } else {
-            merge.rewrites.push_back(line);
-            merge.pieces.push_back({start, end, static_cast<int>(merge.rewrites.size()) - 1});
-        }
+        // A line where the new one may go starts a run of its own.
+        bool mayInsert = false;
         if (line.year == newEntry.year && sameName(line.monthName, newEntry.monthName))
             merge.monthLines.push_back({line.hoursOnLine, line.minutesOnLine, line.hourlyRate + line.surchargeRate});
-        if (merge.firstLater >= 0) continue;
-        // A line with an unknown month name is dated in the month of the line
-        // before it.
-        if (int lineMonth = monthNumber(line.monthName); lineMonth != 0) month = lineMonth;
-        if (month == 0)
-            merge.waiting.push_back({line.year, line.day, line.hour, line.minute, start});
-        else if (computeChronoKey(line.year, month, line.day, line.hour, line.minute) > newKey)
-            merge.firstLater = start;
+        if (merge.firstLater < 0) {
+            // A line with an unknown month name is dated in the month of the
+            // line before it.
+            if (int lineMonth = monthNumber(line.monthName); lineMonth != 0) month = lineMonth;
+            if (month == 0) {
+                merge.waiting.push_back({line.year, line.day, line.hour, line.minute, start});
+                mayInsert = true;
+            } else if (computeChronoKey(line.year, month, line.day, line.hour, line.minute) > reading.newKey) {
+                merge.firstLater = start;
+                noteLaterLine(reading.laterLine, start);
+                mayInsert = true;
+            }
+        }
+        Run* last = merge.runs.empty() ? nullptr : &merge.runs.back();
+        if (inWritersForm(part.entryLine, line)) {
+            if (last && last->source < 0 && last->to == start && !mayInsert)
+                last->to = end;
+            else
+                merge.runs.push_back({start, start, end, -1});
+        } else {
+            const auto textFrom = static_cast<std::int64_t>(merge.text.size());
+            merge.text += logLineText(line);
+            const auto textTo = static_cast<std::int64_t>(merge.text.size());
+            if (last && last->source >= 0 && last->to == textFrom && !mayInsert)
+                last->to = textTo;
+            else
+                merge.runs.push_back({start, textFrom, textTo, partIndex});
+        }
     }
     merge.lastMonth = month;
     // Most recordings keep every old line where it stands, the new one going
     // at the end: the part's runs are written to their places in the new
-    // log at once, while other parts are still being read. writeStretches
-    // skips what is in place and writes over what is not.
+    // log at once, while other parts are still being read. writeRuns writes
+    // over what moved. Runs past a later line already met move, and wait.
     if (part.failedError != 0 || part.readError != 0) return;
     std::string buffer;
-    for (const Piece& piece : merge.pieces) {
-        if (piece.rewrite >= 0) continue;
-        for (std::int64_t from = piece.from; from < piece.to; from += copyPiece) {
-            copyJob({from, from, from + copyPiece < piece.to ? from + copyPiece : piece.to}, logFd, sortedFd, buffer,
-                    merge.trouble);
-            if (merge.trouble.readError != 0 || merge.trouble.writeError != 0) return;
-        }
+    for (const Run& run : merge.runs) {
+        if (run.source >= 0) continue;
+        if (run.to > reading.laterLine.load(std::memory_order_relaxed)) break;
+        if (!copyRunInPieces(run, reading.logFd, reading.sortedFd, buffer, merge.trouble)) return;
+        merge.placedTo = run.to;
     }
 }
 
-// Writes the stretches to sorted, the old log's bytes over several cores,
-// and leaves sorted at the end of them. The last bytes go last, and with a
-// plain write, so that a disk that fills up fails a recording wherever the
-// new line goes.
-void writeStretches(std::vector<Stretch> stretches, const LogView& view, TextFile& sorted) {
-    Stretch last = std::move(stretches.back());
-    stretches.pop_back();
-    if (last.text.empty() && last.to - last.from > copyPiece) {
-        stretches.push_back({last.at, last.from, last.to - copyPiece, {}});
+// The new log as it is put together: its runs in order, and its length.
+struct NewLog {
+    std::vector<Run> runs;
+    std::int64_t length = 0;
+};
+
+// Old bytes [from, to), written at once (placed) or not.
+void addCopy(NewLog& log, std::int64_t from, std::int64_t to, bool copiedAtOnce) {
+    if (to <= from) return;
+    const bool placed = copiedAtOnce && log.length == from;
+    if (!log.runs.empty()) {
+        Run& last = log.runs.back();
+        if (last.source < 0 && last.to == from && last.placed == placed) {
+            last.to = to;
+            log.length += to - from;
+            return;
+        }
+    }
+    log.runs.push_back({log.length, from, to, -1, placed});
+    log.length += to - from;
+}
+
+void addText(NewLog& log, int source, std::int64_t from, std::int64_t to) {
+    log.runs.push_back({log.length, from, to, source});
+    log.length += to - from;
+}
+
+struct CopyWork {
+    const std::vector<Run>* jobs = nullptr;
+    std::atomic<std::size_t> next{0};
+    int from = -1;
+    int to = -1;
+};
+
+void copyJobs(CopyWork& work, CopyTrouble& trouble) {
+    std::string buffer;
+    for (std::size_t i; (i = work.next.fetch_add(1, std::memory_order_relaxed)) < work.jobs->size();) {
+        copyRun((*work.jobs)[i], work.from, work.to, buffer, trouble);
+        if (trouble.readError != 0 || trouble.writeError != 0) return;
+    }
+}
+
+// Writes the new log's runs to sorted, the old log's bytes over several
+// cores, and leaves sorted at the end of them. The last bytes go last, and
+// with a plain write, so that a disk that fills up fails a recording
+// wherever the new line goes.
+void writeRuns(NewLog& log, const std::vector<std::string>& texts, const LogView& view, TextFile& sorted) {
+    Run last = log.runs.back();
+    log.runs.pop_back();
+    if (last.to - last.from > copyPiece) {
+        log.runs.push_back({last.at, last.from, last.to - copyPiece, last.source, last.placed});
         last.at += last.to - copyPiece - last.from;
         last.from = last.to - copyPiece;
     }
-    std::vector<CopyJob> jobs;
-    for (const Stretch& stretch : stretches) {
-        if (!stretch.text.empty()) {
-            writeBytesAt(sorted.fd, stretch.text, stretch.at, sorted.name, sorted.path);
-        } else if (stretch.at != stretch.from) {
-            for (std::int64_t from = stretch.from; from < stretch.to; from += copyPiece)
-                jobs.push_back({stretch.at + (from - stretch.from), from,
-                                from + copyPiece < stretch.to ? from + copyPiece : stretch.to});
+    std::vector<Run> jobs;
+    for (const Run& run : log.runs) {
+        if (run.source >= 0) {
+            const std::string& text = texts[static_cast<std::size_t>(run.source)];
+            writeBytesAt(sorted.fd, std::string_view(text).substr(static_cast<std::size_t>(run.from),
+                                                                  static_cast<std::size_t>(run.to - run.from)),
+                         run.at, sorted.name, sorted.path);
+        } else if (!run.placed) {
+            for (std::int64_t from = run.from; from < run.to; from += copyPiece)
+                jobs.push_back({run.at + (from - run.from), from, from + copyPiece < run.to ? from + copyPiece : run.to});
         }
     }
     const unsigned threads = jobs.size() < view.threads ? static_cast<unsigned>(jobs.size()) : view.threads;
     std::vector<CopyTrouble> troubles(threads > 0 ? threads : 1);
-    std::atomic<std::size_t> next{0};
-    auto copyJobs = [&](unsigned thread) {
-        std::string buffer;
-        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < jobs.size();) {
-            copyJob(jobs[i], view.fd, sorted.fd, buffer, troubles[thread]);
-            if (troubles[thread].readError != 0 || troubles[thread].writeError != 0) return;
-        }
-    };
+    CopyWork work;
+    work.jobs = &jobs;
+    work.from = view.fd;
+    work.to = sorted.fd;
     std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(copyJobs, i);
-    copyJobs(0);
+    for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(copyJobs, std::ref(work), std::ref(troubles[i]));
+    copyJobs(work, troubles[0]);
     for (std::thread& helper : helpers) helper.join();
     for (const CopyTrouble& trouble : troubles) {
         if (trouble.readError != 0) failSystemCall(trouble.readError, "read", view.name, view.name);
@@ -194,19 +266,23 @@ void writeStretches(std::vector<Stretch> stretches, const LogView& view, TextFil
     // (lines after a Ctrl-Z, blank lines left out) go.
     cutToLength(sorted.fd, last.at, sorted.name, sorted.path);
     moveToOffset(sorted.fd, last.at, sorted.name, sorted.path);
-    if (last.text.empty()) {
-        last.text.resize(static_cast<std::size_t>(last.to - last.from));
-        std::size_t got = 0;
-        while (got < last.text.size()) {
-            ssize_t read = ::pread(view.fd, last.text.data() + got, last.text.size() - got,
-                                   last.from + static_cast<std::int64_t>(got));
-            if (read < 0 && errno == EINTR) continue;
-            if (read < 0) failSystemCall(errno, "read", view.name, view.name);
-            if (read == 0) failFileOperation(100, "read", view.name);  // cut short behind us
-            got += static_cast<std::size_t>(read);
-        }
+    if (last.source >= 0) {
+        writeBytes(sorted.fd,
+                   std::string_view(texts[static_cast<std::size_t>(last.source)])
+                       .substr(static_cast<std::size_t>(last.from), static_cast<std::size_t>(last.to - last.from)),
+                   sorted.name, sorted.path);
+        return;
     }
-    writeBytes(sorted.fd, last.text, sorted.name, sorted.path);
+    std::string bytes(static_cast<std::size_t>(last.to - last.from), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        ssize_t read = ::pread(view.fd, bytes.data() + got, bytes.size() - got, last.from + static_cast<std::int64_t>(got));
+        if (read < 0 && errno == EINTR) continue;
+        if (read < 0) failSystemCall(errno, "read", view.name, view.name);
+        if (read == 0) failFileOperation(100, "read", view.name);  // cut short behind us
+        got += static_cast<std::size_t>(read);
+    }
+    writeBytes(sorted.fd, bytes, sorted.name, sorted.path);
 }
 
 }  // namespace
@@ -221,8 +297,13 @@ void mergeIntoLog(TextFile& log, TextFile& sorted, const LogEntry& newEntry, Rea
     monthTotal = roundToCents(entryCharge(newEntry));
 
     std::vector<MergePart> merges(view.parts.size());
+    MergeReading reading;
+    reading.newEntry = &newEntry;
+    reading.newKey = newKey;
+    reading.logFd = view.fd;
+    reading.sortedFd = sorted.fd;
     forEachPart(view, [&](std::size_t index) {
-        readPart(view.parts[index], merges[index], newEntry, newKey, view.fd, sorted.fd);
+        readPart(view.parts[index], merges[index], static_cast<int>(index), reading);
     });
 
     // The total, in log order up to the first bad line: each line of the
@@ -259,40 +340,30 @@ void mergeIntoLog(TextFile& log, TextFile& sorted, const LogEntry& newEntry, Rea
         if (merges[i].lastMonth != 0) month = merges[i].lastMonth;
     }
 
-    // The new log's stretches in order, each at its place.
-    std::vector<Stretch> stretches;
-    std::int64_t at = 0;
-    auto addCopy = [&](std::int64_t from, std::int64_t to) {
-        if (to <= from) return;
-        if (!stretches.empty() && stretches.back().text.empty() && stretches.back().to == from) {
-            stretches.back().to = to;
-        } else {
-            stretches.push_back({at, from, to, {}});
-        }
-        at += to - from;
-    };
-    auto addLine = [&](const LogEntry& entry) {
-        stretches.push_back({at, 0, 0, logLineText(entry)});
-        at += static_cast<std::int64_t>(stretches.back().text.size());
-    };
+    // The new log's runs in order, each at its place. insertAt is where a
+    // line starts: inside a run of old bytes, or where a run starts.
+    NewLog newLog;
+    std::vector<std::string> texts(parts + 1);
+    texts[parts] = logLineText(newEntry);
+    const auto newLine = static_cast<std::int64_t>(texts[parts].size());
     bool inserted = false;
     for (std::size_t i = 0; i < parts; ++i) {
-        for (const Piece& piece : merges[i].pieces) {
-            std::int64_t from = piece.from;
-            if (!inserted && insertAt >= 0 && insertAt < piece.to) {
-                // insertAt is where a line starts: the start of this piece, or
-                // a line inside a copied run.
-                if (piece.rewrite < 0) addCopy(piece.from, insertAt);
-                addLine(newEntry);
+        for (const Run& run : merges[i].runs) {
+            const bool copy = run.source < 0;
+            std::int64_t from = run.from;
+            if (!inserted && insertAt >= 0 && insertAt < (copy ? run.to : run.at + 1)) {
+                if (copy) addCopy(newLog, run.from, insertAt, insertAt <= merges[i].placedTo);
+                addText(newLog, static_cast<int>(parts), 0, newLine);
                 inserted = true;
-                from = insertAt;
+                if (copy) from = insertAt;
             }
-            if (piece.rewrite >= 0) addLine(merges[i].rewrites[static_cast<std::size_t>(piece.rewrite)]);
-            else addCopy(from, piece.to);
+            if (copy) addCopy(newLog, from, run.to, run.to <= merges[i].placedTo);
+            else addText(newLog, run.source, run.from, run.to);
         }
+        texts[i] = std::move(merges[i].text);
     }
-    if (!inserted) addLine(newEntry);
-    writeStretches(stretches, view, sorted);
+    if (!inserted) addText(newLog, static_cast<int>(parts), 0, newLine);
+    writeRuns(newLog, texts, view, sorted);
     closeLogView(view);
     closeFile(log);
 }

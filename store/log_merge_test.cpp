@@ -85,6 +85,14 @@ std::string days(int first, int count, const char* month = "JAN") {
     return bytes;
 }
 
+// The lines with LF alone at their ends, as a hand-made log may have them.
+std::string handTyped(std::string lines) {
+    std::string bytes;
+    for (char c : lines)
+        if (c != '\r') bytes += c;
+    return bytes;
+}
+
 class LogMergeTest : public ScratchDirectoryTest {};
 
 TEST_F(LogMergeTest, GivesTheBytesAndTotalOfTheMergeFromTheFront) {
@@ -115,6 +123,14 @@ TEST_F(LogMergeTest, GivesTheBytesAndTotalOfTheMergeFromTheFront) {
          "MONxyz10 0 20 1992 1 1 12.5 0.3\r\nMONxyz10 0 2 1992 1 1 12.5 0.3\r\n" + days(0, 40), middle},
         {"other months and years do not count", days(0, 20, "FEB") + days(0, 20) + days(0, 20, "DEC"), late},
         {"a log out of order", days(20, 10) + days(0, 10), middle},
+        {"the new line among hand-typed lines", handTyped(days(0, 40)), middle},
+        // A later line loses as many bytes as the new line takes (27 more
+        // blanks than the writer's form, which spends 27 more on the
+        // rates): the lines after it go where they stood.
+        {"a later line shorter by the new line's length",
+         days(0, 20) + "MONJAN10 0 21 1992 1 1 " + std::string(logLineText(middle).size() + 27, ' ') + "12.5 0.3\r\n" +
+             days(21, 6) + "MONJAN1 2 28 1992 1 2 12.5 0.3\r\n",
+         middle},
     };
     const std::int64_t partSizes[] = {1, 7, 60, 61, 200, 0};
     for (const Case& c : cases) {
