@@ -10,9 +10,12 @@
 int runAdd(const CommandLine& line) {
     ClockStamp stamp = line.stamp;
     if (!line.stampGiven) captureClock(stamp);
-    LogEntry entry = makeLogEntry(stamp, line.hoursOnLine, line.minutesOnLine, subcommandRates());
+    // One reading of the configuration gives both the rates and the log's
+    // directory.
+    const RateSettings settings = subcommandRates();
+    LogEntry entry = makeLogEntry(stamp, line.hoursOnLine, line.minutesOnLine, settings);
     Real monthTotal = 0;
-    recordLogEntry(entry, monthTotal);
+    recordLogEntry(entry, settings, monthTotal);
 
     std::string row = formatBrowserRow(browserEntryFrom(entry));
     row.erase(row.find_last_not_of(' ') + 1);

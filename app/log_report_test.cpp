@@ -101,7 +101,7 @@ TEST_F(LogReportLog, MonthRowIsTheMainScreensTotal) {
         rates.surchargeRate = 0.005 * (i % 5);
         stamp.hour = static_cast<std::uint16_t>(i % 24);
         stamp.monthName = i % 3 == 0 ? "NOV" : "DEC";
-        recordLogEntry(makeLogEntry(stamp, i % 4, (i * 7) % 60, rates), ignored);
+        recordLogEntry(makeLogEntry(stamp, i % 4, (i * 7) % 60, rates), loadRateSettings(), ignored);
     }
     Real monthTotal = 0;
     computeMonthTotal(monthTotal, "DEC", 2026);

@@ -98,7 +98,7 @@ void BM_MergeEntry(benchmark::State& state) {
         restoreLog(directory);
         state.ResumeTiming();
         Real total = 0;
-        mergeEntry(entry, settings, total);
+        recordLogEntry(entry, settings, total);
         benchmark::DoNotOptimize(total);
     }
     setBytes(state, directory);

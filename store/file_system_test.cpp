@@ -46,7 +46,7 @@ LogEntry newEntry() {
 
 void record() {
     Real total = 0;
-    recordLogEntry(newEntry(), total);
+    recordLogEntry(newEntry(), loadRateSettings(), total);
 }
 
 void saveHourlyRate() { saveRate(RateField::hourly, 20); }

@@ -16,7 +16,7 @@ std::uint16_t digitPairValue(char tens, char units) {
 
 }  // namespace
 
-void mergeEntry(const LogEntry& newEntry, const RateSettings& settings, Real& monthTotal) {
+void recordLogEntry(const LogEntry& newEntry, const RateSettings& settings, Real& monthTotal) {
     // From before the log is read until its replacement is on disk, no other
     // copy of the program rewrites it.
     Rewrite rewrite;
@@ -53,15 +53,14 @@ LogEntry makeLogEntry(const ClockStamp& stamp, int hours, int minutes, const Rat
     return entry;
 }
 
-void recordLogEntry(const LogEntry& entry, Real& monthTotal) { mergeEntry(entry, loadRateSettings(), monthTotal); }
-
 void recordEntry(std::string_view timeEntry, const ClockStamp& stamp, Real& monthTotal) {
     char hoursText[2] = {timeEntry[0], timeEntry[1]};
     if (hoursText[0] == ' ' && hoursText[1] == ' ') hoursText[0] = hoursText[1] = '0';
     if (hoursText[0] == ' ') hoursText[0] = '0';
-    RateSettings rates = loadRateSettings();
-    recordLogEntry(makeLogEntry(stamp, digitPairValue(hoursText[0], hoursText[1]), digitPairValue(timeEntry[2], timeEntry[3]), rates),
-                   monthTotal);
+    const RateSettings settings = loadRateSettings();
+    recordLogEntry(makeLogEntry(stamp, digitPairValue(hoursText[0], hoursText[1]),
+                                digitPairValue(timeEntry[2], timeEntry[3]), settings),
+                   settings, monthTotal);
     showSavedMessage();
 }
 

@@ -12,18 +12,16 @@
 
 // The entry for a time on line: the stamp's date and time, the given rates.
 LogEntry makeLogEntry(const ClockStamp& stamp, int hours, int minutes, const RateSettings& rates);
-// Puts entry into the log (MARLEK.DAT in the configuration's data directory)
-// at its place in date order, creating the log when there is none, and sets
-// monthTotal to the month's total including it. Draws nothing.
-void recordLogEntry(const LogEntry& entry, Real& monthTotal);
+// Puts entry into the log (MARLEK.DAT in the data directory of settings, the
+// configuration read once for the entry's rates) before the first later
+// line, creating the log when there is none, under the lock of the log's
+// directory, and sets monthTotal to the month's total including it. Draws
+// nothing.
+void recordLogEntry(const LogEntry& entry, const RateSettings& settings, Real& monthTotal);
 
 // The main screen's recording: timeEntry holds four characters whose fourth is a digit. Sets monthTotal to
 // the month's total including the new entry and flashes the saved message.
 void recordEntry(std::string_view timeEntry, const ClockStamp& stamp, Real& monthTotal);
-// recordLogEntry with the data directory of settings: inserts newEntry into
-// the log before the first later line, or makes a log of it when there is
-// none, under the lock of the log's directory.
-void mergeEntry(const LogEntry& newEntry, const RateSettings& settings, Real& monthTotal);
 // "TIME INFORMATION HAS BEEN SAVED", written 2400 times on row 18 in the
 // colour savedMessageColor gives for each write: light red, light green
 // from each 600th write, light red again from each 1200th.

@@ -80,7 +80,7 @@ TEST_F(RecorderTest, TheCoreRecordsWithoutTouchingTheScreen) {
     putFile("MARLEK.CFG", "20\r\n1.5\r\nlogs/\r\n");
     putFile("logs/MARLEK.DAT", line("SATJAN", 8, 0, 4, 1992, 2, 0));
     RateSettings rates;  // the entry's own rates, not the file's
-    recordLogEntry(makeLogEntry(startUp(), 1, 75, rates), monthTotal);
+    recordLogEntry(makeLogEntry(startUp(), 1, 75, rates), loadRateSettings(), monthTotal);
     EXPECT_EQ(fileBytes("logs/MARLEK.DAT"),
               line("FRIJAN", 14, 5, 3, 1992, 1, 75) + line("SATJAN", 8, 0, 4, 1992, 2, 0));
     EXPECT_EQ(moneyForm(monthTotal), "  54.40");
