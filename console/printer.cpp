@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 
 #include "console/os_errors.h"
 #include "console/program_end.h"
+#include "console/terminal.h"
 
 namespace {
 
@@ -68,7 +71,10 @@ void openDevice() {
 void writeAll(std::string_view bytes) {
     if (printerFd < 0) openDevice();
     while (!bytes.empty()) {
-        const ssize_t written = ::write(printerFd, bytes.data(), bytes.size());
+        // At most what a FIFO takes at once when it has room, so that a
+        // stalled reader holds the program in the wait, where Ctrl-C works.
+        waitUntilWritable(printerFd);
+        const ssize_t written = ::write(printerFd, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
         if (written < 0) {
             if (errno == EINTR) continue;
             failPrint(errno);

@@ -383,6 +383,22 @@ void noteScreenWrite() {
     if (tty.typed.find(static_cast<char>(keyCtrlC)) != std::string::npos) ctrlBreak();
 }
 
+void waitUntilWritable(int fd) {
+    if (!tty.active || tty.breaking) return;
+    for (;;) {
+        pollfd fds[2] = {{fd, POLLOUT, 0}, {inputFd, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR) return;
+        if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            // Keys typed meanwhile stay for later; a Ctrl-C ends it now.
+            if (waitForInput(0) == Wait::hungUp) terminalGone();
+            if (tty.typed.find(static_cast<char>(keyCtrlC)) != std::string::npos) ctrlBreak();
+        }
+        // Whatever the device says (an error, a reader gone), the write that
+        // follows tells it.
+        if (fds[0].revents != 0) return;
+    }
+}
+
 void stopTerminal() {
     if (!tty.active) return;
     presentScreen();

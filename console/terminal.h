@@ -27,6 +27,11 @@ int readTerminalKey();
 // Called by every screen write: acts on a pending Ctrl-Break or signal.
 void noteScreenWrite();
 
+// Waits until fd (the printer) takes more bytes. A Ctrl-C typed while a
+// slow or stalled device holds the program up ends it as Ctrl-Break does;
+// other keys stay for later. Returns at once without a started terminal.
+void waitUntilWritable(int fd);
+
 // Presents the screen and puts the terminal back as it was found, with the
 // last screen left in view (endProgram calls it; once only).
 void stopTerminal();

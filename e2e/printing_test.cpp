@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -205,7 +206,7 @@ TEST_F(Printing, TheReadmeSpoolerLoopGetsOneJobAPrint) {
 }
 
 // What LPT1 may be that no print reaches, and the error each ends with.
-enum class Device { fifoWithoutReader, fullDevice, directory };
+enum class Device { fifoWithoutReader, fullDevice, directory, deviceGone };
 
 struct DeviceCase {
     const char* name;
@@ -221,6 +222,8 @@ TEST_P(PrintingToABadDevice, EndsWithItsErrorAndTheTerminalBack) {
         case Device::fifoWithoutReader: ASSERT_EQ(::mkfifo(path("LPT1").c_str(), 0600), 0); break;
         case Device::fullDevice: ASSERT_EQ(::symlink("/dev/full", path("LPT1").c_str()), 0); break;
         case Device::directory: ASSERT_EQ(::mkdir(path("LPT1").c_str(), 0755), 0); break;
+        // A link to the device of a printer unplugged: nothing is made there.
+        case Device::deviceGone: ASSERT_EQ(::symlink("usb/lp0", path("LPT1").c_str()), 0); break;
     }
     ASSERT_NO_FATAL_FAILURE(openBrowser(8));
     sendKeys(s, "P");  // the open does not wait for a reader
@@ -235,7 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
     Devices, PrintingToABadDevice,
     testing::Values(DeviceCase{"a FIFO nobody reads: not ready", Device::fifoWithoutReader, 152},
                     DeviceCase{"a full device", Device::fullDevice, 101},
-                    DeviceCase{"a directory: access denied", Device::directory, 5}),
+                    DeviceCase{"a directory: access denied", Device::directory, 5},
+                    DeviceCase{"a link to a device gone: not ready", Device::deviceGone, 152}),
     CaseName{});
 
 TEST_F(Printing, AReaderThatGoesAwayMidPrintEndsWithAWriteFault) {
@@ -261,6 +265,29 @@ TEST_F(Printing, AReaderThatGoesAwayMidPrintEndsWithAWriteFault) {
     const std::string whole = listingOf(400);
     EXPECT_LT(got.size(), whole.size());
     EXPECT_EQ(got, whole.substr(0, got.size()));
+    EXPECT_EQ(readFileBytes(path("MARLEK.DAT")), logOf(400));
+}
+
+// A spooler that holds the FIFO open but reads nothing (stalled): the print
+// waits, and Ctrl-C still ends Marlek as Ctrl-Break, the terminal given back.
+TEST_F(Printing, CtrlCEndsAPrintThatAStalledReaderHoldsUp) {
+    ASSERT_NO_FATAL_FAILURE(openBrowserOnFifo(400));
+    const int reader = ::open(path("LPT1").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(::fcntl(reader, F_SETPIPE_SZ, 4096), 4096);
+    sendKeys(s, "P");
+    // The listing's first bytes come, then the program waits on the pipe.
+    int queued = 0;
+    for (int tries = 0; tries < 200 && queued == 0; ++tries) {
+        ::usleep(20000);
+        ASSERT_EQ(::ioctl(reader, FIONREAD, &queued), 0);
+    }
+    ASSERT_GT(queued, 0);
+    ::usleep(200000);
+    EXPECT_FALSE(hasExited(s));
+    sendKeys(s, key::ctrlC);
+    EXPECT_TRUE(endedWithTerminalBack(s, 255, "^C"));
+    ::close(reader);
     EXPECT_EQ(readFileBytes(path("MARLEK.DAT")), logOf(400));
 }
 
