@@ -40,14 +40,29 @@ char* putPlainName(char* at, std::string_view name) {
     return at;
 }
 
+// A byte of the log as the character of that number, in UTF-8: the log's
+// bytes are not UTF-8, and a reader that expects it (Python's csv module,
+// a spreadsheet) would refuse the whole file for one of them. JSON reads
+// them the same way.
+char* putByteAsUtf8(char* at, char c) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+        *at++ = c;
+    } else {
+        *at++ = static_cast<char>(0xc0 | (byte >> 6));
+        *at++ = static_cast<char>(0x80 | (byte & 0x3f));
+    }
+    return at;
+}
+
 char* putCsvField(char* at, std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return putTextAt(at, text);
-    *at++ = '"';
+    bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos;
+    if (quoted) *at++ = '"';
     for (char c : text) {
         if (c == '"') *at++ = '"';
-        *at++ = c;
+        at = putByteAsUtf8(at, c);
     }
-    *at++ = '"';
+    if (quoted) *at++ = '"';
     return at;
 }
 

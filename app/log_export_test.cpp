@@ -62,6 +62,11 @@ TEST(LogExport, Csv) {
     EXPECT_EQ(exported(ExportFormat::csv, {{entryAt("A,B", "JAN", 1992, 3, 1, 2, 0, 5, -2, 1e-3), 1, -21}}),
               "date,time,weekday,hours,minutes,hourly_rate,surcharge_rate,cost\r\n"
               "1992-01-03,01:02,\"A,B\",0,5,-2.00,0.001,-0.21\r\n");
+    // Bytes past ASCII as the characters JSON gives them (\u00e9 is é), in
+    // UTF-8, so that a reader expecting UTF-8 takes the file.
+    EXPECT_EQ(exported(ExportFormat::csv, {{entryAt("\xe9T\xff", "JAN", 1992, 3, 1, 2, 0, 5), 1, 107}}),
+              "date,time,weekday,hours,minutes,hourly_rate,surcharge_rate,cost\r\n"
+              "1992-01-03,01:02,\u00e9T\u00ff,0,5,12.50,0.30,1.07\r\n");
 }
 
 TEST(LogExport, Json) {
