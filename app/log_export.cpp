@@ -3,7 +3,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <functional>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -216,99 +218,155 @@ void putExportEntry(TextOutput& out, const ExportSettings& settings, const LogEn
     advance(out, at);
 }
 
-int runExport(const CommandLine& line) {
-    ExportSettings settings = exportSettingsOf(line);
-    TextOutput out;
-    putExportStart(out, settings);
-    long entries = 0;
-    // The parts of the log are turned into text by threads of their own and
-    // written out here in log order as they come, a few parts ahead at most,
-    // so that the text waiting stays small. Each entry is put as if others
-    // came before it; the very first then loses the comma that parts JSON
-    // objects.
+namespace {
+
+// An export over several cores: the parts of the log are turned into text
+// by threads of their own and written out by the caller in log order as they
+// come, a few parts ahead at most, so that the text waiting stays small.
+struct ExportRun {
     LogView view;
     std::vector<PartProblem> problems;
-    if (openLogParts(view, problems)) {
-        const std::size_t parts = view.parts.size();
-        const std::size_t ahead = 2 * static_cast<std::size_t>(view.threads);
-        std::vector<TextOutput> texts(ahead);  // part i in slot i % ahead
-        std::vector<long> counts(parts);
-        std::vector<char> made(parts, 0);
-        std::mutex turn;
-        std::condition_variable changed;
-        std::size_t next = 0;  // the part to write next
-        bool stop = false;
-        std::thread makers([&] {
-            forEachPart(view, [&](std::size_t index) {
-                TextOutput text;
-                {
-                    std::unique_lock<std::mutex> lock(turn);
-                    changed.wait(lock, [&] { return stop || index < next + ahead; });
-                    if (stop) return;
-                    std::swap(text, texts[index % ahead]);
-                }
-                text.fd = -1;
-                // The thread's own copies: the writing thread's records, next
-                // to these, change all the time.
-                const ExportSettings partSettings = settings;
-                const DateRange range = line.range;
-                LogEntry entry;
-                int month = 0;
-                std::int32_t cents = 0;
-                long count = 0;
-                while (nextPartEntry(view, problems, index, range, entry, month, cents)) {
-                    putExportEntry(text, partSettings, entry, month, cents, false);
-                    ++count;
-                }
-                std::lock_guard<std::mutex> lock(turn);
-                std::swap(text, texts[index % ahead]);
-                counts[index] = count;
-                made[index] = 1;
-                changed.notify_all();
-            });
-        });
-        std::size_t failed = parts;
-        for (;;) {
-            TextOutput text;
-            {
-                std::unique_lock<std::mutex> lock(turn);
-                changed.wait(lock, [&] { return next == parts || made[next]; });
-                if (next == parts) break;
-                std::swap(text, texts[next % ahead]);
-            }
-            const std::size_t i = next;
-            if (entries == 0 && counts[i] > 0 && settings.format == ExportFormat::json) {
-                text.buffer.erase(0, 1);
-                --text.used;
-            }
-            flushOutput(out);
-            if (out.fd < 0) {
-                putText(out, written(text));
-            } else {
-                text.fd = out.fd;
-                flushOutput(text);
-            }
-            text.used = 0;
-            entries += counts[i];
-            // What came before a damaged line is written out, then the line
-            // ends the export.
-            const bool bad = view.parts[i].failedError != 0 || view.parts[i].readError != 0;
-            std::lock_guard<std::mutex> lock(turn);
-            std::swap(text, texts[i % ahead]);
-            ++next;
-            if (bad) failed = i;
-            if (bad || view.parts[i].endsLog) stop = true;
-            changed.notify_all();
-            if (stop) break;
-        }
-        makers.join();
-        if (failed < parts) {
-            flushOutput(out);
-            endAtProblem(view, problems, failed);
-        }
-        closeLogView(view);
+    ExportSettings settings;
+    DateRange range;
+    PartQueue queue;
+    std::size_t ahead = 1;
+    std::vector<TextOutput> texts;  // part i in slot i % ahead
+    std::vector<long> counts;
+    std::vector<char> made;
+    std::mutex turn;
+    std::condition_variable changed;
+    std::size_t next = 0;  // the part to write next
+    bool stop = false;
+};
+
+// The entries of part index as text; how many there were. Each entry is put
+// as if others came before it; the very first then loses the comma that
+// parts JSON objects.
+long putPartEntries(ExportRun& run, const ExportSettings& settings, const DateRange& range, std::size_t index,
+                    TextOutput& text) {
+    text.fd = -1;
+    LogEntry entry;
+    int month = 0;
+    std::int32_t cents = 0;
+    long count = 0;
+    while (nextPartEntry(run.view, run.problems, index, range, entry, month, cents)) {
+        putExportEntry(text, settings, entry, month, cents, false);
+        ++count;
     }
-    putExportEnd(out, settings, entries);
+    return count;
+}
+
+void makeExportParts(ExportRun& run) {
+    // The thread's own copies: the writing thread's records, next to these,
+    // change all the time.
+    const ExportSettings settings = run.settings;
+    const DateRange range = run.range;
+    for (std::size_t index; takePart(run.queue, index);) {
+        TextOutput text;
+        {
+            std::unique_lock<std::mutex> lock(run.turn);
+            run.changed.wait(lock, [&] { return run.stop || index < run.next + run.ahead; });
+            if (run.stop) return;
+            std::swap(text, run.texts[index % run.ahead]);
+        }
+        long count = putPartEntries(run, settings, range, index, text);
+        std::lock_guard<std::mutex> lock(run.turn);
+        std::swap(text, run.texts[index % run.ahead]);
+        run.counts[index] = count;
+        run.made[index] = 1;
+        run.changed.notify_all();
+    }
+}
+
+// Writes out the text of part i; true when the part ends the export (a
+// damaged line, after what came before it, or the log's end).
+bool writePartText(ExportRun& run, TextOutput& out, std::size_t i, TextOutput& text, long& entries) {
+    if (entries == 0 && run.counts[i] > 0 && run.settings.format == ExportFormat::json) {
+        text.buffer.erase(0, 1);
+        --text.used;
+    }
+    flushOutput(out);
+    if (out.fd < 0) {
+        putText(out, written(text));
+    } else {
+        text.fd = out.fd;
+        flushOutput(text);
+    }
+    text.used = 0;
+    entries += run.counts[i];
+    return run.view.parts[i].failedError != 0 || run.view.parts[i].readError != 0 || run.view.parts[i].endsLog;
+}
+
+// The parts in log order as the makers finish them; the part that ended the
+// export, or parts.size().
+std::size_t writeMadeParts(ExportRun& run, TextOutput& out, long& entries) {
+    const std::size_t parts = run.view.parts.size();
+    for (;;) {
+        TextOutput text;
+        {
+            std::unique_lock<std::mutex> lock(run.turn);
+            run.changed.wait(lock, [&] { return run.next == parts || run.made[run.next]; });
+            if (run.next == parts) return parts;
+            std::swap(text, run.texts[run.next % run.ahead]);
+        }
+        const std::size_t i = run.next;
+        const bool last = writePartText(run, out, i, text, entries);
+        std::lock_guard<std::mutex> lock(run.turn);
+        std::swap(text, run.texts[i % run.ahead]);
+        ++run.next;
+        run.stop = last;
+        run.changed.notify_all();
+        if (last) return i;
+    }
+}
+
+// Without a thread to make them (a limit on the user's processes), the
+// parts are made and written one after the other.
+std::size_t writePartsInTurn(ExportRun& run, TextOutput& out, long& entries) {
+    const std::size_t parts = run.view.parts.size();
+    TextOutput text;
+    for (std::size_t i = 0; i < parts; ++i) {
+        run.counts[i] = putPartEntries(run, run.settings, run.range, i, text);
+        if (writePartText(run, out, i, text, entries)) return i;
+    }
+    return parts;
+}
+
+}  // namespace
+
+int runExport(const CommandLine& line) {
+    ExportRun run;
+    run.settings = exportSettingsOf(line);
+    run.range = line.range;
+    TextOutput out;
+    putExportStart(out, run.settings);
+    long entries = 0;
+    if (openLogParts(run.view, run.problems)) {
+        const std::size_t parts = run.view.parts.size();
+        run.queue.count = parts;
+        run.ahead = 2 * static_cast<std::size_t>(run.view.threads);
+        run.texts.resize(run.ahead);
+        run.counts.assign(parts, 0);
+        run.made.assign(parts, 0);
+        std::vector<std::thread> makers;
+        const std::size_t wanted = helperThreads(run.view, parts) + 1;
+        makers.reserve(wanted);
+        try {
+            for (std::size_t i = 0; i < wanted; ++i) makers.emplace_back(makeExportParts, std::ref(run));
+        } catch (const std::system_error&) {
+            // Fewer threads under a limit on the user's processes.
+        }
+        const std::size_t ended =
+            makers.empty() ? writePartsInTurn(run, out, entries) : writeMadeParts(run, out, entries);
+        joinThreads(makers);
+        const LogPart& part = run.view.parts[ended < parts ? ended : 0];
+        if (ended < parts && (part.failedError != 0 || part.readError != 0)) {
+            flushOutput(out);
+            endAtProblem(run.view, run.problems, ended);
+        }
+        closeLogView(run.view);
+    }
+    putExportEnd(out, run.settings, entries);
     flushOutput(out);
     return 0;
 }

@@ -281,6 +281,21 @@ bool recalledEntryCounts(const LogView& view, std::vector<std::int64_t>& counts)
     return true;
 }
 
+bool takePart(PartQueue& queue, std::size_t& index) {
+    index = queue.next.fetch_add(1, std::memory_order_relaxed);
+    return index < queue.count;
+}
+
+std::size_t helperThreads(const LogView& view, std::size_t parts) {
+    if (parts == 0) return 0;
+    return (view.threads < parts ? view.threads : parts) - 1;
+}
+
+void joinThreads(std::vector<std::thread>& threads) {
+    for (std::thread& thread : threads) thread.join();
+    threads.clear();
+}
+
 std::int64_t stoppedAtLine(const LogView& view, std::size_t index) {
     std::int64_t number = 0;
     for (std::size_t i = 0; i <= index; ++i) number += view.parts[i].lines;

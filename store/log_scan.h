@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -81,9 +82,22 @@ void rewindLogView(LogView& view);
 // end, at a Ctrl-Z, at a bad line or a failed read (noted in the part).
 bool readPartEntry(LogPart& part, LogEntry& entry);
 
+// The parts handed out one at a time to the threads that read them: each
+// thread takes the next as it comes free, so one that starts late takes fewer.
+struct PartQueue {
+    std::atomic<std::size_t> next{0};
+    std::size_t count = 0;
+};
+// The next part to read; false once every part is taken.
+bool takePart(PartQueue& queue, std::size_t& index);
+// How many threads to start beside the caller's for `parts` parts.
+std::size_t helperThreads(const LogView& view, std::size_t parts);
+void joinThreads(std::vector<std::thread>& threads);
+
 // Runs work(partIndex) once for every part from first to before last, the
 // parts shared out among the view's threads (the caller's among them), and
-// waits for them all.
+// waits for them all. A thread that cannot be started (a limit on the
+// user's processes) leaves its parts to those that run.
 template <typename Work>
 void forEachPart(LogView& view, std::size_t first, std::size_t last, Work work) {
     std::atomic<std::size_t> next{first};
@@ -92,11 +106,14 @@ void forEachPart(LogView& view, std::size_t first, std::size_t last, Work work) 
         for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < last;) work(i);
     };
     std::vector<std::thread> threads;
-    const std::size_t helpers = (view.threads < parts ? view.threads : parts) - (parts > 0 ? 1 : 0);
+    const std::size_t helpers = helperThreads(view, parts);
     threads.reserve(helpers);
-    for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(takeParts);
+    try {
+        for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(takeParts);
+    } catch (const std::system_error&) {
+    }
     takeParts();
-    for (std::thread& thread : threads) thread.join();
+    joinThreads(threads);
 }
 
 template <typename Work>
