@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -18,15 +19,16 @@ namespace {
 
 // ---- Fault injection: every system call below goes through one counter.
 
-int operationCount = 0;
-int failAt = 0;
+// Atomic: the log is read and copied by several threads at once.
+std::atomic<int> operationCount = 0;
+std::atomic<int> failAt = 0;
 int failError = 0;
 bool diskFlushesSkipped = false;
 
 bool faultDue() {
-    ++operationCount;
-    if (failAt != 0 && operationCount == failAt) {
-        failAt = 0;
+    const int count = ++operationCount;
+    int due = failAt.load();
+    if (due != 0 && count == due && failAt.compare_exchange_strong(due, 0)) {
         errno = failError;
         return true;
     }
@@ -81,6 +83,14 @@ ssize_t sysPwrite(int fd, const char* data, std::size_t size, off_t offset) {
     do put = ::pwrite(fd, data, size, offset);
     while (put < 0 && errno == EINTR);
     return put;
+}
+
+ssize_t sysPread(int fd, char* data, std::size_t size, off_t offset) {
+    if (faultDue()) return -1;
+    ssize_t got;
+    do got = ::pread(fd, data, size, offset);
+    while (got < 0 && errno == EINTR);
+    return got;
 }
 
 int sysFsync(int fd) {
@@ -261,6 +271,14 @@ void writeBytesAt(int fd, std::string_view bytes, std::int64_t offset, std::stri
         if (put == 0) failFileOperation(101, "write", name);
         done += static_cast<std::size_t>(put);
     }
+}
+
+long readAt(int fd, char* data, std::size_t size, std::int64_t offset) {
+    return sysPread(fd, data, size, static_cast<off_t>(offset));
+}
+
+long writeAt(int fd, const char* data, std::size_t size, std::int64_t offset) {
+    return sysPwrite(fd, data, size, static_cast<off_t>(offset));
 }
 
 void cutToLength(int fd, std::int64_t length, std::string_view name, const std::string& path) {

@@ -45,6 +45,11 @@ void writeBytes(int fd, std::string_view bytes, std::string_view name, const std
 void closeDescriptor(int fd, std::string_view name, const std::string& path);
 // Writes bytes at offset of the file open in fd, as writeBytes does.
 void writeBytesAt(int fd, std::string_view bytes, std::int64_t offset, std::string_view name, const std::string& path);
+// One pread and one pwrite (EINTR retried), counted as file operations:
+// the bytes done, or -1 with errno set. They end nothing, for threads that
+// note a failure and leave it to be reported in log order.
+long readAt(int fd, char* data, std::size_t size, std::int64_t offset);
+long writeAt(int fd, const char* data, std::size_t size, std::int64_t offset);
 // Cuts the file open in fd to length bytes.
 void cutToLength(int fd, std::int64_t length, std::string_view name, const std::string& path);
 // Puts the file open in fd at offset, for the writes that follow.

@@ -5,10 +5,10 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
 
 #include "store/charges.h"
 #include "store/file_system.h"
@@ -92,15 +92,13 @@ void copyRun(const Run& run, int from, int to, std::string& buffer, CopyTrouble&
     std::int64_t done = 0;
     const std::int64_t length = run.to - run.from;
     while (done < length) {
-        ssize_t got = ::pread(from, buffer.data(), static_cast<std::size_t>(length - done), run.from + done);
-        if (got < 0 && errno == EINTR) continue;
+        const long got = readAt(from, buffer.data(), static_cast<std::size_t>(length - done), run.from + done);
         if (got <= 0) {
             trouble.readError = got < 0 ? errno : EIO;  // the log was cut short behind us
             return;
         }
-        for (ssize_t put = 0; put < got;) {
-            ssize_t wrote = ::pwrite(to, buffer.data() + put, static_cast<std::size_t>(got - put), run.at + done + put);
-            if (wrote < 0 && errno == EINTR) continue;
+        for (long put = 0; put < got;) {
+            const long wrote = writeAt(to, buffer.data() + put, static_cast<std::size_t>(got - put), run.at + done + put);
             if (wrote <= 0) {
                 trouble.writeError = wrote < 0 ? errno : ENOSPC;
                 return;
@@ -255,7 +253,12 @@ void writeRuns(NewLog& log, const std::vector<std::string>& texts, const LogView
     work.from = view.fd;
     work.to = sorted.fd;
     std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(copyJobs, std::ref(work), std::ref(troubles[i]));
+    try {
+        for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(copyJobs, std::ref(work), std::ref(troubles[i]));
+    } catch (const std::system_error&) {
+        // No more threads to be had (a limit on the user's processes): the
+        // ones started and this one copy the rest.
+    }
     copyJobs(work, troubles[0]);
     for (std::thread& helper : helpers) helper.join();
     for (const CopyTrouble& trouble : troubles) {
@@ -276,8 +279,7 @@ void writeRuns(NewLog& log, const std::vector<std::string>& texts, const LogView
     std::string bytes(static_cast<std::size_t>(last.to - last.from), '\0');
     std::size_t got = 0;
     while (got < bytes.size()) {
-        ssize_t read = ::pread(view.fd, bytes.data() + got, bytes.size() - got, last.from + static_cast<std::int64_t>(got));
-        if (read < 0 && errno == EINTR) continue;
+        const long read = readAt(view.fd, bytes.data() + got, bytes.size() - got, last.from + static_cast<std::int64_t>(got));
         if (read < 0) failSystemCall(errno, "read", view.name, view.name);
         if (read == 0) failFileOperation(100, "read", view.name);  // cut short behind us
         got += static_cast<std::size_t>(read);

@@ -211,11 +211,13 @@ TEST(SavedMessageTest, EachWriteHasTheColourOfItsSpan) {
 
 // A recording that fails at any file operation ends with the error's number
 // and leaves the log as it was, or, after the rename, holding the old lines
-// and the new entry.
+// and the new entry. The log has a run copied while it is read, one copied
+// after it to its new place, and a hand-typed line written anew last.
 TEST_F(RecorderTest, AFaultAtEveryFileOperationLosesNothing) {
-    const std::string oldLog = line("THUJAN", 9, 0, 2, 1992, 1, 0) + line("SATJAN", 8, 0, 4, 1992, 2, 0);
+    const std::string oldLog = line("THUJAN", 9, 0, 2, 1992, 1, 0) + line("SATJAN", 8, 0, 4, 1992, 2, 0) +
+                               "SUNJAN10 0 5 1992 1 0 12.5 0.3\n";
     const std::string newLog = line("THUJAN", 9, 0, 2, 1992, 1, 0) + line("FRIJAN", 14, 5, 3, 1992, 1, 30) +
-                               line("SATJAN", 8, 0, 4, 1992, 2, 0);
+                               line("SATJAN", 8, 0, 4, 1992, 2, 0) + line("SUNJAN", 10, 0, 5, 1992, 1, 0);
     putFile("MARLEK.DAT", oldLog);
     planFault({});
     record(" 130");
