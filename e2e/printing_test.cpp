@@ -103,6 +103,15 @@ struct Printing : testing::Test {
         ASSERT_EQ(::mkfifo(path("LPT1").c_str(), 0600), 0);
         openBrowser(entries);
     }
+    // A print of that log begun towards a reader whose pipe holds one page,
+    // so the listing cannot fit in it.
+    void printToAOnePageReader(int entries, int& reader) {
+        ASSERT_NO_FATAL_FAILURE(openBrowserOnFifo(entries));
+        reader = ::open(path("LPT1").c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        ASSERT_GE(::fcntl(reader, F_SETPIPE_SZ, 4096), 4096);
+        sendKeys(s, "P");
+    }
 };
 
 TEST_F(Printing, AReaderThatStartsAfterMarlekGetsEachListingAsAJob) {
@@ -245,11 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Printing, AReaderThatGoesAwayMidPrintEndsWithAWriteFault) {
     // 400 rows, about 18 KB, through a pipe cut down to one page: the
     // listing cannot fit before the reader leaves.
-    ASSERT_NO_FATAL_FAILURE(openBrowserOnFifo(400));
-    const int reader = ::open(path("LPT1").c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    ASSERT_GE(::fcntl(reader, F_SETPIPE_SZ, 4096), 4096);
-    sendKeys(s, "P");
+    int reader = -1;
+    ASSERT_NO_FATAL_FAILURE(printToAOnePageReader(400, reader));
     std::string got;
     while (got.size() < 1000) {
         pollfd p{reader, POLLIN, 0};
@@ -271,11 +277,8 @@ TEST_F(Printing, AReaderThatGoesAwayMidPrintEndsWithAWriteFault) {
 // A spooler that holds the FIFO open but reads nothing (stalled): the print
 // waits, and Ctrl-C still ends Marlek as Ctrl-Break, the terminal given back.
 TEST_F(Printing, CtrlCEndsAPrintThatAStalledReaderHoldsUp) {
-    ASSERT_NO_FATAL_FAILURE(openBrowserOnFifo(400));
-    const int reader = ::open(path("LPT1").c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    ASSERT_GE(::fcntl(reader, F_SETPIPE_SZ, 4096), 4096);
-    sendKeys(s, "P");
+    int reader = -1;
+    ASSERT_NO_FATAL_FAILURE(printToAOnePageReader(400, reader));
     // The listing's first bytes come, then the program waits on the pipe.
     int queued = 0;
     for (int tries = 0; tries < 200 && queued == 0; ++tries) {
