@@ -5,6 +5,7 @@
 
 #include "store/charges.h"
 #include "store/config_file.h"
+#include "store/file_system.h"
 #include "store/log_scan.h"
 #include "store/number_forms.h"
 #include "store/text_file.h"
@@ -88,33 +89,34 @@ bool loadBrowserTable(BrowserTable& table) {
     LogView view;
     openLogView(view, path);
     std::vector<std::int64_t> counts;
-    bool known = recalledEntryCounts(view, counts);
-    for (int pass = 0;; ++pass) {
-        if (!known) {
-            if (pass > 0) rewindLogView(view);
-            forEachPart(view, [&](std::size_t index) {
-                LogPart& part = view.parts[index];
-                LogEntry entry;
-                std::int32_t cents = 0;
-                while (readPartEntry(part, entry)) {
-                    if (!chargeCannotOverflow(entry) && !entryCentsInRange(entry, cents)) {
-                        failPart(part, 207, "roundToInteger");
-                        break;
-                    }
-                }
-            });
-            // The first bad line ends the program here, before any slot is
-            // filled.
-            const std::size_t parts = partsInLog(view);
-            counts.clear();
-            for (std::size_t i = 0; i < parts; ++i) counts.push_back(view.parts[i].entries);
-            rewindLogView(view);
-        }
-        if (fillTable(table, view, counts) || !known) break;
-        // The counts were not this file's after all: count afresh.
-        known = false;
+    bool filled = recalledEntryCounts(view, counts) && fillTable(table, view, counts);
+    // The counts were not this file's after all, or the log changed in place
+    // while it was read: count afresh, a few times at most.
+    constexpr int mostCounts = 3;
+    for (int pass = 0; !filled && pass < mostCounts; ++pass) {
         rewindLogView(view);
+        forEachPart(view, [&](std::size_t index) {
+            LogPart& part = view.parts[index];
+            LogEntry entry;
+            std::int32_t cents = 0;
+            while (readPartEntry(part, entry)) {
+                if (!chargeCannotOverflow(entry) && !entryCentsInRange(entry, cents)) {
+                    failPart(part, 207, "roundToInteger");
+                    break;
+                }
+            }
+        });
+        // The first bad line ends the program here, before any slot is
+        // filled.
+        const std::size_t parts = partsInLog(view);
+        counts.clear();
+        for (std::size_t i = 0; i < parts; ++i) counts.push_back(view.parts[i].entries);
+        rewindLogView(view);
+        filled = fillTable(table, view, counts);
     }
+    // Never a table of empty slots: a log that will not read the same twice
+    // is a failed read.
+    if (!filled) failFileOperation(100, "read", view.name);
     closeLogView(view);
     table.entryCount = static_cast<int>(table.entries.size());
     return true;

@@ -120,6 +120,11 @@ int sysUnlink(const std::string& path) {
     return ::unlink(path.c_str());
 }
 
+int sysDup(int fd) {
+    if (faultDue()) return -1;
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
 // ---- Names.
 
 std::string directoryOf(const std::string& path) {
@@ -314,6 +319,23 @@ void renameFile(std::string_view oldName, std::string_view newName) {
     if (error == 0 && newPath != oldPath) failFileOperation(5, "renameFile", oldCut);
     if (error != 0 && error != ENOENT) failSystemCall(error, "renameFile", oldCut, newCut);
     if (sysRename(oldPath, newCut) != 0) failSystemCall(errno, "renameFile", oldCut, newCut);
+}
+
+int duplicateDescriptor(int fd, std::string_view operation, std::string_view name, const std::string& path) {
+    int copy = sysDup(fd);
+    if (copy < 0) failSystemCall(errno, operation, name, path);
+    return copy;
+}
+
+FileFacts factsOf(int fd, std::string_view operation, std::string_view name, const std::string& path) {
+    struct stat info {};
+    if (sysFstat(fd, info) != 0) failSystemCall(errno, operation, name, path);
+    FileFacts facts;
+    facts.size = info.st_size;
+    facts.device = info.st_dev;
+    facts.inode = info.st_ino;
+    facts.changed = static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    return facts;
 }
 
 // ---- Rewriting a file in place.

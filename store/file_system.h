@@ -57,6 +57,17 @@ void moveToOffset(int fd, std::int64_t offset, std::string_view name, const std:
 void eraseFile(std::string_view name);
 // Gives a file a new name; it never replaces another file (error 5).
 void renameFile(std::string_view oldName, std::string_view newName);
+// A second descriptor of the file open in fd, closed on exec.
+int duplicateDescriptor(int fd, std::string_view operation, std::string_view name, const std::string& path);
+// The size of the file open in fd, and what tells it apart from another
+// file, or from itself after a change: device, inode, change time.
+struct FileFacts {
+    std::int64_t size = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t changed = 0;  // in nanoseconds
+};
+FileFacts factsOf(int fd, std::string_view operation, std::string_view name, const std::string& path);
 
 // ---- Rewriting a file in place.
 //

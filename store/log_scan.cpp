@@ -1,6 +1,6 @@
 #include "store/log_scan.h"
 
-#include <sys/stat.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -86,9 +86,19 @@ bool findFirstLine(LogPart& part) {
             data = part.block.get() + part.at;
             i = 0;
         }
-        part.at += i + (data[i] == '\r' && i + 1 < inView(part) - 0 && data[i + 1] == '\n' ? 2 : 1);
+        part.at += i + (data[i] == '\r' && i + 1 < inView(part) && data[i + 1] == '\n' ? 2 : 1);
         return true;
     }
+}
+
+// The cores this process may run on (its affinity, as taskset or a
+// container's cpuset leaves it), at least one.
+unsigned usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    int count = CPU_COUNT(&set);
+    return count > 0 ? static_cast<unsigned>(count) : 1;
 }
 
 std::int64_t offsetOf(const LogPart& part) { return part.blockStart + static_cast<std::int64_t>(part.at); }
@@ -107,18 +117,16 @@ void openLogView(LogView& view, std::string_view path, unsigned cores, std::int6
 void openLogView(LogView& view, const TextFile& file, unsigned cores, std::int64_t partBytes) {
     closeLogView(view);
     view.name = file.name;
-    view.fd = ::dup(file.fd);
-    if (view.fd < 0) failSystemCall(errno, "openForReading", file.name, file.path);
-    struct stat info {};
-    if (::fstat(view.fd, &info) == 0) {
-        view.size = info.st_size;
-        view.device = info.st_dev;
-        view.inode = info.st_ino;
-        view.changed = static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
-    }
+    // Through the file layer, so that a failed look ends the program: a log
+    // taken for empty would be replaced by one line at the next recording.
+    view.fd = duplicateDescriptor(file.fd, "openForReading", file.name, file.path);
+    const FileFacts facts = factsOf(view.fd, "openForReading", file.name, file.path);
+    view.size = facts.size;
+    view.device = facts.device;
+    view.inode = facts.inode;
+    view.changed = facts.changed;
 
-    if (cores == 0) cores = std::thread::hardware_concurrency();
-    if (cores == 0) cores = 1;
+    if (cores == 0) cores = usableCores();
     view.threads = cores;
     if (partBytes <= 0) partBytes = bytesPerPart;
     // Parts of a few bytes are for tests; a part of its own for every line of
