@@ -40,8 +40,9 @@ bool fillBlock(LogPart& part, std::size_t want) {
     while (part.blockLength < want) {
         std::int64_t offset = part.blockStart + static_cast<std::int64_t>(part.blockLength);
         if (offset >= part.fileSize) break;
-        ssize_t got = ::pread(part.fd, part.block.get() + part.blockLength, part.blockRoom - part.blockLength, offset);
-        if (got < 0 && errno == EINTR) continue;
+        // Counted by the fault plan; a failure is noted for the part and
+        // reported in log order.
+        long got = readAt(part.fd, part.block.get() + part.blockLength, part.blockRoom - part.blockLength, offset);
         if (got < 0) {
             part.readError = errno;
             return false;
