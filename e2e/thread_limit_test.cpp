@@ -92,6 +92,31 @@ TEST_F(ThreadLimit, ReportsAndExportsComeOutWhole) {
     }
 }
 
+// A recording in the middle of the log moves megabytes to their new places
+// over several threads: under the limit the same log comes out.
+TEST_F(ThreadLimit, ARecordingInTheMiddleGivesTheSameLog) {
+    const std::vector<std::string> add = {"add", "1:00", "--at", "1992-01-03 10:00"};
+    TempDir freeDir;
+    putFile(freeDir.path + "/MARLEK.DAT", januaryLog());
+    CommandResult free = runMarlek(freeDir.path, add);
+    ASSERT_EQ(free.status, 0) << free.err;
+    const std::string expected = fileBytes(freeDir.path + "/MARLEK.DAT");
+    for (int processes : {1, 2}) {
+        putFile(dir.path + "/MARLEK.DAT", januaryLog());
+        CommandRun run;
+        run.arguments = asLimitedUser(uid, gid, processes);
+        run.arguments.insert(run.arguments.end(), add.begin(), add.end());
+        run.directory = dir.path;
+#ifdef MARLEK_BINARY_SANITIZED
+        run.environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
+#endif
+        CommandResult limited = runCommand(run);
+        EXPECT_EQ(limited.status, 0) << processes << " processes: " << limited.err;
+        EXPECT_EQ(limited.out, free.out) << processes << " processes";
+        EXPECT_TRUE(fileBytes(dir.path + "/MARLEK.DAT") == expected) << processes << " processes";
+    }
+}
+
 // The month total at start-up and the browser's table, read over parts.
 TEST_F(ThreadLimit, TheScreensShowTheWholeLog) {
     auto screens = [&](const SessionOptions& options, std::vector<std::string>& rows) {
