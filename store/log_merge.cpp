@@ -78,6 +78,9 @@ bool sameName(const std::string& name, const std::string& wanted) {
 
 // The merge's shared state while the parts are read.
 struct MergeReading {
+    LogView* view = nullptr;
+    std::vector<MergePart>* merges = nullptr;
+    PartQueue queue;
     const LogEntry* newEntry = nullptr;
     Real newKey = 0;
     int logFd = -1;
@@ -180,6 +183,12 @@ void readPart(LogPart& part, MergePart& merge, int partIndex, MergeReading& read
     }
 }
 
+// A reading thread: takes parts until none is left.
+void readParts(MergeReading& reading) {
+    for (std::size_t index; takePart(reading.queue, index);)
+        readPart(reading.view->parts[index], (*reading.merges)[index], static_cast<int>(index), reading);
+}
+
 // The new log as it is put together: its runs in order, and its length.
 struct NewLog {
     std::vector<Run> runs;
@@ -207,16 +216,19 @@ void addText(NewLog& log, int source, std::int64_t from, std::int64_t to) {
     log.length += to - from;
 }
 
+// Pieces of old bytes to copy to their new places, taken by the threads as
+// they come free.
 struct CopyWork {
     const std::vector<Run>* jobs = nullptr;
-    std::atomic<std::size_t> next{0};
+    PartQueue queue;
     int from = -1;
     int to = -1;
 };
 
+// A copying thread: takes pieces until none is left or one fails.
 void copyJobs(CopyWork& work, CopyTrouble& trouble) {
     std::string buffer;
-    for (std::size_t i; (i = work.next.fetch_add(1, std::memory_order_relaxed)) < work.jobs->size();) {
+    for (std::size_t i; takePart(work.queue, i);) {
         copyRun((*work.jobs)[i], work.from, work.to, buffer, trouble);
         if (trouble.readError != 0 || trouble.writeError != 0) return;
     }
@@ -246,21 +258,22 @@ void writeRuns(NewLog& log, const std::vector<std::string>& texts, const LogView
                 jobs.push_back({run.at + (from - run.from), from, from + copyPiece < run.to ? from + copyPiece : run.to});
         }
     }
-    const unsigned threads = jobs.size() < view.threads ? static_cast<unsigned>(jobs.size()) : view.threads;
-    std::vector<CopyTrouble> troubles(threads > 0 ? threads : 1);
+    const std::size_t helpers = helperThreads(view, jobs.size());
+    std::vector<CopyTrouble> troubles(helpers + 1);
     CopyWork work;
     work.jobs = &jobs;
+    work.queue.count = jobs.size();
     work.from = view.fd;
     work.to = sorted.fd;
-    std::vector<std::thread> helpers;
+    std::vector<std::thread> copiers;
     try {
-        for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(copyJobs, std::ref(work), std::ref(troubles[i]));
+        for (std::size_t i = 1; i <= helpers; ++i) copiers.emplace_back(copyJobs, std::ref(work), std::ref(troubles[i]));
     } catch (const std::system_error&) {
         // No more threads to be had (a limit on the user's processes): the
         // ones started and this one copy the rest.
     }
     copyJobs(work, troubles[0]);
-    for (std::thread& helper : helpers) helper.join();
+    joinThreads(copiers);
     for (const CopyTrouble& trouble : troubles) {
         if (trouble.readError != 0) failSystemCall(trouble.readError, "read", view.name, view.name);
         if (trouble.writeError != 0) failSystemCall(trouble.writeError, "write", sorted.name, sorted.path);
@@ -304,9 +317,18 @@ void mergeIntoLog(TextFile& log, TextFile& sorted, const LogEntry& newEntry, Rea
     reading.newKey = newKey;
     reading.logFd = view.fd;
     reading.sortedFd = sorted.fd;
-    forEachPart(view, [&](std::size_t index) {
-        readPart(view.parts[index], merges[index], static_cast<int>(index), reading);
-    });
+    reading.view = &view;
+    reading.merges = &merges;
+    reading.queue.count = view.parts.size();
+    std::vector<std::thread> readers;
+    try {
+        for (std::size_t i = helperThreads(view, view.parts.size()); i > 0; --i)
+            readers.emplace_back(readParts, std::ref(reading));
+    } catch (const std::system_error&) {
+        // Fewer threads under a limit on the user's processes.
+    }
+    readParts(reading);
+    joinThreads(readers);
 
     // The total, in log order up to the first bad line: each line of the
     // month adds its two products one after the other, rounded after every
