@@ -15,22 +15,14 @@
 
 namespace {
 
-// "marlek: MARLEK.DAT line 17: not a number in the hours field", status 106.
-[[noreturn]] void damagedLine(EntryReader& scan, std::string_view what, const char* field) {
-    if (scan.output != nullptr) flushOutput(*scan.output);
-    long line = lineOfEntry(scan.path, scan.entriesRead + 1);
-    std::fprintf(stderr, "marlek: %s line %ld: %.*s %s field\n", scan.file.name.c_str(), line,
-                 static_cast<int>(what.size()), what.data(), field);
-    std::fflush(stderr);
-    std::exit(106);
-}
-
 [[noreturn]] void damagedLineAt(std::string_view name, long line, std::string_view what, const char* field) {
     std::fprintf(stderr, "marlek: %.*s line %ld: %.*s %s field\n", static_cast<int>(name.size()), name.data(), line,
                  static_cast<int>(what.size()), what.data(), field);
     std::fflush(stderr);
     std::exit(106);
 }
+
+}  // namespace
 
 const char* faultText(const LogLineFault& fault) {
     std::string_view problem = fault.problem;
@@ -39,12 +31,6 @@ const char* faultText(const LogLineFault& fault) {
     return "not a number in the";
 }
 
-[[noreturn]] void unreadableLine(EntryReader& scan, const LogLineFault& fault) {
-    damagedLine(scan, faultText(fault), fault.field);
-}
-
-// Why the date of entry cannot be told, or nothing; month is set when the
-// name is one of the twelve.
 PartProblem dateProblem(const LogEntry& entry, int& month) {
     month = monthNumber(entry.monthName);
     if (month == 0) return {"not a month name in the", "month"};
@@ -53,8 +39,6 @@ PartProblem dateProblem(const LogEntry& entry, int& month) {
     if (entry.minute > 59) return {"not a minute of the hour in the", "minute"};
     return {};
 }
-
-}  // namespace
 
 bool fileToRead(const std::string& path) {
     if (fileExists(path)) return true;
@@ -78,39 +62,6 @@ int daysInMonth(int year, int month) {
     static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     return month == 2 && leap ? 29 : days[month - 1];
-}
-
-void openEntryReader(EntryReader& scan, DateRange range) {
-    scan.range = range;
-    scan.path = logPath(subcommandRates());
-    scan.found = fileToRead(scan.path);
-    scan.entriesRead = 0;
-    if (scan.found) openForReading(scan.file, scan.path);
-}
-
-bool nextEntry(EntryReader& scan) {
-    if (!scan.found) return false;
-    LogLineFault fault;
-    LogEntry& entry = scan.entry;
-    for (;;) {
-        LogRead read = readLogEntry(scan.file, entry, fault);
-        if (read == LogRead::end) return false;
-        if (read == LogRead::damaged) unreadableLine(scan, fault);
-        int month = 0;
-        PartProblem problem = dateProblem(entry, month);
-        if (problem.what != nullptr) damagedLine(scan, problem.what, problem.field);
-        ++scan.entriesRead;
-        DateNumber date = dateNumber(entry.year, month, entry.day);
-        if (date < scan.range.from || date > scan.range.to) continue;
-        scan.month = month;
-        scan.cents = entryCents(entry);
-        return true;
-    }
-}
-
-void closeEntryReader(EntryReader& scan) {
-    if (scan.found) closeFile(scan.file);
-    scan.found = false;
 }
 
 bool openLogParts(LogView& view, std::vector<PartProblem>& problems) {

@@ -16,47 +16,30 @@
 #include "store/log_scan.h"
 #include "store/text_file.h"
 
-struct EntryReader {
-    DateRange range;
-    std::string path;  // the log, as the data directory names it
-    bool found = false;
-    TextFile file;
-    long entriesRead = 0;  // in the file, in or out of the range
-    // The current entry, its month number (1-12) and its cost in whole cents.
-    LogEntry entry;
-    int month = 0;
-    std::int32_t cents = 0;
-    // Written out before a damaged line ends the program, so that an export
-    // stops exactly after the last good entry.
-    TextOutput* output = nullptr;
-};
-
-// Finds the log through MARLEK.CFG's data directory. No log is an empty one;
-// a link to nothing (error 2), a directory at its name (5) or no data
-// directory (3) ends the program.
-void openEntryReader(EntryReader& scan, DateRange range);
-// The next entry stamped within the range; false after the last.
-bool nextEntry(EntryReader& scan);
-void closeEntryReader(EntryReader& scan);
-
-// The same reading over several cores: the log cut into parts (the store's
-// LogView), each part's entries checked as nextEntry checks them. A part
-// stops at its first problem, which is kept for it; the caller takes the
-// parts' results in log order and, at the first part that stopped so, ends
-// with its problem as nextEntry would (endAtProblem).
+// The log read over several cores: cut into parts (the store's LogView),
+// each part's entries checked as they are read. A part stops at its first
+// problem, which is kept for it; the caller takes the parts' results in log
+// order and, at the first part that stopped so, ends with its problem
+// (endAtProblem), as a reading from the front would end.
 struct PartProblem {
     const char* what = nullptr;   // a date that cannot be told: "not a day of its month in the"
     const char* field = nullptr;  // "day"
 };
-// Opens the log as openEntryReader finds it; false (nothing opened) when
-// there is none.
+// Finds the log through MARLEK.CFG's data directory and opens it; false
+// (nothing opened) when there is none. A link to nothing (error 2), a
+// directory at its name (5) or no data directory (3) ends the program.
 bool openLogParts(LogView& view, std::vector<PartProblem>& problems);
 // The next entry of part index within range, with its month number and cost.
 bool nextPartEntry(LogView& view, std::vector<PartProblem>& problems, std::size_t index, const DateRange& range,
                    LogEntry& entry, int& month, std::int32_t& cents);
-// Ends the program with the problem of part index: the message and status
-// of nextEntry for the same line.
+// Ends the program with the problem of part index: "marlek: MARLEK.DAT line
+// 17: not a number in the hours field", status 106, or the runtime error.
 [[noreturn]] void endAtProblem(const LogView& view, const std::vector<PartProblem>& problems, std::size_t index);
+// Why the date of entry cannot be told, or nothing (what is null); month is
+// set when the name is one of the twelve.
+PartProblem dateProblem(const LogEntry& entry, int& month);
+// The words of a bad line's message for a reader's fault: "nothing in the".
+const char* faultText(const LogLineFault& fault);
 
 // True when a plain file is there to read at path (letter case aside); false
 // when nothing stands at the name in a directory that is there. Anything

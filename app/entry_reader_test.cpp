@@ -9,6 +9,7 @@
 
 #include "app/log_export.h"
 #include "app/log_report.h"
+#include "testing/reference_entry_reader.h"
 #include "testing/scratch_directory_test.h"
 
 namespace {

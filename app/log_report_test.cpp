@@ -8,6 +8,7 @@
 #include "store/month_total.h"
 #include "store/number_forms.h"
 #include "store/recorder.h"
+#include "testing/reference_entry_reader.h"
 #include "testing/scratch_directory_test.h"
 
 namespace {

@@ -325,19 +325,6 @@ bool readLogLineCarefully(TextFile& file, LogEntry& entry) { return readOrFail(f
 LogRead readLogEntry(TextFile& file, LogEntry& entry, LogLineFault& fault) {
     return readNextEntry(file, entry, fault, true);
 }
-long lineOfEntry(std::string_view path, long entryNumber) {
-    TextFile file;
-    openForReading(file, path);
-    long line = 0;
-    long entries = 0;
-    while (!atEnd(file)) {
-        ++line;
-        if (!blankText(currentLine(file)) && ++entries == entryNumber) break;
-        skipLine(file);
-    }
-    closeFile(file);
-    return line;
-}
 
 namespace {
 

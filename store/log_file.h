@@ -41,11 +41,6 @@ enum class LogRead { entry, end, damaged };
 // readLogLine for callers that report a damaged line themselves: the line is
 // left unread and fault says which field is wrong and how.
 LogRead readLogEntry(TextFile& file, LogEntry& entry, LogLineFault& fault);
-// The line number (from 1) on which the entryNumber-th entry (from 1) of the
-// log at path stands: blank lines count as lines but hold no entry. A
-// message about a damaged line finds it so, leaving the reading itself
-// without a count.
-long lineOfEntry(std::string_view path, long entryNumber);
 // Writes entry as one line, CR LF at its end.
 void writeLogLine(TextFile& file, const LogEntry& entry);
 // The bytes writeLogLine writes for entry.

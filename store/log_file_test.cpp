@@ -8,6 +8,7 @@
 
 #include "store/number_forms.h"
 #include "testing/example_log_entries.h"
+#include "testing/log_from_the_front.h"
 #include "testing/scratch_directory_test.h"
 #include "store/text_file.h"
 
@@ -34,13 +35,7 @@ class LogFileTest : public ScratchDirectoryTest {
 protected:
     std::vector<LogEntry> readAll(const std::string& bytes) {
         putFile("MARLEK.DAT", bytes);
-        TextFile file;
-        openForReading(file, "MARLEK.DAT");
-        std::vector<LogEntry> entries;
-        LogEntry entry;
-        while (readLogLine(file, entry)) entries.push_back(entry);
-        closeFile(file);
-        return entries;
+        return entriesFromTheFront("MARLEK.DAT");
     }
 
     // Reads every entry of bytes and writes them back through the one writer.

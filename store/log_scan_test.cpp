@@ -8,6 +8,7 @@
 #include "store/charges.h"
 #include "store/month_total.h"
 #include "store/text_file.h"
+#include "testing/log_from_the_front.h"
 #include "testing/scratch_directory_test.h"
 
 namespace {
@@ -42,15 +43,7 @@ bool sameEntries(const std::vector<LogEntry>& a, const std::vector<LogEntry>& b)
     return true;
 }
 
-std::vector<LogEntry> readFromTheFront() {
-    TextFile file;
-    openForReading(file, "MARLEK.DAT");
-    std::vector<LogEntry> entries;
-    LogEntry entry;
-    while (readLogLine(file, entry)) entries.push_back(entry);
-    closeFile(file);
-    return entries;
-}
+std::vector<LogEntry> readFromTheFront() { return entriesFromTheFront("MARLEK.DAT"); }
 
 std::vector<LogEntry> readInParts(std::int64_t partBytes, unsigned cores = 4) {
     LogView view;
