@@ -63,6 +63,17 @@ protected:
             ASSERT_EQ(::chown(item.path().c_str(), uid, gid), 0);
         ASSERT_EQ(::chown(dir.path.c_str(), uid, gid), 0);
     }
+    // The command in dir as the user, allowed `processes` processes.
+    CommandResult runLimited(int processes, const std::vector<std::string>& arguments) {
+        CommandRun run;
+        run.arguments = asLimitedUser(uid, gid, processes);
+        run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
+        run.directory = dir.path;
+#ifdef MARLEK_BINARY_SANITIZED
+        run.environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
+#endif
+        return runCommand(run);
+    }
     TempDir dir;
     uid_t uid = 0;
     gid_t gid = 0;
@@ -77,14 +88,7 @@ TEST_F(ThreadLimit, ReportsAndExportsComeOutWhole) {
         CommandResult free = runMarlek(dir.path, arguments);
         ASSERT_EQ(free.status, 0) << free.err;
         for (int processes : {1, 2}) {
-            CommandRun run;
-            run.arguments = asLimitedUser(uid, gid, processes);
-            run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
-            run.directory = dir.path;
-#ifdef MARLEK_BINARY_SANITIZED
-            run.environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
-#endif
-            CommandResult limited = runCommand(run);
+            CommandResult limited = runLimited(processes, arguments);
             EXPECT_EQ(limited.status, 0) << arguments[0] << ", " << processes << " processes: " << limited.err;
             EXPECT_EQ(limited.err, "") << arguments[0] << ", " << processes << " processes";
             EXPECT_TRUE(limited.out == free.out) << arguments[0] << ", " << processes << " processes";
@@ -103,14 +107,7 @@ TEST_F(ThreadLimit, ARecordingInTheMiddleGivesTheSameLog) {
     const std::string expected = fileBytes(freeDir.path + "/MARLEK.DAT");
     for (int processes : {1, 2}) {
         putFile(dir.path + "/MARLEK.DAT", januaryLog());
-        CommandRun run;
-        run.arguments = asLimitedUser(uid, gid, processes);
-        run.arguments.insert(run.arguments.end(), add.begin(), add.end());
-        run.directory = dir.path;
-#ifdef MARLEK_BINARY_SANITIZED
-        run.environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
-#endif
-        CommandResult limited = runCommand(run);
+        CommandResult limited = runLimited(processes, add);
         EXPECT_EQ(limited.status, 0) << processes << " processes: " << limited.err;
         EXPECT_EQ(limited.out, free.out) << processes << " processes";
         EXPECT_TRUE(fileBytes(dir.path + "/MARLEK.DAT") == expected) << processes << " processes";

@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-
 #include "store/charges.h"
 #include "store/file_system.h"
 #include "store/log_scan.h"
