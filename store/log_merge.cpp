@@ -171,7 +171,8 @@ void readPart(LogPart& part, MergePart& merge, int partIndex, MergeReading& read
     // Most recordings keep every old line where it stands, the new one going
     // at the end: the part's runs are written to their places in the new
     // log at once, while other parts are still being read. writeRuns writes
-    // over what moved. Runs past a later line already met move, and wait.
+    // over what moved. Runs past a later line already met move, and wait
+    // (a recording before the first line of a 61 MB log wrote 122 MB).
     if (part.failedError != 0 || part.readError != 0) return;
     std::string buffer;
     for (const Run& run : merge.runs) {
