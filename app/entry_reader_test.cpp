@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "app/command_line.h"
 #include "app/log_export.h"
 #include "app/log_report.h"
 #include "testing/reference_entry_reader.h"
@@ -32,14 +33,14 @@ std::string longLog(int lines) {
     return bytes;
 }
 
-// What the subcommand writes on standard output.
-std::string standardOutputOf(int (*run)(const CommandLine&), const CommandLine& line) {
+// What the subcommand of line writes on standard output.
+std::string standardOutputOf(const CommandLine& line) {
     std::fflush(stdout);
     int saved = ::dup(1);
     int file = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(file, 1);
     ::close(file);
-    run(line);
+    runCommandLine(line);
     ::dup2(saved, 1);
     ::close(saved);
     return fileBytes("stdout.txt");
@@ -81,16 +82,18 @@ TEST_F(EntryReaderTest, SubcommandsOverSeveralCoresWriteWhatReadingFromTheFrontG
         for (DateRange range : {DateRange{}, DateRange{dateNumber(1997, 3, 1), dateNumber(1999, 6, 30)},
                                 DateRange{dateNumber(2040, 1, 1), dateNumber(2041, 1, 1)}}) {
             CommandLine line;
+            line.command = Command::exportLog;
             line.format = format;
             line.range = range;
-            EXPECT_EQ(standardOutputOf(runExport, line), exportFromTheFront(line))
+            EXPECT_EQ(standardOutputOf(line), exportFromTheFront(line))
                 << static_cast<int>(format) << " from " << range.from;
         }
     }
     for (ReportPeriod period : {ReportPeriod::year, ReportPeriod::month, ReportPeriod::day}) {
         CommandLine line;
+        line.command = Command::report;
         line.period = period;
-        EXPECT_EQ(standardOutputOf(runReport, line), reportFromTheFront(line)) << static_cast<int>(period);
+        EXPECT_EQ(standardOutputOf(line), reportFromTheFront(line)) << static_cast<int>(period);
     }
 }
 
@@ -109,14 +112,16 @@ TEST_F(EntryReaderTest, TheFirstBadLineEndsASubcommandWithItsMessageAfterTheEntr
         // A second bad line later on is never reached.
         putFile("MARLEK.DAT", before + c.line + "\r\n" + longLog(5000) + "MONJAN1 2 3 2009 x\r\n");
         CommandLine csv;
+        csv.command = Command::exportLog;
         csv.format = ExportFormat::csv;
-        EXPECT_EXIT(standardOutputOf(runExport, csv), testing::ExitedWithCode(106), c.message) << c.line;
+        EXPECT_EXIT(standardOutputOf(csv), testing::ExitedWithCode(106), c.message) << c.line;
         // What was written: the header and every entry before the bad line.
         putFile("MARLEK.DAT", before);
         EXPECT_EQ(fileBytes("stdout.txt"), exportFromTheFront(csv)) << c.line;
         putFile("MARLEK.DAT", before + c.line + "\r\n" + longLog(5000));
         CommandLine report;
-        EXPECT_EXIT(standardOutputOf(runReport, report), testing::ExitedWithCode(106), c.message) << c.line;
+        report.command = Command::report;
+        EXPECT_EXIT(standardOutputOf(report), testing::ExitedWithCode(106), c.message) << c.line;
     }
 }
 

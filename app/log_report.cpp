@@ -8,7 +8,11 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "app/entry_reader.h"
 
@@ -186,30 +190,60 @@ void putReportChart(TextOutput& out, const LogReport& report, int width, bool ut
     putChar(out, '\n');
 }
 
+namespace {
+
+// The report over several cores: each part of the log is summed by a thread
+// of its own; the sums, whole numbers all, are then added up in log order.
+struct ReportScan {
+    LogView view;
+    std::vector<PartProblem> problems;
+    PartQueue queue;
+    ReportPeriod by = ReportPeriod::month;
+    DateRange range;
+    std::vector<LogReport> parts;
+};
+
+void sumReportParts(ReportScan& scan) {
+    for (std::size_t index; takePart(scan.queue, index);) {
+        // Summed in a record of the thread's own: neighbours in one array
+        // would share their cache lines between the threads.
+        LogReport part;
+        part.by = scan.by;
+        LogEntry entry;
+        int month = 0;
+        std::int32_t cents = 0;
+        while (nextPartEntry(scan.view, scan.problems, index, scan.range, entry, month, cents))
+            addToReport(part, entry.year, month, entry.day, entry.hoursOnLine * 60 + entry.minutesOnLine, cents);
+        scan.parts[index] = std::move(part);
+    }
+}
+
+}  // namespace
+
 int runReport(const CommandLine& line) {
     LogReport report;
     report.by = line.period;
-    // Each part of the log is summed by a thread of its own; the sums, whole
-    // numbers all, are then added up in log order.
-    LogView view;
-    std::vector<PartProblem> problems;
-    if (openLogParts(view, problems)) {
-        std::vector<LogReport> parts(view.parts.size());
-        forEachPart(view, [&](std::size_t index) {
-            // Summed in a record of the thread's own: neighbours in one array
-            // would share their cache lines between the threads.
-            LogReport part;
-            part.by = line.period;
-            LogEntry entry;
-            int month = 0;
-            std::int32_t cents = 0;
-            while (nextPartEntry(view, problems, index, line.range, entry, month, cents))
-                addToReport(part, entry.year, month, entry.day, entry.hoursOnLine * 60 + entry.minutesOnLine, cents);
-            parts[index] = std::move(part);
-        });
-        if (std::size_t failed = firstFailedPart(view); failed < view.parts.size()) endAtProblem(view, problems, failed);
+    ReportScan scan;
+    if (openLogParts(scan.view, scan.problems)) {
+        scan.by = line.period;
+        scan.range = line.range;
+        scan.queue.count = scan.view.parts.size();
+        scan.parts.resize(scan.view.parts.size());
+        std::vector<std::thread> helpers;
+        const std::size_t wanted = helperThreads(scan.view, scan.queue.count);
+        helpers.reserve(wanted);
+        try {
+            while (helpers.size() < wanted) helpers.emplace_back(sumReportParts, std::ref(scan));
+        } catch (const std::system_error&) {
+            // Fewer threads under a limit on the user's processes.
+        }
+        sumReportParts(scan);
+        joinThreads(helpers);
+        LogView& view = scan.view;
+        if (std::size_t failed = firstFailedPart(view); failed < view.parts.size())
+            endAtProblem(view, scan.problems, failed);
         const std::size_t counted = partsInLog(view);
-        for (std::size_t i = 0; i < counted; ++i) addReport(report, parts[i]);
+        for (std::size_t i = 0; i < counted; ++i) addReport(report, scan.parts[i]);
         closeLogView(view);
     }
     TextOutput out;

@@ -12,7 +12,10 @@
 
 void runMainLoop(const ClockStamp& stamp) {
     Real monthTotal = 0;
-    computeMonthTotal(monthTotal, stamp.monthName, stamp.year);
+    // The month total's reading leaves the entries of each part of the log,
+    // so that the browser fills its table in one pass.
+    LogCounts counts;
+    computeMonthTotal(monthTotal, stamp.monthName, stamp.year, counts);
     TimeEntry timeEntry = {' ', ' ', ' ', ' '};
     bool logChanged = false;
 
@@ -21,7 +24,7 @@ void runMainLoop(const ClockStamp& stamp) {
         // rewritten log's. Other ways back keep the total as it was.
         if (logChanged) {
             monthTotal = 0;
-            computeMonthTotal(monthTotal, stamp.monthName, stamp.year);
+            computeMonthTotal(monthTotal, stamp.monthName, stamp.year, counts);
             logChanged = false;
         }
         drawMainScreen(monthTotal);
@@ -32,7 +35,7 @@ void runMainLoop(const ClockStamp& stamp) {
             case 'F':
                 // A delete that leaves entries reopens the browser at once on
                 // the rewritten log.
-                do runBrowser(done, logChanged);
+                do runBrowser(done, logChanged, counts);
                 while (!done);
                 break;
             case 'E':

@@ -20,6 +20,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "store/log_file.h"
+#include "store/month_total.h"
 #include "store/text_file.h"
 #include "testing/example_entries.h"
 #include "testing/scratch_directory.h"
@@ -74,16 +75,20 @@ std::size_t residentBytes() {
     return static_cast<std::size_t>(resident) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// What the browser does between F1 and its first key wait.
+// What the browser does between F1 and its first key wait, with the
+// entry counts that the month total at start-up left (as the program runs).
 void BM_OpenBrowser(benchmark::State& state) {
     const int lines = static_cast<int>(state.range(0));
     logs().enter(lines);
     resetScreen();
+    Real monthTotal = 0;
+    LogCounts counts;
+    computeMonthTotal(monthTotal, "JAN", 1992, counts);
     std::size_t tableBytes = 0;
     for (auto _ : state) {
         drawBrowserFrame();
         BrowserTable table;
-        if (!loadBrowserTable(table)) state.SkipWithError("no log");
+        if (!loadBrowserTable(table, counts)) state.SkipWithError("no log");
         BrowseState browse;
         startBrowsing(browse, table);
         drawBrowserList(table, browse.topIndex, browse.selectedTotal);

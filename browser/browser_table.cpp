@@ -1,6 +1,9 @@
 #include "browser/browser_table.h"
 
 #include <cstdint>
+#include <functional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "store/charges.h"
@@ -34,34 +37,85 @@ void fillEntry(BrowserEntry& result, const LogEntry& entry, std::int32_t cents) 
     result.selected = false;
 }
 
-// Fills the table from the parts of view, part i from slot counts[0] + ...
-// + counts[i - 1] on. False, with the table in no fit state, when a part does
-// not hold exactly its count of good entries, or the log does not end with
-// the last part counted.
-bool fillTable(BrowserTable& table, LogView& view, const std::vector<std::int64_t>& counts) {
-    const std::size_t parts = counts.size();
-    std::vector<std::size_t> firstSlot(parts + 1);
-    for (std::size_t i = 0; i < parts; ++i) firstSlot[i + 1] = firstSlot[i] + static_cast<std::size_t>(counts[i]);
-    table.entries.clear();
-    table.entries.resize(firstSlot[parts]);
-    std::vector<char> fits(view.parts.size(), 0);
-    forEachPart(view, [&](std::size_t index) {
-        LogPart& part = view.parts[index];
-        LogEntry entry;
-        if (index >= parts) {
-            // Past the last part counted the log must have ended.
-            fits[index] = parts > 0 && view.parts.size() > parts;
+// The table loaded over several cores: each part of the log is read by a
+// thread of its own, straight into its own slots of the table; where those
+// begin comes from the counts of entries in the parts, taken by a first
+// pass over the parts when they are not known.
+struct TableLoad {
+    LogView view;
+    PartQueue queue;
+    bool counting = false;
+    BrowserTable* table = nullptr;
+    std::size_t parts = 0;                // the parts that count
+    std::vector<std::size_t> firstSlot;   // part i fills from firstSlot[i] on
+    std::vector<char> fits;               // part i held exactly its count
+};
+
+// Reads a part to its end, its entries counted, their charges checked.
+void countPart(LogPart& part) {
+    LogEntry entry;
+    std::int32_t cents = 0;
+    while (readPartEntry(part, entry)) {
+        if (!chargeCannotOverflow(entry) && !entryCentsInRange(entry, cents)) {
+            failPart(part, 207, "roundToInteger");
             return;
         }
-        std::int32_t cents = 0;
-        BrowserEntry* slot = table.entries.data() + firstSlot[index];
-        BrowserEntry* last = table.entries.data() + firstSlot[index + 1];
-        while (slot < last && readPartEntry(part, entry) && entryCentsInRange(entry, cents)) fillEntry(*slot++, entry, cents);
-        // Exactly the count, then the part's end, or the log's in the last.
-        bool ended = !readPartEntry(part, entry) && part.failedError == 0 && part.readError == 0;
-        fits[index] = slot == last && ended && part.endsLog == (index + 1 == parts && parts < view.parts.size());
-    });
-    for (char fit : fits)
+    }
+}
+
+// Fills the slots of part index: exactly its count of good entries, then
+// the part's end, or the log's in the last part counted.
+bool fillPart(TableLoad& load, std::size_t index) {
+    LogPart& part = load.view.parts[index];
+    // Past the last part counted the log must have ended.
+    if (index >= load.parts) return load.parts > 0 && load.view.parts.size() > load.parts;
+    LogEntry entry;
+    std::int32_t cents = 0;
+    BrowserEntry* slot = load.table->entries.data() + load.firstSlot[index];
+    BrowserEntry* last = load.table->entries.data() + load.firstSlot[index + 1];
+    while (slot < last && readPartEntry(part, entry) && entryCentsInRange(entry, cents)) fillEntry(*slot++, entry, cents);
+    bool ended = !readPartEntry(part, entry) && part.failedError == 0 && part.readError == 0;
+    return slot == last && ended && part.endsLog == (index + 1 == load.parts && load.parts < load.view.parts.size());
+}
+
+void loadParts(TableLoad& load) {
+    for (std::size_t index; takePart(load.queue, index);) {
+        if (load.counting) countPart(load.view.parts[index]);
+        else load.fits[index] = fillPart(load, index);
+    }
+}
+
+// One pass over every part, from their starts.
+void readEveryPart(TableLoad& load) {
+    rewindLogView(load.view);
+    load.queue.next = 0;
+    load.queue.count = load.view.parts.size();
+    std::vector<std::thread> helpers;
+    const std::size_t wanted = helperThreads(load.view, load.queue.count);
+    helpers.reserve(wanted);
+    try {
+        while (helpers.size() < wanted) helpers.emplace_back(loadParts, std::ref(load));
+    } catch (const std::system_error&) {
+        // Fewer threads under a limit on the user's processes.
+    }
+    loadParts(load);
+    joinThreads(helpers);
+}
+
+// Fills the table with the parts' counts. False, with the table in no fit
+// state, when a part does not hold exactly its count of good entries, or the
+// log does not end with the last part counted.
+bool fillTable(TableLoad& load, const std::vector<std::int64_t>& counts) {
+    load.counting = false;
+    load.parts = counts.size();
+    load.firstSlot.assign(load.parts + 1, 0);
+    for (std::size_t i = 0; i < load.parts; ++i)
+        load.firstSlot[i + 1] = load.firstSlot[i] + static_cast<std::size_t>(counts[i]);
+    load.table->entries.clear();
+    load.table->entries.resize(load.firstSlot[load.parts]);
+    load.fits.assign(load.view.parts.size(), 0);
+    readEveryPart(load);
+    for (char fit : load.fits)
         if (!fit) return false;
     return true;
 }
@@ -74,7 +128,7 @@ BrowserEntry browserEntryFrom(const LogEntry& entry) {
     return result;
 }
 
-bool loadBrowserTable(BrowserTable& table) {
+bool loadBrowserTable(BrowserTable& table, LogCounts& counts) {
     table.entries.clear();
     table.entryCount = 0;
     const RateSettings settings = loadRateSettings();
@@ -82,42 +136,30 @@ bool loadBrowserTable(BrowserTable& table) {
     const std::string path = logPath(settings);
     if (!fileExists(path)) return false;
 
-    // Each part of the log is read by a thread of its own, straight into
-    // its own slots of the table; where those begin comes from the counts of
-    // entries in the parts. The month total at start-up, or an earlier load,
-    // left them for this very file; otherwise a first pass counts them.
-    LogView view;
-    openLogView(view, path);
-    std::vector<std::int64_t> counts;
-    bool filled = recalledEntryCounts(view, counts) && fillTable(table, view, counts);
+    TableLoad load;
+    load.table = &table;
+    openLogView(load.view, path);
+    bool filled = countsFitView(load.view, counts) && fillTable(load, counts.entries);
     // The counts were not this file's after all, or the log changed in place
     // while it was read: count afresh, a few times at most.
     constexpr int mostCounts = 3;
     for (int pass = 0; !filled && pass < mostCounts; ++pass) {
-        rewindLogView(view);
-        forEachPart(view, [&](std::size_t index) {
-            LogPart& part = view.parts[index];
-            LogEntry entry;
-            std::int32_t cents = 0;
-            while (readPartEntry(part, entry)) {
-                if (!chargeCannotOverflow(entry) && !entryCentsInRange(entry, cents)) {
-                    failPart(part, 207, "roundToInteger");
-                    break;
-                }
-            }
-        });
+        load.counting = true;
+        readEveryPart(load);
         // The first bad line ends the program here, before any slot is
         // filled.
-        const std::size_t parts = partsInLog(view);
-        counts.clear();
-        for (std::size_t i = 0; i < parts; ++i) counts.push_back(view.parts[i].entries);
-        rewindLogView(view);
-        filled = fillTable(table, view, counts);
+        keepEntryCounts(load.view, partsInLog(load.view), counts);
+        filled = fillTable(load, counts.entries);
     }
     // Never a table of empty slots: a log that will not read the same twice
     // is a failed read.
-    if (!filled) failFileOperation(100, "read", view.name);
-    closeLogView(view);
+    if (!filled) failFileOperation(100, "read", load.view.name);
+    closeLogView(load.view);
     table.entryCount = static_cast<int>(table.entries.size());
     return true;
+}
+
+bool loadBrowserTable(BrowserTable& table) {
+    LogCounts counts;
+    return loadBrowserTable(table, counts);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "store/log_file.h"
+#include "store/log_scan.h"
 #include "store/real.h"
 
 // A name of up to three letters held in place: an entry owns no memory
@@ -79,4 +80,8 @@ BrowserEntry browserEntryFrom(const LogEntry& entry);
 // Reads the data directory from the configuration and every entry of the log
 // into table. False (and an empty table) when there is no log; a log without
 // entries is found and gives entryCount 0.
+// counts, the entries of the log's parts from the month total or an earlier
+// load, spare a counting pass when they are of this very file; a load that
+// counts afresh leaves its own there.
+bool loadBrowserTable(BrowserTable& table, LogCounts& counts);
 bool loadBrowserTable(BrowserTable& table);

@@ -47,11 +47,11 @@ void browse(BrowserTable& table, bool& done, bool& logChanged) {
 
 }  // namespace
 
-void runBrowser(bool& done, bool& logChanged) {
+void runBrowser(bool& done, bool& logChanged, LogCounts& counts) {
     done = true;
     drawBrowserFrame();
     BrowserTable table;
-    if (loadBrowserTable(table)) {
+    if (loadBrowserTable(table, counts)) {
         browse(table, done, logChanged);
     } else {
         showLogNotFound();

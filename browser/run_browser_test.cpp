@@ -50,8 +50,9 @@ protected:
         clearScriptedKeys();
         for (int key : keys) scriptKeys({key});
         if (keys.empty()) scriptText("");
+        LogCounts counts;
         try {
-            runBrowser(done, logChanged);
+            runBrowser(done, logChanged, counts);
         } catch (const KeysExhausted&) {
             return false;
         }

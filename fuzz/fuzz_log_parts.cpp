@@ -13,6 +13,7 @@
 #include "store/log_file.h"
 #include "store/log_scan.h"
 #include "store/text_file.h"
+#include "testing/log_parts.h"
 
 namespace {
 
@@ -49,11 +50,7 @@ Reading readInParts(const std::string& name, std::int64_t partBytes) {
     LogView view;
     try {
         openLogView(view, name, 3, partBytes);
-        std::vector<std::vector<LogEntry>> found(view.parts.size());
-        forEachPart(view, [&](std::size_t index) {
-            LogEntry entry;
-            while (readPartEntry(view.parts[index], entry)) found[index].push_back(entry);
-        });
+        const std::vector<std::vector<LogEntry>> found = entriesOfParts(view);
         const std::size_t counted = partsInLog(view);
         for (std::size_t i = 0; i < counted; ++i)
             reading.entries.insert(reading.entries.end(), found[i].begin(), found[i].end());

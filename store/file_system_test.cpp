@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
 
 #include "store/config_file.h"
@@ -110,21 +109,31 @@ void plant(Planted what, const std::string& at) {
     }
 }
 
+// The rewrites that put a replacement beside the file.
+enum class Rewritten { log, configuration };
+
+void rewriteFile(Rewritten which) {
+    switch (which) {
+        case Rewritten::log: record(); break;
+        case Rewritten::configuration: saveHourlyRate(); break;
+    }
+}
+
 class PlantedNameTest : public FileSystemTest, public testing::WithParamInterface<PlantedCase> {
 protected:
     // Runs the rewrite in a child: it may end the program.
     void check(const std::string& file, const std::string& before, const std::string& after,
-               const std::string& temp, const std::function<void()>& rewrite) {
+               const std::string& temp, Rewritten which) {
         const PlantedCase& c = GetParam();
         const std::string at = inCase(temp, c.letterCase);
         putFile(file, before);
         plant(c.planted, at);
         if (c.refused) {
-            EXPECT_EXIT(rewrite(), testing::ExitedWithCode(5), "Runtime error 005 at createForWriting " + temp);
+            EXPECT_EXIT(rewriteFile(which), testing::ExitedWithCode(5), "Runtime error 005 at createForWriting " + temp);
             EXPECT_EQ(fileBytes(file), before);
             EXPECT_TRUE(fs::exists(fs::symlink_status(at)));  // left for its owner to see
         } else {
-            rewrite();
+            rewriteFile(which);
             EXPECT_EQ(fileBytes(file), after);
             EXPECT_FALSE(fs::exists(fs::symlink_status(at))) << at;
             EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
@@ -135,9 +144,9 @@ protected:
     }
 };
 
-TEST_P(PlantedNameTest, Recording) { check("MARLEK.DAT", oldLine, oldLine + newLine, "SORTFILE.DAT", record); }
+TEST_P(PlantedNameTest, Recording) { check("MARLEK.DAT", oldLine, oldLine + newLine, "SORTFILE.DAT", Rewritten::log); }
 
-TEST_P(PlantedNameTest, RatesSave) { check("MARLEK.CFG", oldConfig, newConfig, "MARLEK.TMP", saveHourlyRate); }
+TEST_P(PlantedNameTest, RatesSave) { check("MARLEK.CFG", oldConfig, newConfig, "MARLEK.TMP", Rewritten::configuration); }
 
 INSTANTIATE_TEST_SUITE_P(AtTheTemporaryName, PlantedNameTest, testing::ValuesIn(plantedCases),
                          [](const testing::TestParamInfo<PlantedCase>& c) { return std::string(c.param.name); });

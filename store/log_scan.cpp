@@ -237,21 +237,6 @@ void failPart(LogPart& part, int error, std::string_view operation) {
     part.failedOperation = operation;
 }
 
-namespace {
-
-struct EntryCounts {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int64_t size = -1;
-    std::int64_t changed = 0;
-    std::size_t parts = 0;
-    std::vector<std::int64_t> counts;
-};
-
-EntryCounts lastCounts;
-
-}  // namespace
-
 std::size_t firstFailedPart(const LogView& view) {
     for (std::size_t i = 0; i < view.parts.size(); ++i) {
         const LogPart& part = view.parts[i];
@@ -262,32 +247,32 @@ std::size_t firstFailedPart(const LogView& view) {
 }
 
 std::size_t partsInLog(const LogView& view) {
-    std::size_t counted = view.parts.size();
-    bool whole = true;
     for (std::size_t i = 0; i < view.parts.size(); ++i) {
         const LogPart& part = view.parts[i];
         if (part.failedError == 207) runtimeError(207, part.failedOperation);
         if (part.failedError != 0) failFileOperation(part.failedError, part.failedOperation, view.name);
         if (part.readError != 0) failFileOperation(osErrorNumber(part.readError, view.name), "read", view.name);
-        whole = whole && part.finished;
-        if (part.endsLog) {
-            counted = i + 1;
-            break;
-        }
+        if (part.endsLog) return i + 1;
     }
-    if (whole) {
-        lastCounts = EntryCounts{view.device, view.inode, view.size, view.changed, view.parts.size(), {}};
-        for (std::size_t i = 0; i < counted; ++i) lastCounts.counts.push_back(view.parts[i].entries);
-    }
-    return counted;
+    return view.parts.size();
 }
 
-bool recalledEntryCounts(const LogView& view, std::vector<std::int64_t>& counts) {
-    if (lastCounts.device != view.device || lastCounts.inode != view.inode || lastCounts.size != view.size ||
-        lastCounts.changed != view.changed || lastCounts.parts != view.parts.size())
-        return false;
-    counts = lastCounts.counts;
-    return true;
+void keepEntryCounts(const LogView& view, std::size_t counted, LogCounts& counts) {
+    counts = LogCounts{};
+    for (std::size_t i = 0; i < counted; ++i)
+        if (!view.parts[i].finished) return;
+    counts.known = true;
+    counts.device = view.device;
+    counts.inode = view.inode;
+    counts.size = view.size;
+    counts.changed = view.changed;
+    counts.parts = view.parts.size();
+    for (std::size_t i = 0; i < counted; ++i) counts.entries.push_back(view.parts[i].entries);
+}
+
+bool countsFitView(const LogView& view, const LogCounts& counts) {
+    return counts.known && counts.device == view.device && counts.inode == view.inode && counts.size == view.size &&
+           counts.changed == view.changed && counts.parts == view.parts.size();
 }
 
 bool takePart(PartQueue& queue, std::size_t& index) {

@@ -2,10 +2,9 @@
 // The log read whole over several cores: the file is cut into many parts of
 // whole lines, and threads take the parts one after another as they come
 // free (a thread that starts late takes fewer), each part read in large
-// blocks. Results
-// are taken back part by part in log order, so sums come out as a reading
-// from the front gives them, and the first bad line is the one reported
-// however the parts were read.
+// blocks. Results are taken back part by part in log order, so sums come out
+// as a reading from the front gives them, and the first bad line is the one
+// reported however the parts were read.
 
 #include <atomic>
 #include <cstdint>
@@ -124,15 +123,27 @@ void forEachPart(LogView& view, Work work) {
 // After the parts are read: how many of them count, up to the one whose
 // Ctrl-Z ended the log. A bad line in them ends the program with error 106
 // at its operation, and a failed read with its error, as the reader from the
-// front would. When every part was read to its end, the entry counts are
-// kept for recalledEntryCounts.
+// front would.
 std::size_t partsInLog(const LogView& view);
 
-// The entries in each part of the last log read whole in this process, when
-// it is the very file of view (same inode, size and change time) cut the
-// same way: a reader that must know where each part's entries go in a table
-// can then fill it in one pass, and checks the counts as it goes.
-bool recalledEntryCounts(const LogView& view, std::vector<std::int64_t>& counts);
+// The entries in each part of a log read whole, and which file that was
+// (same device, inode, size and change time) cut into how many parts: a
+// reader that must know where each part's entries go in a table can then
+// fill it in one pass, and checks the counts as it goes.
+struct LogCounts {
+    bool known = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t changed = 0;
+    std::size_t parts = 0;
+    std::vector<std::int64_t> entries;  // of the parts that count
+};
+// Keeps the entry counts of the first `counted` parts of view (partsInLog)
+// when every one of them was read to its end; otherwise counts stay unknown.
+void keepEntryCounts(const LogView& view, std::size_t counted, LogCounts& counts);
+// The counts are of the very file of view, cut the same way.
+bool countsFitView(const LogView& view, const LogCounts& counts);
 
 // The first part, in log order, whose reading failed before the log ended;
 // parts.size() when none did. partsInLog ends the program at it.

@@ -9,6 +9,7 @@
 #include "store/month_total.h"
 #include "store/text_file.h"
 #include "testing/log_from_the_front.h"
+#include "testing/log_parts.h"
 #include "testing/scratch_directory_test.h"
 
 namespace {
@@ -48,11 +49,7 @@ std::vector<LogEntry> readFromTheFront() { return entriesFromTheFront("MARLEK.DA
 std::vector<LogEntry> readInParts(std::int64_t partBytes, unsigned cores = 4) {
     LogView view;
     openLogView(view, "MARLEK.DAT", cores, partBytes);
-    std::vector<std::vector<LogEntry>> found(view.parts.size());
-    forEachPart(view, [&](std::size_t index) {
-        LogEntry entry;
-        while (readPartEntry(view.parts[index], entry)) found[index].push_back(entry);
-    });
+    const std::vector<std::vector<LogEntry>> found = entriesOfParts(view);
     std::size_t parts = partsInLog(view);
     closeLogView(view);
     std::vector<LogEntry> entries;
@@ -124,11 +121,7 @@ TEST_F(LogScanTest, TheFirstBadLineIsTheOneReportedWhateverReadsInParallel) {
             EXPECT_EXIT(readInParts(size), testing::ExitedWithCode(106), c.message) << c.name << ", parts of " << size;
             LogView view;
             openLogView(view, "MARLEK.DAT", 3, size);
-            forEachPart(view, [&](std::size_t index) {
-                LogEntry entry;
-                while (readPartEntry(view.parts[index], entry)) {
-                }
-            });
+            entriesOfParts(view);
             std::size_t failed = firstFailedPart(view);
             ASSERT_LT(failed, view.parts.size()) << c.name;
             EXPECT_EQ(stoppedAtLine(view, failed), c.lineNumber) << c.name << ", parts of " << size;

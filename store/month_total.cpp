@@ -1,42 +1,37 @@
 #include "store/month_total.h"
 
+#include <functional>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "store/charges.h"
 #include "store/config_file.h"
 #include "store/log_file.h"
-#include "store/log_scan.h"
 #include "store/text_file.h"
 
 namespace {
 
-// The month's name compared without a call: most lines are of other months.
-bool sameName(const std::string& name, std::string_view wanted) {
-    if (name.size() != wanted.size()) return false;
-    if (name.size() == 3) return name[0] == wanted[0] && name[1] == wanted[1] && name[2] == wanted[2];
-    return name == wanted;
-}
-
-}  // namespace
-
-void computeMonthTotal(Real& monthTotal, std::string_view monthName, std::uint16_t year) {
-    RateSettings settings = loadRateSettings();
-    std::string path = logPath(settings);
-    monthTotal = 0;
-    if (!fileExists(path)) return;
+// The month's entries read over several cores: every line is read and
+// checked, only the month's entries are priced, and their charges kept part
+// by part so that they can be added in log order.
+struct MonthScan {
     LogView view;
-    openLogView(view, path);
-    // Every line is read and checked, over several cores; only the month's
-    // entries are priced, and their charges kept in log order.
-    std::vector<std::vector<std::int32_t>> charges(view.parts.size());
-    forEachPart(view, [&](std::size_t index) {
-        LogPart& part = view.parts[index];
+    PartQueue queue;
+    std::string_view monthName;
+    std::uint16_t year = 0;
+    std::vector<std::vector<std::int32_t>> charges;
+};
+
+void readMonthParts(MonthScan& scan) {
+    for (std::size_t index; takePart(scan.queue, index);) {
+        LogPart& part = scan.view.parts[index];
         LogEntry entry;
         std::int32_t cents = 0;
         std::vector<std::int32_t> found;  // the thread's own, apart from its neighbours'
         while (readPartEntry(part, entry)) {
-            bool counts = entry.year == year && sameName(entry.monthName, monthName);
+            bool counts = entry.year == scan.year && sameMonthName(entry.monthName, scan.monthName);
             if (!counts && chargeCannotOverflow(entry)) continue;
             if (!entryCentsInRange(entry, cents)) {
                 failPart(part, 207, "roundToInteger");
@@ -44,11 +39,43 @@ void computeMonthTotal(Real& monthTotal, std::string_view monthName, std::uint16
             }
             if (counts) found.push_back(cents);
         }
-        charges[index] = std::move(found);
-    });
-    std::size_t parts = partsInLog(view);
-    closeLogView(view);
+        scan.charges[index] = std::move(found);
+    }
+}
+
+}  // namespace
+
+void computeMonthTotal(Real& monthTotal, std::string_view monthName, std::uint16_t year, LogCounts& counts) {
+    RateSettings settings = loadRateSettings();
+    std::string path = logPath(settings);
+    monthTotal = 0;
+    counts = LogCounts{};
+    if (!fileExists(path)) return;
+    MonthScan scan;
+    scan.monthName = monthName;
+    scan.year = year;
+    openLogView(scan.view, path);
+    scan.queue.count = scan.view.parts.size();
+    scan.charges.resize(scan.view.parts.size());
+    std::vector<std::thread> helpers;
+    const std::size_t wanted = helperThreads(scan.view, scan.queue.count);
+    helpers.reserve(wanted);
+    try {
+        while (helpers.size() < wanted) helpers.emplace_back(readMonthParts, std::ref(scan));
+    } catch (const std::system_error&) {
+        // Fewer threads under a limit on the user's processes.
+    }
+    readMonthParts(scan);
+    joinThreads(helpers);
+    std::size_t parts = partsInLog(scan.view);
+    keepEntryCounts(scan.view, parts, counts);
+    closeLogView(scan.view);
     // Each charge is rounded before it is added, one after the other.
     for (std::size_t i = 0; i < parts; ++i)
-        for (std::int32_t cents : charges[i]) monthTotal += cents / Real{100};
+        for (std::int32_t cents : scan.charges[i]) monthTotal += cents / Real{100};
+}
+
+void computeMonthTotal(Real& monthTotal, std::string_view monthName, std::uint16_t year) {
+    LogCounts counts;
+    computeMonthTotal(monthTotal, monthName, year, counts);
 }
