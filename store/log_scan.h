@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -92,33 +91,6 @@ bool takePart(PartQueue& queue, std::size_t& index);
 // How many threads to start beside the caller's for `parts` parts.
 std::size_t helperThreads(const LogView& view, std::size_t parts);
 void joinThreads(std::vector<std::thread>& threads);
-
-// Runs work(partIndex) once for every part from first to before last, the
-// parts shared out among the view's threads (the caller's among them), and
-// waits for them all. A thread that cannot be started (a limit on the
-// user's processes) leaves its parts to those that run.
-template <typename Work>
-void forEachPart(LogView& view, std::size_t first, std::size_t last, Work work) {
-    std::atomic<std::size_t> next{first};
-    const std::size_t parts = last - first;
-    auto takeParts = [&] {
-        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < last;) work(i);
-    };
-    std::vector<std::thread> threads;
-    const std::size_t helpers = helperThreads(view, parts);
-    threads.reserve(helpers);
-    try {
-        for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(takeParts);
-    } catch (const std::system_error&) {
-    }
-    takeParts();
-    joinThreads(threads);
-}
-
-template <typename Work>
-void forEachPart(LogView& view, Work work) {
-    forEachPart(view, 0, view.parts.size(), work);
-}
 
 // After the parts are read: how many of them count, up to the one whose
 // Ctrl-Z ended the log. A bad line in them ends the program with error 106
