@@ -69,12 +69,6 @@ struct MergePart {
     CopyTrouble trouble;           // of writing the part's runs to their places at once
 };
 
-bool sameName(const std::string& name, const std::string& wanted) {
-    if (name.size() == 3 && wanted.size() == 3)
-        return name[0] == wanted[0] && name[1] == wanted[1] && name[2] == wanted[2];
-    return name == wanted;
-}
-
 // The merge's shared state while the parts are read.
 struct MergeReading {
     LogView* view = nullptr;
@@ -136,7 +130,7 @@ void readPart(LogPart& part, MergePart& merge, int partIndex, MergeReading& read
         const std::int64_t end = start + static_cast<std::int64_t>(part.entryLine.size());
         // A line where the new one may go starts a run of its own.
         bool mayInsert = false;
-        if (line.year == newEntry.year && sameName(line.monthName, newEntry.monthName))
+        if (line.year == newEntry.year && sameMonthName(line.monthName, newEntry.monthName))
             merge.monthLines.push_back({line.hoursOnLine, line.minutesOnLine, line.hourlyRate + line.surchargeRate});
         if (merge.firstLater < 0) {
             // A line with an unknown month name is dated in the month of the
