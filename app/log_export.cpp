@@ -245,6 +245,12 @@ struct ExportRun {
 long putPartEntries(ExportRun& run, const ExportSettings& settings, const DateRange& range, std::size_t index,
                     TextOutput& text) {
     text.fd = -1;
+    // Room for about as many bytes as the part holds, taken once for the
+    // slot: the output's own first room (1 MiB, written through) would cost
+    // a page fault for every 4 KiB of it in every slot.
+    const LogPart& part = run.view.parts[index];
+    const std::size_t want = static_cast<std::size_t>(part.to - part.from) + (64 << 10);
+    if (text.buffer.size() < want) text.buffer.resize(want);
     LogEntry entry;
     int month = 0;
     std::int32_t cents = 0;
