@@ -4,10 +4,10 @@
 
 // Make the nth file operation from now (1-based) fail with error (an errno
 // value); 0 turns injection off. The operations counted are the system calls
-// of the file layer: stat, fstat, open, read, pread, write, pwrite, fsync,
-// close, rename and unlink (the directory scan that matches a name's letter
-// case is not counted). fileOperationsSinceLastPlan gives how many ran since the last
-// plan.
+// of the file layer: stat, fstat, open, dup, read, pread, write, pwrite,
+// fsync, close, rename and unlink (the directory scan that matches a name's
+// letter case is not counted). fileOperationsSinceLastPlan gives how many ran
+// since the last plan.
 struct FaultPlan {
     int failAt = 0;
     int error = 0;
