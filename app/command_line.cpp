@@ -114,8 +114,8 @@ struct Arguments {
 
 // The value of option name at list[next - 1]: after "=" in the same argument,
 // or the next argument.
-bool optionValue(Arguments& args, std::string_view argument, std::string_view name, std::string_view& value,
-                 std::string& error) {
+bool optionValue(Arguments& args, std::string_view argument, std::string_view name,
+                 std::string_view& value, std::string& error) {
     if (argument.size() > name.size()) {
         value = argument.substr(name.size() + 1);
         return true;
@@ -131,8 +131,9 @@ bool optionValue(Arguments& args, std::string_view argument, std::string_view na
 
 // argument is name or name=VALUE.
 bool isOption(std::string_view argument, std::string_view name) {
-    return argument == name || (argument.size() > name.size() && argument.substr(0, name.size()) == name &&
-                                argument[name.size()] == '=');
+    return argument == name ||
+           (argument.size() > name.size() && argument.substr(0, name.size()) == name &&
+            argument[name.size()] == '=');
 }
 
 bool parseSubcommand(Arguments& args, CommandLine& line, std::string& error) {
@@ -165,7 +166,8 @@ bool parseSubcommand(Arguments& args, CommandLine& line, std::string& error) {
         if (line.command == Command::add && isOption(argument, "--at")) {
             if (!takeValue("--at")) return false;
             if (!parseStamp(value, line.stamp))
-                return fail("--at: not a date and time: " + quoted(value) + " (\"YYYY-MM-DD HH:MM\")");
+                return fail("--at: not a date and time: " + quoted(value) +
+                            " (\"YYYY-MM-DD HH:MM\")");
             line.stampGiven = true;
         } else if (reportOrExport && (isOption(argument, "--from") || isOption(argument, "--to"))) {
             bool from = isOption(argument, "--from");
@@ -177,20 +179,31 @@ bool parseSubcommand(Arguments& args, CommandLine& line, std::string& error) {
             (from ? line.range.from : line.range.to) = dateNumber(year, month, day);
         } else if (line.command == Command::report && isOption(argument, "--by")) {
             if (!takeValue("--by")) return false;
-            if (value == "year") line.period = ReportPeriod::year;
-            else if (value == "month") line.period = ReportPeriod::month;
-            else if (value == "day") line.period = ReportPeriod::day;
-            else return fail("--by: not a period: " + quoted(value) + " (year, month or day)");
+            if (value == "year")
+                line.period = ReportPeriod::year;
+            else if (value == "month")
+                line.period = ReportPeriod::month;
+            else if (value == "day")
+                line.period = ReportPeriod::day;
+            else
+                return fail("--by: not a period: " + quoted(value) + " (year, month or day)");
         } else if (line.command == Command::report && argument == "--chart") {
             line.chart = true;
         } else if (line.command == Command::exportLog && isOption(argument, "--format")) {
             if (!takeValue("--format")) return false;
-            if (value == "csv") line.format = ExportFormat::csv;
-            else if (value == "json") line.format = ExportFormat::json;
-            else if (value == "journal") line.format = ExportFormat::journal;
-            else if (value == "timeclock") line.format = ExportFormat::timeclock;
-            else return fail("--format: not a format: " + quoted(value) + " (csv, json, journal or timeclock)");
-        } else if (line.command == Command::exportLog && (isOption(argument, "--account") || isOption(argument, "--against"))) {
+            if (value == "csv")
+                line.format = ExportFormat::csv;
+            else if (value == "json")
+                line.format = ExportFormat::json;
+            else if (value == "journal")
+                line.format = ExportFormat::journal;
+            else if (value == "timeclock")
+                line.format = ExportFormat::timeclock;
+            else
+                return fail("--format: not a format: " + quoted(value) +
+                            " (csv, json, journal or timeclock)");
+        } else if (line.command == Command::exportLog &&
+                   (isOption(argument, "--account") || isOption(argument, "--against"))) {
             bool account = isOption(argument, "--account");
             std::string_view name = account ? "--account" : "--against";
             if (!takeValue(name)) return false;
@@ -202,18 +215,22 @@ bool parseSubcommand(Arguments& args, CommandLine& line, std::string& error) {
             return fail("unknown option " + quoted(argument));
         } else if (line.command == Command::add && !durationGiven) {
             if (!parseDuration(argument, line.hoursOnLine, line.minutesOnLine))
-                return fail("not a duration: " + quoted(argument) + " (H:MM, or whole minutes up to 5999)");
+                return fail("not a duration: " + quoted(argument) +
+                            " (H:MM, or whole minutes up to 5999)");
             durationGiven = true;
         } else {
             return fail("unexpected argument " + quoted(argument));
         }
     }
 
-    if (line.command == Command::add && !durationGiven) return (error = "add: needs a DURATION", false);
-    if (line.range.from > line.range.to) return (error = std::string(prefix) + "--from is after --to", false);
+    if (line.command == Command::add && !durationGiven)
+        return (error = "add: needs a DURATION", false);
+    if (line.range.from > line.range.to)
+        return (error = std::string(prefix) + "--from is after --to", false);
     if (line.command == Command::exportLog) {
         if (line.format == ExportFormat::none) return (error = "export: needs --format", false);
-        if (accountGiven && line.format != ExportFormat::journal && line.format != ExportFormat::timeclock)
+        if (accountGiven && line.format != ExportFormat::journal &&
+            line.format != ExportFormat::timeclock)
             return (error = "export: --account is for the journal and timeclock formats", false);
         if (againstGiven && line.format != ExportFormat::journal)
             return (error = "export: --against is for the journal format", false);
@@ -246,8 +263,8 @@ bool parseDuration(std::string_view text, int& hours, int& minutes) {
 bool parseDate(std::string_view text, int& year, int& month, int& day) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
     int y = 0, m = 0, d = 0;
-    if (!digitsValue(text.substr(0, 4), y) || text[5] == '-' || !digitsValue(text.substr(5, 2), m) ||
-        !digitsValue(text.substr(8, 2), d) || y < 1900)
+    if (!digitsValue(text.substr(0, 4), y) || text[5] == '-' ||
+        !digitsValue(text.substr(5, 2), m) || !digitsValue(text.substr(8, 2), d) || y < 1900)
         return false;
     using namespace std::chrono;
     if (!year_month_day(std::chrono::year(y), std::chrono::month(static_cast<unsigned>(m)),
@@ -263,17 +280,18 @@ bool parseDate(std::string_view text, int& year, int& month, int& day) {
 bool parseStamp(std::string_view text, ClockStamp& stamp) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     // Seconds, as `date '+%F %T'` gives them, are allowed and dropped.
-    if (text.size() == 19 && (text[16] != ':' || !isDigit(text[17]) || !digitsValue(text.substr(17, 2), second) ||
-                              second > 59))
+    if (text.size() == 19 && (text[16] != ':' || !isDigit(text[17]) ||
+                              !digitsValue(text.substr(17, 2), second) || second > 59))
         return false;
     if ((text.size() != 16 && text.size() != 19) || text[10] != ' ' || text[13] != ':' ||
         !parseDate(text.substr(0, 10), year, month, day) || !isDigit(text[11]) ||
-        !digitsValue(text.substr(11, 2), hour) || !isDigit(text[14]) || !digitsValue(text.substr(14, 2), minute) ||
-        hour > 23 || minute > 59)
+        !digitsValue(text.substr(11, 2), hour) || !isDigit(text[14]) ||
+        !digitsValue(text.substr(14, 2), minute) || hour > 23 || minute > 59)
         return false;
     using namespace std::chrono;
-    const weekday dayOfWeek{sys_days{year_month_day{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
-                                                    std::chrono::day(static_cast<unsigned>(day))}}};
+    const weekday dayOfWeek{sys_days{
+        year_month_day{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                       std::chrono::day(static_cast<unsigned>(day))}}};
     stamp.year = static_cast<std::uint16_t>(year);
     stamp.day = static_cast<std::uint16_t>(day);
     stamp.hour = static_cast<std::uint16_t>(hour);
@@ -283,7 +301,8 @@ bool parseStamp(std::string_view text, ClockStamp& stamp) {
     return true;
 }
 
-bool parseCommandLine(const std::vector<std::string_view>& arguments, CommandLine& line, std::string& error) {
+bool parseCommandLine(const std::vector<std::string_view>& arguments, CommandLine& line,
+                      std::string& error) {
     line = CommandLine{};
     Arguments args{arguments, 0};
     while (args.next < arguments.size()) {
@@ -292,11 +311,14 @@ bool parseCommandLine(const std::vector<std::string_view>& arguments, CommandLin
             if (args.next >= arguments.size()) return (error = "-C needs a directory", false);
             line.directories.emplace_back(arguments[args.next++]);
         } else if (argument == "-h" || argument == "--help" || argument == "--version") {
-            if (args.next < arguments.size()) return (error = std::string(argument) + " takes no arguments", false);
+            if (args.next < arguments.size())
+                return (error = std::string(argument) + " takes no arguments", false);
             line.command = argument == "--version" ? Command::version : Command::help;
             return true;
         } else if (argument == "add" || argument == "report" || argument == "export") {
-            line.command = argument == "add" ? Command::add : argument == "report" ? Command::report : Command::exportLog;
+            line.command = argument == "add"      ? Command::add
+                           : argument == "report" ? Command::report
+                                                  : Command::exportLog;
             return parseSubcommand(args, line, error);
         } else if (!argument.empty() && argument[0] == '-') {
             return (error = "unknown option " + quoted(argument), false);

@@ -18,7 +18,9 @@ enum class ExportFormat { none, csv, json, journal, timeclock };
 using DateNumber = int;
 inline constexpr DateNumber earliestDate = 0;
 inline constexpr DateNumber latestDate = 99999999;
-inline DateNumber dateNumber(int year, int month, int day) { return year * 10000 + month * 100 + day; }
+inline DateNumber dateNumber(int year, int month, int day) {
+    return year * 10000 + month * 100 + day;
+}
 
 // Stamps are taken by their date, both ends included.
 struct DateRange {
@@ -53,7 +55,8 @@ struct CommandLine {
 // Fills line from the arguments after the program's name. False on a usage
 // error, with error holding its one line (without "marlek: "); line.command
 // then says whose usage to show.
-bool parseCommandLine(const std::vector<std::string_view>& arguments, CommandLine& line, std::string& error);
+bool parseCommandLine(const std::vector<std::string_view>& arguments, CommandLine& line,
+                      std::string& error);
 
 // The usage of the program (Command::fullScreen, help, version) or of one
 // subcommand, ending with a line end.

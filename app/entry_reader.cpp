@@ -15,9 +15,10 @@
 
 namespace {
 
-[[noreturn]] void damagedLineAt(std::string_view name, long line, std::string_view what, const char* field) {
-    std::fprintf(stderr, "marlek: %.*s line %ld: %.*s %s field\n", static_cast<int>(name.size()), name.data(), line,
-                 static_cast<int>(what.size()), what.data(), field);
+[[noreturn]] void damagedLineAt(std::string_view name, long line, std::string_view what,
+                                const char* field) {
+    std::fprintf(stderr, "marlek: %.*s line %ld: %.*s %s field\n", static_cast<int>(name.size()),
+                 name.data(), line, static_cast<int>(what.size()), what.data(), field);
     std::fflush(stderr);
     std::exit(106);
 }
@@ -34,7 +35,8 @@ const char* faultText(const LogLineFault& fault) {
 PartProblem dateProblem(const LogEntry& entry, int& month) {
     month = monthNumber(entry.monthName);
     if (month == 0) return {"not a month name in the", "month"};
-    if (entry.day < 1 || entry.day > daysInMonth(entry.year, month)) return {"not a day of its month in the", "day"};
+    if (entry.day < 1 || entry.day > daysInMonth(entry.year, month))
+        return {"not a day of its month in the", "day"};
     if (entry.hour > 23) return {"not an hour of the day in the", "hour"};
     if (entry.minute > 59) return {"not a minute of the hour in the", "minute"};
     return {};
@@ -72,8 +74,8 @@ bool openLogParts(LogView& view, std::vector<PartProblem>& problems) {
     return true;
 }
 
-bool nextPartEntry(LogView& view, std::vector<PartProblem>& problems, std::size_t index, const DateRange& range,
-                   LogEntry& entry, int& month, std::int32_t& cents) {
+bool nextPartEntry(LogView& view, std::vector<PartProblem>& problems, std::size_t index,
+                   const DateRange& range, LogEntry& entry, int& month, std::int32_t& cents) {
     LogPart& part = view.parts[index];
     while (readPartEntry(part, entry)) {
         PartProblem problem = dateProblem(entry, month);
@@ -93,11 +95,14 @@ bool nextPartEntry(LogView& view, std::vector<PartProblem>& problems, std::size_
     return false;
 }
 
-void endAtProblem(const LogView& view, const std::vector<PartProblem>& problems, std::size_t index) {
+void endAtProblem(const LogView& view, const std::vector<PartProblem>& problems,
+                  std::size_t index) {
     const LogPart& part = view.parts[index];
     long line = static_cast<long>(stoppedAtLine(view, index));
-    if (problems[index].what != nullptr) damagedLineAt(view.name, line, problems[index].what, problems[index].field);
-    if (part.failedError == 106) damagedLineAt(view.name, line, faultText(part.fault), part.fault.field);
+    if (problems[index].what != nullptr)
+        damagedLineAt(view.name, line, problems[index].what, problems[index].field);
+    if (part.failedError == 106)
+        damagedLineAt(view.name, line, faultText(part.fault), part.fault.field);
     // A charge beyond 32-bit cents, or a failed read: as the reader from the
     // front ends.
     partsInLog(view);

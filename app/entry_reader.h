@@ -30,11 +30,12 @@ struct PartProblem {
 // directory at its name (5) or no data directory (3) ends the program.
 bool openLogParts(LogView& view, std::vector<PartProblem>& problems);
 // The next entry of part index within range, with its month number and cost.
-bool nextPartEntry(LogView& view, std::vector<PartProblem>& problems, std::size_t index, const DateRange& range,
-                   LogEntry& entry, int& month, std::int32_t& cents);
+bool nextPartEntry(LogView& view, std::vector<PartProblem>& problems, std::size_t index,
+                   const DateRange& range, LogEntry& entry, int& month, std::int32_t& cents);
 // Ends the program with the problem of part index: "marlek: MARLEK.DAT line
 // 17: not a number in the hours field", status 106, or the runtime error.
-[[noreturn]] void endAtProblem(const LogView& view, const std::vector<PartProblem>& problems, std::size_t index);
+[[noreturn]] void endAtProblem(const LogView& view, const std::vector<PartProblem>& problems,
+                               std::size_t index);
 // Why the date of entry cannot be told, or nothing (what is null); month is
 // set when the name is one of the twelve.
 PartProblem dateProblem(const LogEntry& entry, int& month);

@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <functional>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -127,7 +127,8 @@ char* putJson(char* at, const LogEntry& entry, int month, std::int32_t cents, bo
     return at;
 }
 
-char* putJournal(char* at, const ExportSettings& settings, const LogEntry& entry, int month, std::int32_t cents) {
+char* putJournal(char* at, const ExportSettings& settings, const LogEntry& entry, int month,
+                 std::int32_t cents) {
     at = putDate(at, entry.year, month, entry.day, '-');
     at = putTextAt(at, " * ");
     at = putPlainName(at, entry.weekdayName);
@@ -165,7 +166,8 @@ char* putTimeclock(char* at, const ExportSettings& settings, const LogEntry& ent
     int endYear = entry.year;
     if (end >= 24 * 60) {
         const sys_days start{year_month_day{std::chrono::year(entry.year),
-                                            std::chrono::month(static_cast<unsigned>(month)), std::chrono::day(entry.day)}};
+                                            std::chrono::month(static_cast<unsigned>(month)),
+                                            std::chrono::day(entry.day)}};
         const year_month_day later{start + days(end / (24 * 60))};
         endYear = static_cast<int>(later.year());
         endMonth = static_cast<int>(static_cast<unsigned>(later.month()));
@@ -201,8 +203,8 @@ void putExportEnd(TextOutput& out, const ExportSettings& settings, long entries)
     if (settings.format == ExportFormat::json) putText(out, entries == 0 ? "]\n" : "\n]\n");
 }
 
-void putExportEntry(TextOutput& out, const ExportSettings& settings, const LogEntry& entry, int month,
-                    std::int32_t cents, bool first) {
+void putExportEntry(TextOutput& out, const ExportSettings& settings, const LogEntry& entry,
+                    int month, std::int32_t cents, bool first) {
     // Room for the longest line: two rates at their longest, names escaped
     // six bytes a byte, the accounts, and the numbers.
     std::size_t longest = 2 * rateRoom + 6 * (entry.weekdayName.size() + entry.monthName.size()) +
@@ -242,8 +244,8 @@ struct ExportRun {
 // The entries of part index as text; how many there were. Each entry is put
 // as if others came before it; the very first then loses the comma that
 // parts JSON objects.
-long putPartEntries(ExportRun& run, const ExportSettings& settings, const DateRange& range, std::size_t index,
-                    TextOutput& text) {
+long putPartEntries(ExportRun& run, const ExportSettings& settings, const DateRange& range,
+                    std::size_t index, TextOutput& text) {
     text.fd = -1;
     // Room for about as many bytes as the part holds, taken once for the
     // slot: the output's own first room (1 MiB, written through) would cost
@@ -286,7 +288,8 @@ void makeExportParts(ExportRun& run) {
 
 // Writes out the text of part i; true when the part ends the export (a
 // damaged line, after what came before it, or the log's end).
-bool writePartText(ExportRun& run, TextOutput& out, std::size_t i, TextOutput& text, long& entries) {
+bool writePartText(ExportRun& run, TextOutput& out, std::size_t i, TextOutput& text,
+                   long& entries) {
     if (entries == 0 && run.counts[i] > 0 && run.settings.format == ExportFormat::json) {
         text.buffer.erase(0, 1);
         --text.used;
@@ -300,7 +303,8 @@ bool writePartText(ExportRun& run, TextOutput& out, std::size_t i, TextOutput& t
     }
     text.used = 0;
     entries += run.counts[i];
-    return run.view.parts[i].failedError != 0 || run.view.parts[i].readError != 0 || run.view.parts[i].endsLog;
+    return run.view.parts[i].failedError != 0 || run.view.parts[i].readError != 0 ||
+           run.view.parts[i].endsLog;
 }
 
 // The parts in log order as the makers finish them; the part that ended the
@@ -358,12 +362,13 @@ int runExport(const CommandLine& line) {
         const std::size_t wanted = helperThreads(run.view, parts) + 1;
         makers.reserve(wanted);
         try {
-            for (std::size_t i = 0; i < wanted; ++i) makers.emplace_back(makeExportParts, std::ref(run));
+            for (std::size_t i = 0; i < wanted; ++i)
+                makers.emplace_back(makeExportParts, std::ref(run));
         } catch (const std::system_error&) {
             // Fewer threads under a limit on the user's processes.
         }
-        const std::size_t ended =
-            makers.empty() ? writePartsInTurn(run, out, entries) : writeMadeParts(run, out, entries);
+        const std::size_t ended = makers.empty() ? writePartsInTurn(run, out, entries)
+                                                 : writeMadeParts(run, out, entries);
         joinThreads(makers);
         const LogPart& part = run.view.parts[ended < parts ? ended : 0];
         if (ended < parts && (part.failedError != 0 || part.readError != 0)) {

@@ -25,7 +25,7 @@ void putExportStart(TextOutput& out, const ExportSettings& settings);
 void putExportEnd(TextOutput& out, const ExportSettings& settings, long entries);
 // One entry; month is its month number, cents its cost, first whether it
 // is the first one written.
-void putExportEntry(TextOutput& out, const ExportSettings& settings, const LogEntry& entry, int month,
-                    std::int32_t cents, bool first);
+void putExportEntry(TextOutput& out, const ExportSettings& settings, const LogEntry& entry,
+                    int month, std::int32_t cents, bool first);
 
 int runExport(const CommandLine& line);

@@ -60,32 +60,37 @@ bool utf8Locale() {
 
 int terminalWidth() {
     struct winsize size {};
-    if (::isatty(1) == 1 && ::ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    if (::isatty(1) == 1 && ::ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
     return 80;
 }
 
 }  // namespace
 
-void addToReport(LogReport& report, int year, int month, int day, std::int64_t minutes, std::int64_t cents) {
+void addToReport(LogReport& report, int year, int month, int day, std::int64_t minutes,
+                 std::int64_t cents) {
     DateNumber period = periodOf(report.by, year, month, day);
     add(report.total, minutes, cents);
     // The log is in date order, so an entry almost always falls in the last
     // period or opens a new one after it.
     std::vector<PeriodTotal>& periods = report.periods;
-    if (!periods.empty() && periods.back().period == period) return add(periods.back(), minutes, cents);
+    if (!periods.empty() && periods.back().period == period)
+        return add(periods.back(), minutes, cents);
     auto at = periods.end();
     if (!periods.empty() && periods.back().period > period)
         at = std::lower_bound(periods.begin(), periods.end(), period,
                               [](const PeriodTotal& p, DateNumber key) { return p.period < key; });
-    if (at == periods.end() || at->period != period) at = periods.insert(at, PeriodTotal{period, 0, 0, 0});
+    if (at == periods.end() || at->period != period)
+        at = periods.insert(at, PeriodTotal{period, 0, 0, 0});
     add(*at, minutes, cents);
 }
 
 void addReport(LogReport& report, const LogReport& part) {
     for (const PeriodTotal& period : part.periods) {
         std::vector<PeriodTotal>& periods = report.periods;
-        auto at = std::lower_bound(periods.begin(), periods.end(), period.period,
-                                   [](const PeriodTotal& p, DateNumber key) { return p.period < key; });
+        auto at =
+            std::lower_bound(periods.begin(), periods.end(), period.period,
+                             [](const PeriodTotal& p, DateNumber key) { return p.period < key; });
         if (at == periods.end() || at->period != period.period)
             at = periods.insert(at, PeriodTotal{period.period, 0, 0, 0});
         at->entries += period.entries;
@@ -119,10 +124,11 @@ void putReportTable(TextOutput& out, const LogReport& report, bool colour) {
     rows.reserve(report.periods.size() + 2);
     rows.push_back({"period", "entries", "time", "cost"});
     for (const PeriodTotal& p : report.periods)
-        rows.push_back({periodText(report.by, p.period), std::to_string(p.entries), hoursAndMinutesText(p.minutes),
-                        centsText(p.cents)});
+        rows.push_back({periodText(report.by, p.period), std::to_string(p.entries),
+                        hoursAndMinutesText(p.minutes), centsText(p.cents)});
     const PeriodTotal& t = report.total;
-    rows.push_back({"total", std::to_string(t.entries), hoursAndMinutesText(t.minutes), centsText(t.cents)});
+    rows.push_back(
+        {"total", std::to_string(t.entries), hoursAndMinutesText(t.minutes), centsText(t.cents)});
     std::size_t widths[4] = {};
     for (const Row& row : rows) {
         widths[0] = std::max(widths[0], row.period.size());
@@ -149,7 +155,7 @@ void putReportTable(TextOutput& out, const LogReport& report, bool colour) {
 
 void putReportChart(TextOutput& out, const LogReport& report, int width, bool utf8, bool colour) {
     // Eighths of a block, from one to seven, then the whole block.
-    static constexpr const char* eighths[] = {"", "\u258F", "\u258E", "\u258D", "\u258C",
+    static constexpr const char* eighths[] = {"",       "\u258F", "\u258E", "\u258D", "\u258C",
                                               "\u258B", "\u258A", "\u2589", "\u2588"};
     std::size_t labelWidth = std::string_view("total").size();
     std::size_t costWidth = 0;
@@ -213,7 +219,8 @@ void sumReportParts(ReportScan& scan) {
         int month = 0;
         std::int32_t cents = 0;
         while (nextPartEntry(scan.view, scan.problems, index, scan.range, entry, month, cents))
-            addToReport(part, entry.year, month, entry.day, entry.hoursOnLine * 60 + entry.minutesOnLine, cents);
+            addToReport(part, entry.year, month, entry.day,
+                        entry.hoursOnLine * 60 + entry.minutesOnLine, cents);
         scan.parts[index] = std::move(part);
     }
 }
@@ -248,8 +255,10 @@ int runReport(const CommandLine& line) {
     }
     TextOutput out;
     bool colour = colourWanted();
-    if (line.chart) putReportChart(out, report, terminalWidth(), utf8Locale(), colour);
-    else putReportTable(out, report, colour);
+    if (line.chart)
+        putReportChart(out, report, terminalWidth(), utf8Locale(), colour);
+    else
+        putReportTable(out, report, colour);
     flushOutput(out);
     return 0;
 }

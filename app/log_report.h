@@ -24,7 +24,8 @@ struct LogReport {
     PeriodTotal total;
 };
 
-void addToReport(LogReport& report, int year, int month, int day, std::int64_t minutes, std::int64_t cents);
+void addToReport(LogReport& report, int year, int month, int day, std::int64_t minutes,
+                 std::int64_t cents);
 // Adds the periods and total of part, a report of the same kind, to report.
 void addReport(LogReport& report, const LogReport& part);
 // "2026", "2026-12" or "2026-12-20".

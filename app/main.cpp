@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     // Help and the version need no directory.
-    bool helpOnly = line.helpAsked || line.command == Command::help || line.command == Command::version;
+    bool helpOnly =
+        line.helpAsked || line.command == Command::help || line.command == Command::version;
     for (const std::string& directory : line.directories)
         if (!helpOnly && ::chdir(directory.c_str()) != 0)
             runtimeError(osErrorNumber(errno, directory + "/"), "chdir " + directory);

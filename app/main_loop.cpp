@@ -42,10 +42,10 @@ void runMainLoop(const ClockStamp& stamp) {
                 do runDefaultsMenu(done);
                 while (!done);
                 break;
-            case ' ':
-                break;
+            case ' ': break;
             default:
-                recordEntry(std::string_view(timeEntry.data(), timeEntry.size()), stamp, monthTotal);
+                recordEntry(std::string_view(timeEntry.data(), timeEntry.size()), stamp,
+                            monthTotal);
                 break;
         }
     } while (timeEntry[3] != ' ');

@@ -24,7 +24,8 @@ void writeAll(TextOutput& out) {
     while (left > 0) {
         ssize_t put = ::write(out.fd, at, left);
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) runtimeError(osErrorNumber(put < 0 ? errno : ENOSPC), "write standard output");
+        if (put <= 0)
+            runtimeError(osErrorNumber(put < 0 ? errno : ENOSPC), "write standard output");
         at += put;
         left -= static_cast<std::size_t>(put);
     }
@@ -77,9 +78,13 @@ char* room(TextOutput& out, std::size_t bytes) {
     return out.buffer.data() + out.used;
 }
 
-void advance(TextOutput& out, char* end) { out.used = static_cast<std::size_t>(end - out.buffer.data()); }
+void advance(TextOutput& out, char* end) {
+    out.used = static_cast<std::size_t>(end - out.buffer.data());
+}
 
-std::string_view written(const TextOutput& out) { return std::string_view(out.buffer.data(), out.used); }
+std::string_view written(const TextOutput& out) {
+    return std::string_view(out.buffer.data(), out.used);
+}
 
 void flushOutput(TextOutput& out) {
     if (out.fd >= 0) writeAll(out);
@@ -102,7 +107,8 @@ char* putZeroPaddedAt(char* at, unsigned value, int width) {
 }
 
 char* putCentsAt(char* at, std::int64_t cents) {
-    std::uint64_t magnitude = cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+    std::uint64_t magnitude =
+        cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
     if (cents < 0) *at++ = '-';
     at = std::to_chars(at, at + 20, magnitude / 100).ptr;
     *at++ = '.';
@@ -122,7 +128,8 @@ char* putHoursAndMinutesAt(char* at, std::int64_t minutes) {
 }
 
 char* putRateAt(char* at, Real value) {
-    if (const RateText* kept = recalledText(fixedTexts, value)) return putTextAt(at, {kept->text, kept->length});
+    if (const RateText* kept = recalledText(fixedTexts, value))
+        return putTextAt(at, {kept->text, kept->length});
     char* start = at;
     at = std::to_chars(at, at + rateRoom - 3, value, std::chars_format::fixed).ptr;
     char* point = std::find(start, at, '.');
@@ -134,13 +141,16 @@ char* putRateAt(char* at, Real value) {
 }
 
 char* putShortestAt(char* at, Real value) {
-    if (const RateText* kept = recalledText(shortestTexts, value)) return putTextAt(at, {kept->text, kept->length});
+    if (const RateText* kept = recalledText(shortestTexts, value))
+        return putTextAt(at, {kept->text, kept->length});
     char* end = std::to_chars(at, at + 32, value).ptr;
     keepText(shortestTexts, value, at, end);
     return end;
 }
 
-void putText(TextOutput& out, std::string_view text) { advance(out, putTextAt(room(out, text.size()), text)); }
+void putText(TextOutput& out, std::string_view text) {
+    advance(out, putTextAt(room(out, text.size()), text));
+}
 
 void putChar(TextOutput& out, char c) {
     char* at = room(out, 1);
@@ -148,13 +158,17 @@ void putChar(TextOutput& out, char c) {
     advance(out, at + 1);
 }
 
-void putInteger(TextOutput& out, std::int64_t value) { advance(out, putIntegerAt(room(out, 20), value)); }
+void putInteger(TextOutput& out, std::int64_t value) {
+    advance(out, putIntegerAt(room(out, 20), value));
+}
 
 void putZeroPadded(TextOutput& out, unsigned value, int width) {
     advance(out, putZeroPaddedAt(room(out, static_cast<std::size_t>(width)), value, width));
 }
 
-void putCents(TextOutput& out, std::int64_t cents) { advance(out, putCentsAt(room(out, 24), cents)); }
+void putCents(TextOutput& out, std::int64_t cents) {
+    advance(out, putCentsAt(room(out, 24), cents));
+}
 
 void putHoursAndMinutes(TextOutput& out, std::int64_t minutes) {
     advance(out, putHoursAndMinutesAt(room(out, 24), minutes));

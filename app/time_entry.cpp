@@ -1,7 +1,7 @@
 #include "app/time_entry.h"
 
-#include "console/keyboard.h"
 #include "console/colors.h"
+#include "console/keyboard.h"
 #include "console/screen.h"
 
 namespace {

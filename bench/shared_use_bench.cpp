@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 std::string lockDirectory() {
     const std::string directory = processScratchPath("marlek-bench-lock") + "/";
-    putFile(directory + "MARLEK.DAT", "THUJAN9 0 2 1992 1 0  1.2500000000E+01  3.0000000000E-01\r\n");
+    putFile(directory + "MARLEK.DAT",
+            "THUJAN9 0 2 1992 1 0  1.2500000000E+01  3.0000000000E-01\r\n");
     return directory;
 }
 

@@ -15,10 +15,10 @@
 
 #include "store/charges.h"
 #include "store/config_file.h"
+#include "store/file_faults.h"
 #include "store/log_file.h"
 #include "store/month_total.h"
 #include "store/recorder.h"
-#include "store/file_faults.h"
 #include "store/text_file.h"
 #include "testing/example_log_entries.h"
 #include "testing/scratch_directory.h"
@@ -27,7 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* monthNames[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+const char* monthNames[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                            "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 const char* weekdayNames[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
 
 // A directory per log length, made once in the run's scratch directory:
@@ -73,7 +74,8 @@ std::string prepareLog(long lines) {
 }
 
 void restoreLog(const std::string& directory) {
-    fs::copy_file(directory + "/PRISTINE.DAT", directory + "/MARLEK.DAT", fs::copy_options::overwrite_existing);
+    fs::copy_file(directory + "/PRISTINE.DAT", directory + "/MARLEK.DAT",
+                  fs::copy_options::overwrite_existing);
 }
 
 // After every line: it goes at the end, as a new entry does.
@@ -85,7 +87,8 @@ void enter(const std::string& directory) {
 }
 
 void setBytes(benchmark::State& state, const std::string& directory) {
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(directory + "/PRISTINE.DAT")));
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(fs::file_size(directory + "/PRISTINE.DAT")));
 }
 
 void BM_MergeEntry(benchmark::State& state) {
@@ -120,7 +123,9 @@ void BM_PlainCopy(benchmark::State& state) {
         ssize_t got;
         while ((got = ::read(in, buffer.data(), buffer.size())) > 0)
             if (::write(out, buffer.data(), static_cast<std::size_t>(got)) != got) std::abort();
-        if (::write(out, extraLine.data(), extraLine.size()) != static_cast<ssize_t>(extraLine.size())) std::abort();
+        if (::write(out, extraLine.data(), extraLine.size()) !=
+            static_cast<ssize_t>(extraLine.size()))
+            std::abort();
         ::close(in);
         ::close(out);
         if (::rename("SORTFILE.DAT", "MARLEK.DAT") != 0) std::abort();
@@ -151,7 +156,8 @@ void BM_PlainReadAndLookUp(benchmark::State& state) {
         int in = ::open("MARLEK.DAT", O_RDONLY);
         ssize_t got;
         std::size_t total = 0;
-        while ((got = ::read(in, buffer.data(), buffer.size())) > 0) total += static_cast<std::size_t>(got);
+        while ((got = ::read(in, buffer.data(), buffer.size())) > 0)
+            total += static_cast<std::size_t>(got);
         ::close(in);
         benchmark::DoNotOptimize(total);
     }

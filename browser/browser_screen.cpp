@@ -140,8 +140,10 @@ void drawBrowserList(const BrowserTable& table, int topIndex, Real selectedTotal
             setForeground(entry.selected ? color::lightCyan : color::green);
             // Without colour: the cursor row and the selection in reverse
             // video, a selected entry bold as well.
-            if (entry.selected) setMark(markReverse | markBold);
-            else if (16 + j == cursorRow) setMark(markReverse);
+            if (entry.selected)
+                setMark(markReverse | markBold);
+            else if (16 + j == cursorRow)
+                setMark(markReverse);
             writeText(formatBrowserRow(entry));
             setMark(markNone);
         } else {

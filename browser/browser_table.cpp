@@ -14,7 +14,8 @@
 #include "store/text_file.h"
 
 void setShortName(ShortName& name, std::string_view text) {
-    const std::size_t length = text.size() < name.letters.size() ? text.size() : name.letters.size();
+    const std::size_t length =
+        text.size() < name.letters.size() ? text.size() : name.letters.size();
     name.letters.fill(' ');
     text.copy(name.letters.data(), length);
     name.length = static_cast<std::uint8_t>(length);
@@ -46,9 +47,9 @@ struct TableLoad {
     PartQueue queue;
     bool counting = false;
     BrowserTable* table = nullptr;
-    std::size_t parts = 0;                // the parts that count
-    std::vector<std::size_t> firstSlot;   // part i fills from firstSlot[i] on
-    std::vector<char> fits;               // part i held exactly its count
+    std::size_t parts = 0;               // the parts that count
+    std::vector<std::size_t> firstSlot;  // part i fills from firstSlot[i] on
+    std::vector<char> fits;              // part i held exactly its count
 };
 
 // Reads a part to its end, its entries counted, their charges checked.
@@ -73,15 +74,19 @@ bool fillPart(TableLoad& load, std::size_t index) {
     std::int32_t cents = 0;
     BrowserEntry* slot = load.table->entries.data() + load.firstSlot[index];
     BrowserEntry* last = load.table->entries.data() + load.firstSlot[index + 1];
-    while (slot < last && readPartEntry(part, entry) && entryCentsInRange(entry, cents)) fillEntry(*slot++, entry, cents);
+    while (slot < last && readPartEntry(part, entry) && entryCentsInRange(entry, cents))
+        fillEntry(*slot++, entry, cents);
     bool ended = !readPartEntry(part, entry) && part.failedError == 0 && part.readError == 0;
-    return slot == last && ended && part.endsLog == (index + 1 == load.parts && load.parts < load.view.parts.size());
+    return slot == last && ended &&
+           part.endsLog == (index + 1 == load.parts && load.parts < load.view.parts.size());
 }
 
 void loadParts(TableLoad& load) {
     for (std::size_t index; takePart(load.queue, index);) {
-        if (load.counting) countPart(load.view.parts[index]);
-        else load.fits[index] = fillPart(load, index);
+        if (load.counting)
+            countPart(load.view.parts[index]);
+        else
+            load.fits[index] = fillPart(load, index);
     }
 }
 

@@ -3,12 +3,12 @@
 // cost worked out once at load and its selection mark.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <new>
-#include <utility>
-#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "store/log_file.h"

@@ -36,8 +36,10 @@ std::string contentOf(std::string_view weekday, std::string_view month, std::uin
 }
 
 // The date and time fields alone: a quick first look before the content.
-std::uint64_t stampOf(std::uint16_t hour, std::uint16_t minute, std::uint16_t day, std::uint16_t year) {
-    return (std::uint64_t{year} << 48) | (std::uint64_t{day} << 32) | (std::uint64_t{hour} << 16) | minute;
+std::uint64_t stampOf(std::uint16_t hour, std::uint16_t minute, std::uint16_t day,
+                      std::uint16_t year) {
+    return (std::uint64_t{year} << 48) | (std::uint64_t{day} << 32) | (std::uint64_t{hour} << 16) |
+           minute;
 }
 
 }  // namespace
@@ -51,9 +53,9 @@ DeleteOutcome deleteSelectedEntries(const BrowserTable& table) {
     for (const BrowserEntry& entry : table.entries) {
         if (!entry.selected) continue;
         ++selected;
-        ++toDelete[contentOf(nameText(entry.weekdayName), nameText(entry.monthName), entry.hour, entry.minute,
-                             entry.day, entry.year, entry.hoursOnLine, entry.minutesOnLine, entry.hourlyRate,
-                             entry.surchargeRate)];
+        ++toDelete[contentOf(nameText(entry.weekdayName), nameText(entry.monthName), entry.hour,
+                             entry.minute, entry.day, entry.year, entry.hoursOnLine,
+                             entry.minutesOnLine, entry.hourlyRate, entry.surchargeRate)];
         stamps.insert(stampOf(entry.hour, entry.minute, entry.day, entry.year));
     }
 
@@ -77,10 +79,11 @@ DeleteOutcome deleteSelectedEntries(const BrowserTable& table) {
         LogEntry line;
         int deleted = 0;
         while (readLogLine(source, line)) {
-            if (deleted < selected && stamps.count(stampOf(line.hour, line.minute, line.day, line.year)) != 0) {
-                auto found = toDelete.find(contentOf(line.weekdayName, line.monthName, line.hour, line.minute,
-                                                     line.day, line.year, line.hoursOnLine, line.minutesOnLine,
-                                                     line.hourlyRate, line.surchargeRate));
+            if (deleted < selected &&
+                stamps.count(stampOf(line.hour, line.minute, line.day, line.year)) != 0) {
+                auto found = toDelete.find(contentOf(
+                    line.weekdayName, line.monthName, line.hour, line.minute, line.day, line.year,
+                    line.hoursOnLine, line.minutesOnLine, line.hourlyRate, line.surchargeRate));
                 if (found != toDelete.end() && found->second > 0) {
                     --found->second;
                     ++deleted;

@@ -5,15 +5,15 @@
 #include "browser/browser_table.h"
 #include "browser/delete_entries.h"
 #include "browser/print_entries.h"
-#include "console/keyboard.h"
 #include "console/colors.h"
+#include "console/keyboard.h"
 #include "console/screen.h"
 
 namespace {
 
 bool accepted(int key) {
-    return key == keyExtended || key == keyEnter || key == ' ' || key == 'D' || key == 'd' || key == 'P' ||
-           key == 'p';
+    return key == keyExtended || key == keyEnter || key == ' ' || key == 'D' || key == 'd' ||
+           key == 'P' || key == 'p';
 }
 
 void browse(BrowserTable& table, bool& done, bool& logChanged) {

@@ -13,7 +13,7 @@ inline constexpr char doubleTeeDown = static_cast<char>(203);      // ╦
 inline constexpr char doubleTeeRight = static_cast<char>(204);     // ╠
 inline constexpr char doubleTeeLeft = static_cast<char>(185);      // ╣
 // A double vertical with a single line off it, and the single line.
-inline constexpr char mixedTeeRight = static_cast<char>(199);      // ╟
-inline constexpr char mixedTeeLeft = static_cast<char>(182);       // ╢
-inline constexpr char singleHorizontal = static_cast<char>(196);   // ─
+inline constexpr char mixedTeeRight = static_cast<char>(199);     // ╟
+inline constexpr char mixedTeeLeft = static_cast<char>(182);      // ╢
+inline constexpr char singleHorizontal = static_cast<char>(196);  // ─
 }  // namespace box

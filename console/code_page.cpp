@@ -4,6 +4,8 @@
 
 namespace {
 
+// Rows of eight, as the code page is laid out.
+// clang-format off
 constexpr std::array<char32_t, 256> unicodeOf = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -38,6 +40,7 @@ constexpr std::array<char32_t, 256> unicodeOf = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 struct Utf8Form {
     char bytes[4];
@@ -133,7 +136,8 @@ constexpr char lowStandIns[32] = {' ', 'o', 'o', '*', '*', '*', '*', '*', '*', '
                                   '*', '*', '*', '*', '*', '>', '<', '|', '!', 'P', 'S',
                                   '_', '|', '^', 'v', '>', '<', 'L', '-', '^', 'v'};
 constexpr char accentStandIns[48 + 1] =
-    "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--?" "?!<>";
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--?"
+    "?!<>";
 constexpr char greekStandIns[32 + 1] = "aBGpSsutFOOd8fen=+><()/~o..vn2# ";
 
 }  // namespace

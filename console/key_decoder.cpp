@@ -209,15 +209,11 @@ DecodedKey decodeKey(std::string_view bytes, bool waitedOut) {
     if (first >= 0x80) return decodeUtf8(bytes, waitedOut);
     switch (first) {
         case '\r':
-        case '\n':
-            return plainKey(keyEnter, 1);
+        case '\n': return plainKey(keyEnter, 1);
         case 0x7f:
-        case 0x08:
-            return plainKey(keyBackspace, 1);
+        case 0x08: return plainKey(keyBackspace, 1);
         // Ctrl-@ would read as the first half of an extended key.
-        case 0x00:
-            return droppedBytes(1);
-        default:
-            return plainKey(static_cast<int>(first), 1);
+        case 0x00: return droppedBytes(1);
+        default: return plainKey(static_cast<int>(first), 1);
     }
 }

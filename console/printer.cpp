@@ -45,7 +45,8 @@ int openPrinterFile() {
         if (errno != EEXIST) return -1;
         struct stat link {};
         struct stat target {};
-        if (::lstat(printerName, &link) == 0 && S_ISLNK(link.st_mode) && ::stat(printerName, &target) != 0) {
+        if (::lstat(printerName, &link) == 0 && S_ISLNK(link.st_mode) &&
+            ::stat(printerName, &target) != 0) {
             errno = ENXIO;
             return -1;
         }
@@ -74,7 +75,8 @@ void writeAll(std::string_view bytes) {
         // At most what a FIFO takes at once when it has room, so that a
         // stalled reader holds the program in the wait, where Ctrl-C works.
         waitUntilWritable(printerFd);
-        const ssize_t written = ::write(printerFd, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
+        const ssize_t written =
+            ::write(printerFd, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
         if (written < 0) {
             if (errno == EINTR) continue;
             failPrint(errno);

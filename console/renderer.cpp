@@ -39,7 +39,8 @@ bool isBlank(const Glyph& glyph) { return !glyph.lineDrawing && glyph.bytes == "
 
 // Whether a cell of a and the same cell of b look alike on the terminal: a
 // blank's foreground (and without colour, its boldness) cannot be seen.
-bool looksSame(const Screen& a, const Screen& b, int row, int column, const RenderOptions& options) {
+bool looksSame(const Screen& a, const Screen& b, int row, int column,
+               const RenderOptions& options) {
     const Cell& x = a.cells[row - 1][column - 1];
     const Cell& y = b.cells[row - 1][column - 1];
     const Glyph gx = glyphOf(x.ch, options);
@@ -199,7 +200,8 @@ void setMarkPen(Writer& w, std::uint8_t mark) {
     w.bytes += "\x1b[";
     bool first = true;
     if (reset) addParameter(w.bytes, first, 0);
-    if ((mark & markBold) != 0 && (reset || (t.mark & markBold) == 0)) addParameter(w.bytes, first, 1);
+    if ((mark & markBold) != 0 && (reset || (t.mark & markBold) == 0))
+        addParameter(w.bytes, first, 1);
     if ((mark & markReverse) != 0 && (reset || (t.mark & markReverse) == 0))
         addParameter(w.bytes, first, 7);
     w.bytes += 'm';
@@ -213,7 +215,8 @@ void setPen(Writer& w, const Cell& cell, std::uint8_t mark, bool blank) {
     TerminalPicture& t = w.terminal;
     if (penFits(t, cell, mark, blank, w.options)) return;
     if (w.options.noColor) {
-        if (blank && t.penKnown) mark = static_cast<std::uint8_t>((mark & markReverse) | (t.mark & markBold));
+        if (blank && t.penKnown)
+            mark = static_cast<std::uint8_t>((mark & markReverse) | (t.mark & markBold));
         setMarkPen(w, mark);
     } else {
         setColourPen(w, blank && t.penKnown ? t.fg : cell.fg, cell.bg);
@@ -256,7 +259,8 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 
 std::array<char, 128> RenderOptions::decLineDrawingLetters() {
     std::array<char, 128> letters{};
-    for (char c : std::string_view("`afgjklmnopqrstuvwxyz{|}~")) letters[static_cast<std::size_t>(c)] = c;
+    for (char c : std::string_view("`afgjklmnopqrstuvwxyz{|}~"))
+        letters[static_cast<std::size_t>(c)] = c;
     return letters;
 }
 

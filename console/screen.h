@@ -28,7 +28,7 @@ inline constexpr std::uint8_t markNone = 0, markBold = 1, markReverse = 2;
 struct Screen {
     std::array<std::array<Cell, screenColumns>, screenRows> cells{};  // [row - 1][column - 1]
     std::array<std::array<std::uint8_t, screenColumns>, screenRows> marks{};  // as cells
-    int column = 1;  // cursor, 1-based
+    int column = 1;                                                           // cursor, 1-based
     int row = 1;
     int fg = 7;  // colours in force
     int bg = 0;

@@ -16,8 +16,8 @@
 #include <exception>
 #include <string>
 
-#include "console/key_decoder.h"
 #include "console/key_codes.h"
+#include "console/key_decoder.h"
 #include "console/program_end.h"
 #include "console/renderer.h"
 #include "console/screen.h"
@@ -215,9 +215,10 @@ void takeWakeUps() {
 // The notice, each line placed on a row of its own and broken between words
 // (a word longer than the row is cut), so no word is split at the edge.
 void showNotice() {
-    const std::string text = "Marlek needs a terminal of at least 80 columns and 25 rows; this one is " +
-                             std::to_string(tty.columns) + "x" + std::to_string(tty.rows) +
-                             ". Make it larger to go on, or press Ctrl-C to leave.";
+    const std::string text =
+        "Marlek needs a terminal of at least 80 columns and 25 rows; this one is " +
+        std::to_string(tty.columns) + "x" + std::to_string(tty.rows) +
+        ". Make it larger to go on, or press Ctrl-C to leave.";
     const std::size_t width = static_cast<std::size_t>(tty.columns);
     std::string notice = "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
     std::size_t start = 0;
@@ -285,8 +286,8 @@ bool startTerminal() {
         tty.problem = "needs a terminal on standard input and output";
         return false;
     }
-    if (!findTerminalTraits(tty.traits, std::getenv("TERM"), localeIsUtf8(), std::getenv("NO_COLOR"),
-                            tty.problem))
+    if (!findTerminalTraits(tty.traits, std::getenv("TERM"), localeIsUtf8(),
+                            std::getenv("NO_COLOR"), tty.problem))
         return false;
     if (tty.traits.render.characterSet == CharacterSet::lineDrawing)
         tty.lineDrawingOff = tty.traits.render.lineDrawingOff;
@@ -353,7 +354,7 @@ int readTerminalKey() {
         while (key.status == KeyStatus::partial) {
             const int timeoutMs = tty.typed.empty()       ? -1
                                   : tty.typed.size() == 1 ? escapeWaitMs
-                                                      : sequenceWaitMs;
+                                                          : sequenceWaitMs;
             const Wait wait = waitForInput(timeoutMs);
             if (wait == Wait::hungUp) terminalGone();
             // A resize redraws at once, not at the next key.

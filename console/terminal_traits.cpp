@@ -36,7 +36,8 @@ std::array<char, 128> lineDrawingLetters(std::string_view acsc) {
     for (std::size_t i = 0; i + 1 < acsc.size(); i += 2) {
         const auto letter = static_cast<unsigned char>(acsc[i]);
         const auto drawn = static_cast<unsigned char>(acsc[i + 1]);
-        if (letter < 128 && drawn > 0x20 && drawn < 0x7f) letters[letter] = static_cast<char>(drawn);
+        if (letter < 128 && drawn > 0x20 && drawn < 0x7f)
+            letters[letter] = static_cast<char>(drawn);
     }
     return letters;
 }
@@ -59,8 +60,9 @@ bool findTerminalTraits(TerminalTraits& traits, const char* term, bool utf8, con
                         std::string& problem) {
     traits = TerminalTraits{};
     if (term == nullptr || *term == 0) {
-        problem = "TERM is not set, so the terminal is not known; Marlek needs one that can place "
-                  "the cursor";
+        problem =
+            "TERM is not set, so the terminal is not known; Marlek needs one that can place "
+            "the cursor";
         return false;
     }
     const std::string name = term;

@@ -36,7 +36,8 @@ std::vector<std::string> environmentFor(const CommandRun& run) {
 CommandResult runCommand(const CommandRun& run) {
     CommandResult result;
     int in[2], out[2], err[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return result;
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+        return result;
     std::vector<std::string> environment = environmentFor(run);
     std::vector<char*> argv, envp;
     for (const std::string& a : run.arguments) argv.push_back(const_cast<char*>(a.c_str()));

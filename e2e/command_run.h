@@ -7,10 +7,10 @@
 #include <vector>
 
 struct CommandRun {
-    std::vector<std::string> arguments;   // arguments[0] is the program
-    std::string directory;                // where it starts; empty: here
-    std::vector<std::string> environment; // NAME=VALUE put over the test's own
-    std::string input;                    // its standard input
+    std::vector<std::string> arguments;    // arguments[0] is the program
+    std::string directory;                 // where it starts; empty: here
+    std::vector<std::string> environment;  // NAME=VALUE put over the test's own
+    std::string input;                     // its standard input
 };
 
 struct CommandResult {

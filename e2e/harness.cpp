@@ -3,13 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <utmp.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 #include <vterm.h>
 
 #include <algorithm>
@@ -201,8 +201,7 @@ bool waitingForInput(pid_t pid);
 
 // A wrapper is idle when every process it started is.
 bool childrenWaitingForInput(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
-                     "/children");
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
     pid_t child;
     bool any = false;
     while (in >> child) {
@@ -247,8 +246,7 @@ bool waitingForInput(pid_t pid) {
         case 232:  // epoll_wait(fd, events, max, timeout)
         case 281:  // epoll_pwait
             return arg(3) == "0xffffffffffffffff" || arg(3) == "0xffffffff";
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -426,8 +424,8 @@ testing::AssertionResult waitForText(Session& s, int row, std::string_view text)
         pump(s, milliseconds(10));
     }
     if (rowText(s, row).find(text) != std::string::npos) return testing::AssertionSuccess();
-    return failWithScreen(s, "row " + std::to_string(row) + " never showed \"" +
-                                 std::string(text) + "\"");
+    return failWithScreen(
+        s, "row " + std::to_string(row) + " never showed \"" + std::string(text) + "\"");
 }
 
 testing::AssertionResult waitForExit(Session& s) {
@@ -485,8 +483,8 @@ std::string screenDump(const Session& s) {
     return out;
 }
 
-testing::AssertionResult coloursAre(const Session& s, int fromColumn, int toColumn, int row,
-                                    int fg, int bg) {
+testing::AssertionResult coloursAre(const Session& s, int fromColumn, int toColumn, int row, int fg,
+                                    int bg) {
     for (int c = fromColumn; c <= toColumn; ++c) {
         TermCell cell = cellAt(s, c, row);
         // The foreground of a blank cannot be seen, and the program need not

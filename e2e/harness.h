@@ -97,7 +97,7 @@ struct TerminalState {
     bool cursorVisible = false;
     bool alternateScreen = false;
     bool autowrap = false;
-    bool penReset = false;   // SGR 0 in force: later output is in default colours
+    bool penReset = false;      // SGR 0 in force: later output is in default colours
     bool modesAsFound = false;  // termios line discipline as before the start
 };
 
@@ -110,8 +110,8 @@ struct Session {
     bool cursorVisible = true;
     bool alternateScreen = false;
     bool autowrap = true;
-    std::string output;       // every byte the program sent, for diagnosis
-    std::string csiScan;      // an unfinished private mode sequence
+    std::string output;        // every byte the program sent, for diagnosis
+    std::string csiScan;       // an unfinished private mode sequence
     bool outputEnded = false;  // the pty reported end of output
     bool exited = false;
     int waitStatus = 0;
@@ -163,8 +163,8 @@ std::string screenDump(const Session& s);
 // Every cell of a run of columns has these colours (a blank only its
 // background, as its foreground cannot be seen); the message names the first
 // that differs.
-testing::AssertionResult coloursAre(const Session& s, int fromColumn, int toColumn, int row,
-                                    int fg, int bg);
+testing::AssertionResult coloursAre(const Session& s, int fromColumn, int toColumn, int row, int fg,
+                                    int bg);
 
 bool hasExited(const Session& s);
 // The exit status of a program that ended normally; -1 after a signal.

@@ -48,8 +48,8 @@ Tracer::~Tracer() {
 
 testing::AssertionResult attachTracer(Tracer& tracer, const Session& s, const std::string& dir,
                                       const TraceOptions& options) {
-    std::vector<std::string> args = {"/usr/bin/strace", "-o", options.traceFile,
-                                     "-p", std::to_string(s.pid), "-e", "trace=" + options.calls};
+    std::vector<std::string> args = {"/usr/bin/strace",     "-o", options.traceFile,       "-p",
+                                     std::to_string(s.pid), "-e", "trace=" + options.calls};
     if (!options.inject.empty()) {
         args.push_back("-e");
         args.push_back("inject=" + options.inject);
@@ -81,9 +81,11 @@ testing::AssertionResult attachTracer(Tracer& tracer, const Session& s, const st
     auto deadline = Clock::now() + std::chrono::seconds(10);
     while (Clock::now() < deadline) {
         readMessages(tracer, 20);
-        if (tracer.messages.find("attached") != std::string::npos) return testing::AssertionSuccess();
+        if (tracer.messages.find("attached") != std::string::npos)
+            return testing::AssertionSuccess();
         if (reapTracer(tracer, WNOHANG))
-            return testing::AssertionFailure() << "strace ended before it attached: " << tracer.messages;
+            return testing::AssertionFailure()
+                   << "strace ended before it attached: " << tracer.messages;
     }
     return testing::AssertionFailure() << "strace did not attach: " << tracer.messages;
 }
@@ -97,7 +99,8 @@ testing::AssertionResult finishTracer(Tracer& tracer) {
     return testing::AssertionFailure() << "strace did not end: " << tracer.messages;
 }
 
-std::vector<std::string> tracedPaths(const std::string& dir, const std::vector<std::string>& names) {
+std::vector<std::string> tracedPaths(const std::string& dir,
+                                     const std::vector<std::string>& names) {
     std::vector<std::string> paths = {".", dir};
     for (const std::string& name : names) {
         paths.push_back(name);
@@ -132,7 +135,8 @@ std::vector<int> occurrences(const std::vector<std::string>& calls) {
 std::vector<int> sweepPoints(int count, int fullUpTo, int step) {
     std::vector<int> points;
     for (int i = 0; i < count; ++i)
-        if (i < fullUpTo || (i - fullUpTo) % step == step - 1 || i == count - 1) points.push_back(i);
+        if (i < fullUpTo || (i - fullUpTo) % step == step - 1 || i == count - 1)
+            points.push_back(i);
     return points;
 }
 

@@ -10,21 +10,23 @@ std::string blanks(int count) { return std::string(static_cast<size_t>(count), '
 
 }  // namespace
 
-testing::AssertionResult isMainScreen(const Session& s, const std::string& total,
-                                      int scrolled) {
+testing::AssertionResult isMainScreen(const Session& s, const std::string& total, int scrolled) {
     const ScreenPicture picture = mainScreenPicture(total);
     // Rows that came in from below at the end are the shell's.
     for (int row = 1; row <= 25 - scrolled; ++row) {
         for (int c = 1; c <= 80; ++c) {
-            const PictureCell& want = picture.cells[static_cast<size_t>(row + scrolled - 1)][static_cast<size_t>(c - 1)];
+            const PictureCell& want =
+                picture.cells[static_cast<size_t>(row + scrolled - 1)][static_cast<size_t>(c - 1)];
             const TermCell cell = cellAt(s, c, row);
             if (cellMatches(want, cell.code, cell.fg, cell.bg)) continue;
             const std::string expected =
-                want.anyCharacter ? "any character" : "\"" + std::string(1, static_cast<char>(want.ch)) + "\"";
+                want.anyCharacter ? "any character"
+                                  : "\"" + std::string(1, static_cast<char>(want.ch)) + "\"";
             return testing::AssertionFailure()
-                   << "cell (" << c << ", " << row << ") \"" << cell.text << "\" is " << cell.fg << " on "
-                   << cell.bg << ", expected " << (want.ch < 128 ? expected : "code " + std::to_string(want.ch))
-                   << " in " << want.fg << " on " << want.bg << "\n"
+                   << "cell (" << c << ", " << row << ") \"" << cell.text << "\" is " << cell.fg
+                   << " on " << cell.bg << ", expected "
+                   << (want.ch < 128 ? expected : "code " + std::to_string(want.ch)) << " in "
+                   << want.fg << " on " << want.bg << "\n"
                    << screenDump(s);
         }
     }

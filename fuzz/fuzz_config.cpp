@@ -9,8 +9,8 @@
 
 #include "fuzz/fuzz_support.h"
 #include "store/config_file.h"
-#include "store/number_forms.h"
 #include "store/file_faults.h"
+#include "store/number_forms.h"
 #include "store/text_file.h"
 
 namespace {
@@ -41,20 +41,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         settings = loadRateSettings();
     } catch (const FuzzRuntimeError& failure) {
         closeDescriptorsOpenedSince(before);
-        if (failure.errorNumber != 106) propertyFailed("a bad line ended with an error other than 106");
+        if (failure.errorNumber != 106)
+            propertyFailed("a bad line ended with an error other than 106");
         return 0;
     }
-    if (settings.dataDirectory.size() > 79) propertyFailed("the data directory is over 79 characters");
+    if (settings.dataDirectory.size() > 79)
+        propertyFailed("the data directory is over 79 characters");
     if (settings.dataDirectory.find_first_of("\r\n\x1a") != std::string::npos)
         propertyFailed("the data directory holds a line end");
 
     save(settings);
     std::string saved = fileBytes("MARLEK.CFG");
     std::string expected = exponentForm(settings.hourlyRate) + "\r\n" +
-                           exponentForm(settings.surchargeRate) + "\r\n" +
-                           settings.dataDirectory + "\r\n";
+                           exponentForm(settings.surchargeRate) + "\r\n" + settings.dataDirectory +
+                           "\r\n";
     if (saved != expected) propertyFailed("the saved file is not in the file's form");
-    if (exponentForm(settings.hourlyRate).size() != 17 || exponentForm(settings.surchargeRate).size() != 17)
+    if (exponentForm(settings.hourlyRate).size() != 17 ||
+        exponentForm(settings.surchargeRate).size() != 17)
         propertyFailed("a saved rate is not 17 characters");
 
     RateSettings again;

@@ -22,7 +22,8 @@ void checkKey(const DecodedKey& key, std::size_t available) {
         propertyFailed("a key took no bytes, or more than there were");
     if (key.status == KeyStatus::dropped) return;
     if (key.codeCount == 1) {
-        if (key.codes[0] < 1 || key.codes[0] > 255) propertyFailed("a plain key is not a character 1-255");
+        if (key.codes[0] < 1 || key.codes[0] > 255)
+            propertyFailed("a plain key is not a character 1-255");
     } else if (key.codeCount == 2) {
         if (key.codes[0] != 0 || key.codes[1] < 1 || key.codes[1] > 255)
             propertyFailed("an extended key is not 0 and a scan code");

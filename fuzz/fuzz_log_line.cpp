@@ -50,7 +50,8 @@ bool sameEntry(const LogEntry& a, const LogEntry& b) {
 std::size_t countLines(const std::string& bytes) {
     std::size_t lines = 1;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')))
+        if (bytes[i] == '\n' ||
+            (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')))
             ++lines;
     }
     return lines;
@@ -70,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         entries = readEntries("INPUT.DAT");
     } catch (const FuzzRuntimeError& failure) {
         closeDescriptorsOpenedSince(before);
-        if (failure.errorNumber != 106) propertyFailed("a bad line ended with an error other than 106");
+        if (failure.errorNumber != 106)
+            propertyFailed("a bad line ended with an error other than 106");
         return 0;
     }
     if (entries.size() > countLines(input)) propertyFailed("more entries than lines");
@@ -84,12 +86,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Real cents = roundToCents(entryCharge(entry));
             if (!std::isfinite(cents)) propertyFailed("an accepted entry has no finite charge");
         } catch (const FuzzRuntimeError& failure) {
-            if (failure.errorNumber != 207) propertyFailed("pricing ended with an error other than 207");
+            if (failure.errorNumber != 207)
+                propertyFailed("pricing ended with an error other than 207");
         }
     }
 
     std::string written = writeEntries("OUTPUT.DAT", entries);
-    if (countLines(written) != entries.size() + 1) propertyFailed("the writer wrote extra line ends");
+    if (countLines(written) != entries.size() + 1)
+        propertyFailed("the writer wrote extra line ends");
 
     std::vector<LogEntry> again;
     try {
@@ -97,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const FuzzRuntimeError& failure) {
         propertyFailed("the reader refuses a line the writer wrote: " + failure.location);
     }
-    if (again.size() != entries.size()) propertyFailed("a round trip changed the number of entries");
+    if (again.size() != entries.size())
+        propertyFailed("a round trip changed the number of entries");
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (!sameEntry(entries[i], again[i])) propertyFailed("a round trip changed an entry");
     if (writeEntries("OUTPUT.DAT", again) != written)

@@ -63,8 +63,10 @@ void checkInteger(std::string_view word) {
     if (value == INT32_MIN) return;
     std::string form = integerForm(value, 0);
     std::int32_t again = 0;
-    if (!parseInteger(form, again) || again != value) propertyFailed("an integer did not read back");
-    if (integerForm(value, 2).size() < 2) propertyFailed("an integer form is narrower than its width");
+    if (!parseInteger(form, again) || again != value)
+        propertyFailed("an integer did not read back");
+    if (integerForm(value, 2).size() < 2)
+        propertyFailed("an integer form is narrower than its width");
 }
 
 // Every check on a real that the program can hold.
@@ -72,10 +74,11 @@ void checkReal(Real value) {
     std::string form = exponentForm(value);
     if (form.size() != 17) propertyFailed("an exponent form is not 17 characters: " + form);
     if (form != referenceExponentForm(value))
-        propertyFailed("the exponent form " + form + " breaks the digit rules: " +
-                       referenceExponentForm(value));
+        propertyFailed("the exponent form " + form +
+                       " breaks the digit rules: " + referenceExponentForm(value));
     Real again = 0;
-    if (!parseReal(trimmed(form), again)) propertyFailed("an exponent form does not read back: " + form);
+    if (!parseReal(trimmed(form), again))
+        propertyFailed("an exponent form does not read back: " + form);
     if (!closeReals(again, value, 0)) propertyFailed("an exponent form read back to another value");
     if (exponentForm(again) != form) propertyFailed("a second round changed the exponent form");
 
@@ -83,9 +86,11 @@ void checkReal(Real value) {
     // cent (and to its 11 digits).
     for (int width : {7, 5}) {
         std::string fixed = fixedForm(value, width, 2);
-        if (static_cast<int>(fixed.size()) < width) propertyFailed("a fixed form is narrower than its width");
+        if (static_cast<int>(fixed.size()) < width)
+            propertyFailed("a fixed form is narrower than its width");
         Real read = 0;
-        if (!parseReal(trimmed(fixed), read)) propertyFailed("a fixed form does not read: " + fixed);
+        if (!parseReal(trimmed(fixed), read))
+            propertyFailed("a fixed form does not read: " + fixed);
         if (!closeReals(read, value, 0.005000001)) propertyFailed("a fixed form is off: " + fixed);
     }
     if (std::fabs(value) < 2147483647.0) {

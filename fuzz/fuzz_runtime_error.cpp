@@ -24,7 +24,7 @@ void holdSignals() {}
 void releaseSignals() {}
 
 const std::string& enterFuzzDirectory() {
-    static const std::string& path = [] () -> const std::string& {
+    static const std::string& path = []() -> const std::string& {
         const std::string& made = processScratchPath("marlek-fuzz");
         if (::chdir(made.c_str()) != 0) {
             std::perror("fuzz directory");

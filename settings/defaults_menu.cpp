@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "console/keyboard.h"
 #include "console/colors.h"
+#include "console/keyboard.h"
 #include "console/screen.h"
 #include "settings/rate_editor.h"
 

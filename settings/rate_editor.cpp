@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "console/keyboard.h"
 #include "console/colors.h"
+#include "console/keyboard.h"
 #include "console/screen.h"
 #include "store/config_file.h"
 #include "store/number_forms.h"
@@ -44,8 +44,7 @@ void stepRate(Real& value, int scanCode) {
         case scan::pageDown:
             if (value > pageDownLimit) value -= 1;
             break;
-        default:
-            break;
+        default: break;
     }
     // A rate left with less than a cent (or a negative one from a hand-edited
     // file) becomes a clean zero.

@@ -203,7 +203,8 @@ void failFileOperation(int errorNumber, std::string_view operation, std::string_
     runtimeError(errorNumber, location);
 }
 
-void failSystemCall(int error, std::string_view operation, std::string_view name, const std::string& path) {
+void failSystemCall(int error, std::string_view operation, std::string_view name,
+                    const std::string& path) {
     failFileOperation(osErrorNumber(error, path), operation, name);
 }
 
@@ -249,7 +250,8 @@ OpenedFile createFile(const std::string& name, std::string_view operation) {
     return file;
 }
 
-std::size_t readBytes(int fd, char* data, std::size_t size, std::string_view name, const std::string& path) {
+std::size_t readBytes(int fd, char* data, std::size_t size, std::string_view name,
+                      const std::string& path) {
     ssize_t got = sysRead(fd, data, size);
     if (got < 0) failSystemCall(errno, "read", name, path);
     return static_cast<std::size_t>(got);
@@ -268,10 +270,12 @@ void closeDescriptor(int fd, std::string_view name, const std::string& path) {
     if (sysClose(fd) != 0) failSystemCall(errno, "closeFile", name, path);
 }
 
-void writeBytesAt(int fd, std::string_view bytes, std::int64_t offset, std::string_view name, const std::string& path) {
+void writeBytesAt(int fd, std::string_view bytes, std::int64_t offset, std::string_view name,
+                  const std::string& path) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t put = sysPwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        ssize_t put = sysPwrite(fd, bytes.data() + done, bytes.size() - done,
+                                static_cast<off_t>(offset + done));
         if (put < 0) failSystemCall(errno, "write", name, path);
         if (put == 0) failFileOperation(101, "write", name);
         done += static_cast<std::size_t>(put);
@@ -294,7 +298,8 @@ void cutToLength(int fd, std::int64_t length, std::string_view name, const std::
 }
 
 void moveToOffset(int fd, std::int64_t offset, std::string_view name, const std::string& path) {
-    if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) failSystemCall(errno, "write", name, path);
+    if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0)
+        failSystemCall(errno, "write", name, path);
 }
 
 void eraseFile(std::string_view name) {
@@ -321,20 +326,23 @@ void renameFile(std::string_view oldName, std::string_view newName) {
     if (sysRename(oldPath, newCut) != 0) failSystemCall(errno, "renameFile", oldCut, newCut);
 }
 
-int duplicateDescriptor(int fd, std::string_view operation, std::string_view name, const std::string& path) {
+int duplicateDescriptor(int fd, std::string_view operation, std::string_view name,
+                        const std::string& path) {
     int copy = sysDup(fd);
     if (copy < 0) failSystemCall(errno, operation, name, path);
     return copy;
 }
 
-FileFacts factsOf(int fd, std::string_view operation, std::string_view name, const std::string& path) {
+FileFacts factsOf(int fd, std::string_view operation, std::string_view name,
+                  const std::string& path) {
     struct stat info {};
     if (sysFstat(fd, info) != 0) failSystemCall(errno, operation, name, path);
     FileFacts facts;
     facts.size = info.st_size;
     facts.device = info.st_dev;
     facts.inode = info.st_ino;
-    facts.changed = static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    facts.changed =
+        static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
     return facts;
 }
 
@@ -350,7 +358,8 @@ void followLink(Rewrite& rewrite) {
     char* real = ::realpath(rewrite.path.c_str(), nullptr);
     if (real == nullptr) {
         int error = errno;
-        failFileOperation(error == ENOENT ? 2 : osErrorNumber(error, rewrite.path), "followLink", rewrite.name);
+        failFileOperation(error == ENOENT ? 2 : osErrorNumber(error, rewrite.path), "followLink",
+                          rewrite.name);
     }
     rewrite.path = real;
     std::free(real);
@@ -387,18 +396,22 @@ void clearTemporaryName(const std::string& tempPath, std::string_view tempName) 
             if (errno == ENOENT) continue;
             failSystemCall(errno, "createForWriting", tempName, stale);
         }
-        if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) failFileOperation(5, "createForWriting", tempName);
-        if (sysUnlink(stale) != 0 && errno != ENOENT) failSystemCall(errno, "createForWriting", tempName, stale);
+        if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
+            failFileOperation(5, "createForWriting", tempName);
+        if (sysUnlink(stale) != 0 && errno != ENOENT)
+            failSystemCall(errno, "createForWriting", tempName, stale);
     }
 }
 
 // The mode of the file replaced, and its owner and group as far as this user
 // may give them; a new file gets 0666 less the umask, as a plain create would.
-void takeOverModeAndOwner(int fd, const Rewrite& rewrite, std::string_view tempName, const std::string& tempPath) {
+void takeOverModeAndOwner(int fd, const Rewrite& rewrite, std::string_view tempName,
+                          const std::string& tempPath) {
     mode_t mode = static_cast<mode_t>(rewrite.mode);
     if (rewrite.exists) {
         // Owner and group first: a change of owner clears the set-id bits.
-        if (::fchown(fd, rewrite.owner, rewrite.group) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), rewrite.group);
+        if (::fchown(fd, rewrite.owner, rewrite.group) != 0)
+            (void)::fchown(fd, static_cast<uid_t>(-1), rewrite.group);
     } else {
         mode_t mask = ::umask(0);
         ::umask(mask);
@@ -457,8 +470,8 @@ OpenedFile createReplacementFile(const Rewrite& rewrite, std::string_view tempNa
     return file;
 }
 
-void commitReplacement(int fd, std::string_view rest, std::string_view tempName, const std::string& tempPath,
-                       const Rewrite& rewrite) {
+void commitReplacement(int fd, std::string_view rest, std::string_view tempName,
+                       const std::string& tempPath, const Rewrite& rewrite) {
     holdSignals();
     // Any failure before the rename goes through failFileOperation, which
     // removes the unfinished file; the old target stands as it was.
@@ -467,7 +480,8 @@ void commitReplacement(int fd, std::string_view rest, std::string_view tempName,
     takeOverModeAndOwner(fd, rewrite, tempName, tempPath);
     if (sysFsync(fd) != 0) failSystemCall(errno, "fsync", tempName, tempPath);
     closeDescriptor(fd, tempName, tempPath);
-    if (sysRename(tempPath, rewrite.path) != 0) failSystemCall(errno, "renameFile", tempName, rewrite.path);
+    if (sysRename(tempPath, rewrite.path) != 0)
+        failSystemCall(errno, "renameFile", tempName, rewrite.path);
     pendingReplacement.clear();
 
     // The rename is only durable once the directory itself is on disk.
@@ -500,7 +514,8 @@ void eraseRewriteTarget(const Rewrite& rewrite, std::string_view tempName) {
     clearTemporaryName(replacementPath(rewrite, tempName), tempName);
     pendingReplacement.clear();
     if (!rewrite.exists) return;
-    if (sysUnlink(rewrite.path) != 0) failSystemCall(errno, "eraseFile", rewrite.name, rewrite.path);
+    if (sysUnlink(rewrite.path) != 0)
+        failSystemCall(errno, "eraseFile", rewrite.name, rewrite.path);
 }
 
 // ---- Tests.

@@ -13,7 +13,8 @@
 
 // Ends the program with "Runtime error NNN at OPERATION NAME.", removing an
 // unfinished replacement first. Every failure of the file layer comes here.
-[[noreturn]] void failFileOperation(int errorNumber, std::string_view operation, std::string_view name);
+[[noreturn]] void failFileOperation(int errorNumber, std::string_view operation,
+                                    std::string_view name);
 // The same for a system call that failed with error on path, the name on
 // disk; name is the file as the program named it.
 [[noreturn]] void failSystemCall(int error, std::string_view operation, std::string_view name,
@@ -44,7 +45,8 @@ std::size_t readBytes(int fd, char* data, std::size_t size, std::string_view nam
 void writeBytes(int fd, std::string_view bytes, std::string_view name, const std::string& path);
 void closeDescriptor(int fd, std::string_view name, const std::string& path);
 // Writes bytes at offset of the file open in fd, as writeBytes does.
-void writeBytesAt(int fd, std::string_view bytes, std::int64_t offset, std::string_view name, const std::string& path);
+void writeBytesAt(int fd, std::string_view bytes, std::int64_t offset, std::string_view name,
+                  const std::string& path);
 // One pread and one pwrite (EINTR retried), counted as file operations:
 // the bytes done, or -1 with errno set. They end nothing, for threads that
 // note a failure and leave it to be reported in log order.
@@ -58,7 +60,8 @@ void eraseFile(std::string_view name);
 // Gives a file a new name; it never replaces another file (error 5).
 void renameFile(std::string_view oldName, std::string_view newName);
 // A second descriptor of the file open in fd, closed on exec.
-int duplicateDescriptor(int fd, std::string_view operation, std::string_view name, const std::string& path);
+int duplicateDescriptor(int fd, std::string_view operation, std::string_view name,
+                        const std::string& path);
 // The size of the file open in fd, and what tells it apart from another
 // file, or from itself after a change: device, inode, change time.
 struct FileFacts {
@@ -67,7 +70,8 @@ struct FileFacts {
     std::uint64_t inode = 0;
     std::int64_t changed = 0;  // in nanoseconds
 };
-FileFacts factsOf(int fd, std::string_view operation, std::string_view name, const std::string& path);
+FileFacts factsOf(int fd, std::string_view operation, std::string_view name,
+                  const std::string& path);
 
 // ---- Rewriting a file in place.
 //
@@ -117,8 +121,8 @@ OpenedFile createReplacementFile(const Rewrite& rewrite, std::string_view tempNa
 // the user may; a new file gets 0666 less the umask), flushes it to disk,
 // closes it, renames it over the old file and flushes the directory. Until the
 // rename the old file stays as it was. The ending signals are held throughout.
-void commitReplacement(int fd, std::string_view rest, std::string_view tempName, const std::string& tempPath,
-                       const Rewrite& rewrite);
+void commitReplacement(int fd, std::string_view rest, std::string_view tempName,
+                       const std::string& tempPath, const Rewrite& rewrite);
 // Removes the file of the rewrite, and anything left at tempName. Through a
 // link the file it names is left empty instead, so the link stays a link.
 void eraseRewriteTarget(const Rewrite& rewrite, std::string_view tempName);

@@ -10,7 +10,9 @@
 
 std::string logPath(const RateSettings& settings) { return settings.dataDirectory + "MARLEK.DAT"; }
 
-std::string sortPath(const RateSettings& settings) { return settings.dataDirectory + "SORTFILE.DAT"; }
+std::string sortPath(const RateSettings& settings) {
+    return settings.dataDirectory + "SORTFILE.DAT";
+}
 
 namespace {
 
@@ -30,7 +32,10 @@ struct LineCursor {
     std::string_view word() {
         while (at < end && static_cast<unsigned char>(*at) <= ' ') ++at;
         const char* start = at;
+        // The formatter would take this comparison for a template.
+        // clang-format off
         while (at < end && static_cast<unsigned char>(*at) > ' ') ++at;
+        // clang-format on
         return std::string_view(start, static_cast<std::size_t>(at - start));
     }
 };
@@ -50,7 +55,8 @@ bool readField(LineCursor& cursor, std::uint16_t& field, const char* name, LogLi
     while (cursor.at < cursor.end && static_cast<unsigned char>(*cursor.at) <= ' ') ++cursor.at;
     const char* start = cursor.at;
     unsigned digits = 0;
-    while (cursor.at < cursor.end && *cursor.at >= '0' && *cursor.at <= '9' && cursor.at - start < 5)
+    while (cursor.at < cursor.end && *cursor.at >= '0' && *cursor.at <= '9' &&
+           cursor.at - start < 5)
         digits = digits * 10 + static_cast<unsigned>(*cursor.at++ - '0');
     if (cursor.at > start && digits <= 65535 &&
         (cursor.at == cursor.end || static_cast<unsigned char>(*cursor.at) <= ' ')) {
@@ -89,8 +95,9 @@ bool memoKey(std::string_view word, MemoKey& key) {
 }
 
 inline RateMemo& memoSlot(RateWords& words, const MemoKey& key) {
-    std::uint64_t mix = (key.text[0] ^ std::rotl(key.text[1], 21) ^ std::rotl(key.text[2], 42) ^ key.length) *
-                        0x9E3779B97F4A7C15u;
+    std::uint64_t mix =
+        (key.text[0] ^ std::rotl(key.text[1], 21) ^ std::rotl(key.text[2], 42) ^ key.length) *
+        0x9E3779B97F4A7C15u;
     return words.slots[mix >> 58];
 }
 
@@ -110,7 +117,8 @@ void remember(RateWords& words, const MemoKey& key, Real value) {
     slot.value = value;
 }
 
-bool readRate(LineCursor& cursor, RateWords& words, Real& rate, const char* name, LogLineFault& fault) {
+bool readRate(LineCursor& cursor, RateWords& words, Real& rate, const char* name,
+              LogLineFault& fault) {
     std::string_view word = cursor.word().substr(0, 64);
     if (word.empty()) return damaged(fault, name, "missing", "readReal");
     MemoKey key;
@@ -129,8 +137,10 @@ RateWords serialWords;
 
 void assignName(std::string& name, std::string_view text) {
     // Names are three letters: put into the room the last one left.
-    if (text.size() == 3 && name.size() == 3) std::memcpy(name.data(), text.data(), 3);
-    else name.assign(text);
+    if (text.size() == 3 && name.size() == 3)
+        std::memcpy(name.data(), text.data(), 3);
+    else
+        name.assign(text);
 }
 
 bool blankText(std::string_view text) {
@@ -218,7 +228,8 @@ const char* readQuickLine(const char* at, const char* end, LogEntry& entry, Rate
     std::size_t left = static_cast<std::size_t>(end - at);
     // The line feed ends the line at the latest, and stops every scan below
     // short of the end of the buffer.
-    const char* lineFeed = static_cast<const char*>(std::memchr(at, '\n', left < quickLineLength ? left : quickLineLength));
+    const char* lineFeed = static_cast<const char*>(
+        std::memchr(at, '\n', left < quickLineLength ? left : quickLineLength));
     if (lineFeed == nullptr || lineFeed - at < 6) return nullptr;
     for (int i = 0; i < 6; ++i)
         if (kindOf(at + i) == lineEndByte) return nullptr;
@@ -226,8 +237,8 @@ const char* readQuickLine(const char* at, const char* end, LogEntry& entry, Rate
     assignName(entry.monthName, std::string_view(at + 3, 3));
     at += 6;
 
-    std::uint16_t* fields[6] = {&entry.hour, &entry.minute, &entry.day, &entry.year,
-                                &entry.hoursOnLine, &entry.minutesOnLine};
+    std::uint16_t* fields[6] = {&entry.hour, &entry.minute,      &entry.day,
+                                &entry.year, &entry.hoursOnLine, &entry.minutesOnLine};
     for (std::uint16_t* field : fields) {
         while (kindOf(at) == blankByte) ++at;
         unsigned value = static_cast<unsigned char>(*at) - 48u;
@@ -259,8 +270,10 @@ const char* readQuickLine(const char* at, const char* end, LogEntry& entry, Rate
     // Whatever else the line holds is passed over, then its line end: CR LF,
     // LF or CR alone. A Ctrl-Z stays, to end the file for every later look.
     while (kindOf(at) != lineEndByte) ++at;
-    if (*at == '\r') at += at[1] == '\n' ? 2 : 1;
-    else if (*at == '\n') ++at;
+    if (*at == '\r')
+        at += at[1] == '\n' ? 2 : 1;
+    else if (*at == '\n')
+        ++at;
     return at;
 }
 
@@ -271,8 +284,10 @@ bool readCarefully(std::string_view line, LogEntry& entry, RateWords& words, Log
     // The two names stand glued together and to the hour.
     assignName(entry.weekdayName, cursor.name());
     assignName(entry.monthName, cursor.name());
-    return readField(cursor, entry.hour, "hour", fault) && readField(cursor, entry.minute, "minute", fault) &&
-           readField(cursor, entry.day, "day", fault) && readField(cursor, entry.year, "year", fault) &&
+    return readField(cursor, entry.hour, "hour", fault) &&
+           readField(cursor, entry.minute, "minute", fault) &&
+           readField(cursor, entry.day, "day", fault) &&
+           readField(cursor, entry.year, "year", fault) &&
            readField(cursor, entry.hoursOnLine, "hours", fault) &&
            readField(cursor, entry.minutesOnLine, "minutes", fault) &&
            readRate(cursor, words, entry.hourlyRate, "hourly rate", fault) &&
@@ -287,7 +302,8 @@ LogRead readNextEntry(TextFile& file, LogEntry& entry, LogLineFault& fault, bool
     for (;;) {
         if (quickly && file.reading) {
             const char* at = file.buffer.data() + file.position;
-            if (const char* next = readQuickLine(at, file.buffer.data() + file.buffer.size(), entry, serialWords)) {
+            if (const char* next = readQuickLine(at, file.buffer.data() + file.buffer.size(), entry,
+                                                 serialWords)) {
                 file.position += static_cast<std::size_t>(next - at);
                 return LogRead::entry;
             }
@@ -320,7 +336,9 @@ bool readOrFail(TextFile& file, LogEntry& entry, bool quickly) {
 
 bool readLogLine(TextFile& file, LogEntry& entry) { return readOrFail(file, entry, true); }
 
-bool readLogLineCarefully(TextFile& file, LogEntry& entry) { return readOrFail(file, entry, false); }
+bool readLogLineCarefully(TextFile& file, LogEntry& entry) {
+    return readOrFail(file, entry, false);
+}
 
 LogRead readLogEntry(TextFile& file, LogEntry& entry, LogLineFault& fault) {
     return readNextEntry(file, entry, fault, true);
@@ -334,8 +352,8 @@ constexpr std::size_t lineRestRoom = 6 * 6 + 2 * 19 + 2;
 
 // The line after the names, CR LF at its end, put at `at`; gives its end.
 char* putLineRest(char* at, const LogEntry& entry) {
-    const std::uint16_t fields[6] = {entry.hour, entry.minute, entry.day, entry.year,
-                                     entry.hoursOnLine, entry.minutesOnLine};
+    const std::uint16_t fields[6] = {entry.hour, entry.minute,      entry.day,
+                                     entry.year, entry.hoursOnLine, entry.minutesOnLine};
     for (int i = 0; i < 6; ++i) {
         if (i > 0) *at++ = ' ';
         at = putNumber(at, fields[i]);
@@ -385,7 +403,8 @@ std::string logLineText(const LogEntry& entry) {
 
 bool inWritersForm(std::string_view line, const LogEntry& entry) {
     // Names of three letters stand as they are; only the rest is compared.
-    if (entry.weekdayName.size() != 3 || entry.monthName.size() != 3 || line.size() < 6 + 2) return false;
+    if (entry.weekdayName.size() != 3 || entry.monthName.size() != 3 || line.size() < 6 + 2)
+        return false;
     char rest[lineRestRoom];
     std::size_t length = static_cast<std::size_t>(putLineRest(rest, entry) - rest);
     return line.size() == 6 + length && std::memcmp(line.data() + 6, rest, length) == 0;

@@ -33,7 +33,8 @@ bool readLogLine(TextFile& file, LogEntry& entry);
 
 // What makes a line unreadable, for a message that points at it.
 struct LogLineFault {
-    const char* field = "";      // "hour", "minute", "day", "year", "hours", "minutes", "hourly rate", "surcharge rate"
+    const char* field =
+        "";  // "hour", "minute", "day", "year", "hours", "minutes", "hourly rate", "surcharge rate"
     const char* problem = "";    // "missing", "not a number", "out of range"
     const char* operation = "";  // the reader that refused it: "readInteger" or "readReal"
 };

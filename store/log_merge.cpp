@@ -65,8 +65,8 @@ struct MergePart {
     std::vector<WaitingLine> waiting;
     std::int64_t firstLater = -1;  // where the first line later than the new entry starts
     int lastMonth = 0;             // the month the part's lines leave for the next, 0 for none
-    std::int64_t placedTo = 0;     // the part's runs of old bytes ending by here were written at once
-    CopyTrouble trouble;           // of writing the part's runs to their places at once
+    std::int64_t placedTo = 0;  // the part's runs of old bytes ending by here were written at once
+    CopyTrouble trouble;        // of writing the part's runs to their places at once
 };
 
 // The merge's shared state while the parts are read.
@@ -88,13 +88,15 @@ void copyRun(const Run& run, int from, int to, std::string& buffer, CopyTrouble&
     std::int64_t done = 0;
     const std::int64_t length = run.to - run.from;
     while (done < length) {
-        const long got = readAt(from, buffer.data(), static_cast<std::size_t>(length - done), run.from + done);
+        const long got =
+            readAt(from, buffer.data(), static_cast<std::size_t>(length - done), run.from + done);
         if (got <= 0) {
             trouble.readError = got < 0 ? errno : EIO;  // the log was cut short behind us
             return;
         }
         for (long put = 0; put < got;) {
-            const long wrote = writeAt(to, buffer.data() + put, static_cast<std::size_t>(got - put), run.at + done + put);
+            const long wrote = writeAt(to, buffer.data() + put, static_cast<std::size_t>(got - put),
+                                       run.at + done + put);
             if (wrote <= 0) {
                 trouble.writeError = wrote < 0 ? errno : ENOSPC;
                 return;
@@ -117,7 +119,8 @@ bool copyRunInPieces(const Run& run, int from, int to, std::string& buffer, Copy
 
 void noteLaterLine(std::atomic<std::int64_t>& laterLine, std::int64_t start) {
     std::int64_t seen = laterLine.load(std::memory_order_relaxed);
-    while (start < seen && !laterLine.compare_exchange_weak(seen, start, std::memory_order_relaxed)) {
+    while (start < seen &&
+           !laterLine.compare_exchange_weak(seen, start, std::memory_order_relaxed)) {
     }
 }
 
@@ -131,7 +134,8 @@ void readPart(LogPart& part, MergePart& merge, int partIndex, MergeReading& read
         // A line where the new one may go starts a run of its own.
         bool mayInsert = false;
         if (line.year == newEntry.year && sameMonthName(line.monthName, newEntry.monthName))
-            merge.monthLines.push_back({line.hoursOnLine, line.minutesOnLine, line.hourlyRate + line.surchargeRate});
+            merge.monthLines.push_back(
+                {line.hoursOnLine, line.minutesOnLine, line.hourlyRate + line.surchargeRate});
         if (merge.firstLater < 0) {
             // A line with an unknown month name is dated in the month of the
             // line before it.
@@ -139,7 +143,8 @@ void readPart(LogPart& part, MergePart& merge, int partIndex, MergeReading& read
             if (month == 0) {
                 merge.waiting.push_back({line.year, line.day, line.hour, line.minute, start});
                 mayInsert = true;
-            } else if (computeChronoKey(line.year, month, line.day, line.hour, line.minute) > reading.newKey) {
+            } else if (computeChronoKey(line.year, month, line.day, line.hour, line.minute) >
+                       reading.newKey) {
                 merge.firstLater = start;
                 noteLaterLine(reading.laterLine, start);
                 mayInsert = true;
@@ -180,7 +185,8 @@ void readPart(LogPart& part, MergePart& merge, int partIndex, MergeReading& read
 // A reading thread: takes parts until none is left.
 void readParts(MergeReading& reading) {
     for (std::size_t index; takePart(reading.queue, index);)
-        readPart(reading.view->parts[index], (*reading.merges)[index], static_cast<int>(index), reading);
+        readPart(reading.view->parts[index], (*reading.merges)[index], static_cast<int>(index),
+                 reading);
 }
 
 // The new log as it is put together: its runs in order, and its length.
@@ -232,7 +238,8 @@ void copyJobs(CopyWork& work, CopyTrouble& trouble) {
 // cores, and leaves sorted at the end of them. The last bytes go last, and
 // with a plain write, so that a disk that fills up fails a recording
 // wherever the new line goes.
-void writeRuns(NewLog& log, const std::vector<std::string>& texts, const LogView& view, TextFile& sorted) {
+void writeRuns(NewLog& log, const std::vector<std::string>& texts, const LogView& view,
+               TextFile& sorted) {
     Run last = log.runs.back();
     log.runs.pop_back();
     if (last.to - last.from > copyPiece) {
@@ -244,12 +251,14 @@ void writeRuns(NewLog& log, const std::vector<std::string>& texts, const LogView
     for (const Run& run : log.runs) {
         if (run.source >= 0) {
             const std::string& text = texts[static_cast<std::size_t>(run.source)];
-            writeBytesAt(sorted.fd, std::string_view(text).substr(static_cast<std::size_t>(run.from),
-                                                                  static_cast<std::size_t>(run.to - run.from)),
+            writeBytesAt(sorted.fd,
+                         std::string_view(text).substr(static_cast<std::size_t>(run.from),
+                                                       static_cast<std::size_t>(run.to - run.from)),
                          run.at, sorted.name, sorted.path);
         } else if (!run.placed) {
             for (std::int64_t from = run.from; from < run.to; from += copyPiece)
-                jobs.push_back({run.at + (from - run.from), from, from + copyPiece < run.to ? from + copyPiece : run.to});
+                jobs.push_back({run.at + (from - run.from), from,
+                                from + copyPiece < run.to ? from + copyPiece : run.to});
         }
     }
     const std::size_t helpers = helperThreads(view, jobs.size());
@@ -261,7 +270,8 @@ void writeRuns(NewLog& log, const std::vector<std::string>& texts, const LogView
     work.to = sorted.fd;
     std::vector<std::thread> copiers;
     try {
-        for (std::size_t i = 1; i <= helpers; ++i) copiers.emplace_back(copyJobs, std::ref(work), std::ref(troubles[i]));
+        for (std::size_t i = 1; i <= helpers; ++i)
+            copiers.emplace_back(copyJobs, std::ref(work), std::ref(troubles[i]));
     } catch (const std::system_error&) {
         // No more threads to be had (a limit on the user's processes): the
         // ones started and this one copy the rest.
@@ -270,7 +280,8 @@ void writeRuns(NewLog& log, const std::vector<std::string>& texts, const LogView
     joinThreads(copiers);
     for (const CopyTrouble& trouble : troubles) {
         if (trouble.readError != 0) failSystemCall(trouble.readError, "read", view.name, view.name);
-        if (trouble.writeError != 0) failSystemCall(trouble.writeError, "write", sorted.name, sorted.path);
+        if (trouble.writeError != 0)
+            failSystemCall(trouble.writeError, "write", sorted.name, sorted.path);
     }
     // Bytes written at once past the new log's place for its last bytes
     // (lines after a Ctrl-Z, blank lines left out) go.
@@ -279,14 +290,16 @@ void writeRuns(NewLog& log, const std::vector<std::string>& texts, const LogView
     if (last.source >= 0) {
         writeBytes(sorted.fd,
                    std::string_view(texts[static_cast<std::size_t>(last.source)])
-                       .substr(static_cast<std::size_t>(last.from), static_cast<std::size_t>(last.to - last.from)),
+                       .substr(static_cast<std::size_t>(last.from),
+                               static_cast<std::size_t>(last.to - last.from)),
                    sorted.name, sorted.path);
         return;
     }
     std::string bytes(static_cast<std::size_t>(last.to - last.from), '\0');
     std::size_t got = 0;
     while (got < bytes.size()) {
-        const long read = readAt(view.fd, bytes.data() + got, bytes.size() - got, last.from + static_cast<std::int64_t>(got));
+        const long read = readAt(view.fd, bytes.data() + got, bytes.size() - got,
+                                 last.from + static_cast<std::int64_t>(got));
         if (read < 0) failSystemCall(errno, "read", view.name, view.name);
         if (read == 0) failFileOperation(100, "read", view.name);  // cut short behind us
         got += static_cast<std::size_t>(read);
@@ -302,7 +315,8 @@ void mergeIntoLog(TextFile& log, TextFile& sorted, const LogEntry& newEntry, Rea
     openLogView(view, log, 0, partBytes);
 
     const int newMonth = monthNumber(newEntry.monthName);
-    const Real newKey = computeChronoKey(newEntry.year, newMonth, newEntry.day, newEntry.hour, newEntry.minute);
+    const Real newKey =
+        computeChronoKey(newEntry.year, newMonth, newEntry.day, newEntry.hour, newEntry.minute);
     monthTotal = roundToCents(entryCharge(newEntry));
 
     std::vector<MergePart> merges(view.parts.size());
@@ -341,7 +355,8 @@ void mergeIntoLog(TextFile& log, TextFile& sorted, const LogEntry& newEntry, Rea
     for (std::size_t i = 0; i < parts; ++i) {
         const CopyTrouble& trouble = merges[i].trouble;
         if (trouble.readError != 0) failSystemCall(trouble.readError, "read", view.name, view.name);
-        if (trouble.writeError != 0) failSystemCall(trouble.writeError, "write", sorted.name, sorted.path);
+        if (trouble.writeError != 0)
+            failSystemCall(trouble.writeError, "write", sorted.name, sorted.path);
     }
 
     // The new line goes before the first later line.
@@ -375,8 +390,10 @@ void mergeIntoLog(TextFile& log, TextFile& sorted, const LogEntry& newEntry, Rea
                 inserted = true;
                 if (copy) from = insertAt;
             }
-            if (copy) addCopy(newLog, from, run.to, run.to <= merges[i].placedTo);
-            else addText(newLog, run.source, run.from, run.to);
+            if (copy)
+                addCopy(newLog, from, run.to, run.to <= merges[i].placedTo);
+            else
+                addText(newLog, run.source, run.from, run.to);
         }
         texts[i] = std::move(merges[i].text);
     }

@@ -33,7 +33,8 @@ bool fillBlock(LogPart& part, std::size_t want) {
     std::size_t room = want > blockSize ? want : blockSize;
     if (room > part.blockRoom) {
         std::unique_ptr<char[]> bigger(new char[room]);
-        if (kept > 0) std::memcpy(bigger.get(), part.block.get(), kept);  // no block yet at the start
+        if (kept > 0)
+            std::memcpy(bigger.get(), part.block.get(), kept);  // no block yet at the start
         part.block = std::move(bigger);
         part.blockRoom = room;
     }
@@ -42,7 +43,8 @@ bool fillBlock(LogPart& part, std::size_t want) {
         if (offset >= part.fileSize) break;
         // Counted by the fault plan; a failure is noted for the part and
         // reported in log order.
-        long got = readAt(part.fd, part.block.get() + part.blockLength, part.blockRoom - part.blockLength, offset);
+        long got = readAt(part.fd, part.block.get() + part.blockLength,
+                          part.blockRoom - part.blockLength, offset);
         if (got < 0) {
             part.readError = errno;
             return false;
@@ -102,7 +104,9 @@ unsigned usableCores() {
     return count > 0 ? static_cast<unsigned>(count) : 1;
 }
 
-std::int64_t offsetOf(const LogPart& part) { return part.blockStart + static_cast<std::int64_t>(part.at); }
+std::int64_t offsetOf(const LogPart& part) {
+    return part.blockStart + static_cast<std::int64_t>(part.at);
+}
 
 }  // namespace
 
@@ -173,14 +177,16 @@ bool readPartEntry(LogPart& part, LogEntry& entry) {
     }
     for (;;) {
         // Lines that start in the part are its own; the last may run past.
-        if (part.endsLog || part.failedError != 0 || part.readError != 0 || offsetOf(part) >= part.to ||
-            offsetOf(part) >= part.fileSize) {
+        if (part.endsLog || part.failedError != 0 || part.readError != 0 ||
+            offsetOf(part) >= part.to || offsetOf(part) >= part.fileSize) {
             part.finished = true;
             part.block.reset();  // the next part has a block of its own
             part.blockRoom = 0;
             return false;
         }
-        if (inView(part) < lookAhead && !atFileEnd(part, inView(part)) && !fillBlock(part, lookAhead)) return false;
+        if (inView(part) < lookAhead && !atFileEnd(part, inView(part)) &&
+            !fillBlock(part, lookAhead))
+            return false;
         const char* data = part.block.get() + part.at;
         const char* end = part.block.get() + part.blockLength;
         if (const char* next = readQuickLine(data, end, entry, part.words)) {
@@ -200,7 +206,9 @@ bool readPartEntry(LogPart& part, LogEntry& entry) {
             std::size_t left = inView(part);
             while (length < left && !lineEnd(data[length]) && data[length] != 26) ++length;
             // The LF of a CR LF must be in view too.
-            if ((length < left && !(data[length] == '\r' && length + 1 == left)) || atFileEnd(part, left)) break;
+            if ((length < left && !(data[length] == '\r' && length + 1 == left)) ||
+                atFileEnd(part, left))
+                break;
             if (!fillBlock(part, left + blockSize)) return false;
         }
         data = part.block.get() + part.at;
@@ -250,8 +258,10 @@ std::size_t partsInLog(const LogView& view) {
     for (std::size_t i = 0; i < view.parts.size(); ++i) {
         const LogPart& part = view.parts[i];
         if (part.failedError == 207) runtimeError(207, part.failedOperation);
-        if (part.failedError != 0) failFileOperation(part.failedError, part.failedOperation, view.name);
-        if (part.readError != 0) failFileOperation(osErrorNumber(part.readError, view.name), "read", view.name);
+        if (part.failedError != 0)
+            failFileOperation(part.failedError, part.failedOperation, view.name);
+        if (part.readError != 0)
+            failFileOperation(osErrorNumber(part.readError, view.name), "read", view.name);
         if (part.endsLog) return i + 1;
     }
     return view.parts.size();
@@ -271,8 +281,9 @@ void keepEntryCounts(const LogView& view, std::size_t counted, LogCounts& counts
 }
 
 bool countsFitView(const LogView& view, const LogCounts& counts) {
-    return counts.known && counts.device == view.device && counts.inode == view.inode && counts.size == view.size &&
-           counts.changed == view.changed && counts.parts == view.parts.size();
+    return counts.known && counts.device == view.device && counts.inode == view.inode &&
+           counts.size == view.size && counts.changed == view.changed &&
+           counts.parts == view.parts.size();
 }
 
 bool takePart(PartQueue& queue, std::size_t& index) {

@@ -35,13 +35,13 @@ struct alignas(64) LogPart {
     bool finished = false;
     RateWords words;
     // What reading found:
-    std::int64_t lines = 0;            // lines passed, blank ones too
-    std::int64_t entries = 0;          // entries given
+    std::int64_t lines = 0;    // lines passed, blank ones too
+    std::int64_t entries = 0;  // entries given
     // The line of the entry given last: its bytes, line end included (valid
     // until the next read), and its offset in the file.
     std::string_view entryLine;
     std::int64_t entryStart = 0;
-    bool endsLog = false;              // a Ctrl-Z ended the log in this part
+    bool endsLog = false;  // a Ctrl-Z ended the log in this part
     // The first failure, which stops the reading: a bad line (106), a
     // charge beyond 32-bit cents (207, which names no file) or a failed read
     // (an errno, turned into the program's number at the end).
@@ -69,9 +69,11 @@ struct LogView {
 // Opens the log at path, which must exist (a failed open ends the program as
 // openForReading does), and cuts it into parts for up to `cores` threads (0
 // takes every core). partBytes sets the size of a part; a small log is one.
-void openLogView(LogView& view, std::string_view path, unsigned cores = 0, std::int64_t partBytes = 0);
+void openLogView(LogView& view, std::string_view path, unsigned cores = 0,
+                 std::int64_t partBytes = 0);
 // The same for the log open for reading in file, read from its start.
-void openLogView(LogView& view, const TextFile& file, unsigned cores = 0, std::int64_t partBytes = 0);
+void openLogView(LogView& view, const TextFile& file, unsigned cores = 0,
+                 std::int64_t partBytes = 0);
 void closeLogView(LogView& view);
 // Back to the start of every part, for a second pass over the same file.
 void rewindLogView(LogView& view);

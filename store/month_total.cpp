@@ -45,7 +45,8 @@ void readMonthParts(MonthScan& scan) {
 
 }  // namespace
 
-void computeMonthTotal(Real& monthTotal, std::string_view monthName, std::uint16_t year, LogCounts& counts) {
+void computeMonthTotal(Real& monthTotal, std::string_view monthName, std::uint16_t year,
+                       LogCounts& counts) {
     RateSettings settings = loadRateSettings();
     std::string path = logPath(settings);
     monthTotal = 0;

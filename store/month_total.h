@@ -9,5 +9,6 @@
 // The cost of the logged entries of that month of that year; 0 without a log.
 // counts gets the entries of each part of the log read, for the browser's
 // table (loadBrowserTable).
-void computeMonthTotal(Real& monthTotal, std::string_view monthName, std::uint16_t year, LogCounts& counts);
+void computeMonthTotal(Real& monthTotal, std::string_view monthName, std::uint16_t year,
+                       LogCounts& counts);
 void computeMonthTotal(Real& monthTotal, std::string_view monthName, std::uint16_t year);

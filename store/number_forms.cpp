@@ -49,7 +49,8 @@ bool printedDigits(double magnitude, int precision, DecimalDigits& out) {
     auto result = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific,
                                 precision);
     const char* end = result.ptr;
-    const char* mark = static_cast<const char*>(std::memchr(text, 'e', static_cast<std::size_t>(end - text)));
+    const char* mark =
+        static_cast<const char*>(std::memchr(text, 'e', static_cast<std::size_t>(end - text)));
     // text is d.ddd...e±xx: the digits are text[0] and text[2] on.
     out.digit[0] = static_cast<char>(text[0] - '0');
     for (int i = 1; i < 12; ++i) out.digit[i] = static_cast<char>(text[i + 1] - '0');
@@ -66,7 +67,8 @@ DecimalDigits decimalDigits(Real value) {
     DecimalDigits digits;
     double magnitude = std::fabs(value);
     if (magnitude == 0 || !std::isfinite(magnitude)) return digits;
-    if (!printedDigits(magnitude, quickPrecision, digits)) printedDigits(magnitude, exactPrecision, digits);
+    if (!printedDigits(magnitude, quickPrecision, digits))
+        printedDigits(magnitude, exactPrecision, digits);
     return digits;
 }
 
@@ -236,10 +238,14 @@ bool parseInteger(std::string_view word, std::int32_t& value) {
         for (; at < word.size(); ++at) {
             char c = word[at];
             int nibble;
-            if (c >= '0' && c <= '9') nibble = c - '0';
-            else if (c >= 'a' && c <= 'f') nibble = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F') nibble = c - 'A' + 10;
-            else return false;
+            if (c >= '0' && c <= '9')
+                nibble = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                nibble = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                nibble = c - 'A' + 10;
+            else
+                return false;
             bits = bits * 16 + static_cast<std::uint64_t>(nibble);
             if (bits > 0xFFFFFFFFu) return false;
         }
@@ -320,8 +326,10 @@ bool parseReal(std::string_view word, Real& value) {
         auto result = std::from_chars(text, text + length, magnitude);
         // With at most 64 characters and an exponent of at most 63 only a
         // number too small for a double can be out of range: that is 0.
-        if (result.ec == std::errc::result_out_of_range) magnitude = 0;
-        else if (result.ec != std::errc{} || result.ptr != text + length) return false;
+        if (result.ec == std::errc::result_out_of_range)
+            magnitude = 0;
+        else if (result.ec != std::errc{} || result.ptr != text + length)
+            return false;
     }
     // The files keep to the range of the reals they were designed around, so
     // that everything read can be written back in the 17-character form and

@@ -19,8 +19,8 @@ LogEntry makeLogEntry(const ClockStamp& stamp, int hours, int minutes, const Rat
 // nothing.
 void recordLogEntry(const LogEntry& entry, const RateSettings& settings, Real& monthTotal);
 
-// The main screen's recording: timeEntry holds four characters whose fourth is a digit. Sets monthTotal to
-// the month's total including the new entry and flashes the saved message.
+// The main screen's recording: timeEntry holds four characters whose fourth is a digit. Sets
+// monthTotal to the month's total including the new entry and flashes the saved message.
 void recordEntry(std::string_view timeEntry, const ClockStamp& stamp, Real& monthTotal);
 // "TIME INFORMATION HAS BEEN SAVED", written 2400 times on row 18 in the
 // colour savedMessageColor gives for each write: light red, light green

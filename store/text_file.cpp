@@ -34,7 +34,8 @@ bool fillBuffer(TextFile& file) {
     }
     std::size_t kept = file.buffer.size();
     file.buffer.resize(kept + readChunk);
-    std::size_t got = readBytes(file.fd, file.buffer.data() + kept, readChunk, file.name, file.path);
+    std::size_t got =
+        readBytes(file.fd, file.buffer.data() + kept, readChunk, file.name, file.path);
     file.buffer.resize(kept + got);
     if (got == 0) file.endOfData = true;
     return got > 0;
@@ -62,13 +63,16 @@ std::string_view lineAhead(TextFile& file) {
         // The line ends at the first CR, LF or Ctrl-Z, whichever comes first.
         const char* stop = static_cast<const char*>(std::memchr(from, '\n', left));
         std::size_t span = stop != nullptr ? static_cast<std::size_t>(stop - from) : left;
-        if (const void* cr = std::memchr(from, '\r', span)) span = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
+        if (const void* cr = std::memchr(from, '\r', span))
+            span = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
         if (const void* mark = std::memchr(from, endOfFileMark, span))
             span = static_cast<std::size_t>(static_cast<const char*>(mark) - from);
-        if (span < left) return std::string_view(data + file.position, scanned + span - file.position);
+        if (span < left)
+            return std::string_view(data + file.position, scanned + span - file.position);
         std::size_t offset = file.buffer.size() - file.position;
         if (!fillBuffer(file))
-            return std::string_view(file.buffer.data() + file.position, file.buffer.size() - file.position);
+            return std::string_view(file.buffer.data() + file.position,
+                                    file.buffer.size() - file.position);
         scanned = offset;  // fillBuffer moved the unconsumed bytes to the front
     }
 }
@@ -203,7 +207,8 @@ std::string readString(TextFile& file, int maxLength) {
     requireReading(file, "readString");
     std::string text;
     int c;
-    while (static_cast<int>(text.size()) < maxLength && (c = peekByte(file)) != -1 && !isLineEnd(c)) {
+    while (static_cast<int>(text.size()) < maxLength && (c = peekByte(file)) != -1 &&
+           !isLineEnd(c)) {
         text += static_cast<char>(c);
         ++file.position;
     }

@@ -12,11 +12,11 @@
 
 struct TextFile {
     int fd = -1;
-    std::string name;     // as the program named it, for messages
-    std::string path;     // the name on disk, once matched without regard to case
+    std::string name;  // as the program named it, for messages
+    std::string path;  // the name on disk, once matched without regard to case
     bool reading = false;
     bool writing = false;
-    std::string buffer;   // bytes read ahead, or bytes waiting to be written
+    std::string buffer;  // bytes read ahead, or bytes waiting to be written
     std::size_t position = 0;
     bool endOfData = false;  // the file has no more bytes to read
 };

@@ -20,7 +20,8 @@ struct PartsRead {
 inline void readPartsInto(PartsRead& reading) {
     for (std::size_t index; takePart(reading.queue, index);) {
         LogEntry entry;
-        while (readPartEntry(reading.view->parts[index], entry)) reading.found[index].push_back(entry);
+        while (readPartEntry(reading.view->parts[index], entry))
+            reading.found[index].push_back(entry);
     }
 }
 
