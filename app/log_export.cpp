@@ -1,8 +1,10 @@
 #include "app/log_export.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <system_error>
@@ -236,10 +238,18 @@ struct ExportRun {
     std::vector<long> counts;
     std::vector<char> made;
     std::mutex turn;
-    std::condition_variable changed;
+    // Each waits on its own: the writer for the next part, a maker for its
+    // slot to be written out. One shared wait would wake every maker at
+    // every part, to find mostly nothing to do.
+    std::condition_variable madeNext;
+    std::unique_ptr<std::condition_variable[]> slotFree;
     std::size_t next = 0;  // the part to write next
     bool stop = false;
 };
+
+std::size_t partTextRoom(const LogPart& part) {
+    return static_cast<std::size_t>(part.to - part.from) + (64 << 10);
+}
 
 // The entries of part index as text; how many there were. Each entry is put
 // as if others came before it; the very first then loses the comma that
@@ -250,8 +260,7 @@ long putPartEntries(ExportRun& run, const ExportSettings& settings, const DateRa
     // Room for about as many bytes as the part holds, taken once for the
     // slot: the output's own first room (1 MiB, written through) would cost
     // a page fault for every 4 KiB of it in every slot.
-    const LogPart& part = run.view.parts[index];
-    const std::size_t want = static_cast<std::size_t>(part.to - part.from) + (64 << 10);
+    const std::size_t want = partTextRoom(run.view.parts[index]);
     if (text.buffer.size() < want) text.buffer.resize(want);
     LogEntry entry;
     int month = 0;
@@ -273,16 +282,21 @@ void makeExportParts(ExportRun& run) {
         TextOutput text;
         {
             std::unique_lock<std::mutex> lock(run.turn);
-            run.changed.wait(lock, [&] { return run.stop || index < run.next + run.ahead; });
+            run.slotFree[index % run.ahead].wait(
+                lock, [&] { return run.stop || index < run.next + run.ahead; });
             if (run.stop) return;
             std::swap(text, run.texts[index % run.ahead]);
         }
         long count = putPartEntries(run, settings, range, index, text);
-        std::lock_guard<std::mutex> lock(run.turn);
-        std::swap(text, run.texts[index % run.ahead]);
-        run.counts[index] = count;
-        run.made[index] = 1;
-        run.changed.notify_all();
+        bool wanted;
+        {
+            std::lock_guard<std::mutex> lock(run.turn);
+            std::swap(text, run.texts[index % run.ahead]);
+            run.counts[index] = count;
+            run.made[index] = 1;
+            wanted = index == run.next;
+        }
+        if (wanted) run.madeNext.notify_one();
     }
 }
 
@@ -315,18 +329,23 @@ std::size_t writeMadeParts(ExportRun& run, TextOutput& out, long& entries) {
         TextOutput text;
         {
             std::unique_lock<std::mutex> lock(run.turn);
-            run.changed.wait(lock, [&] { return run.next == parts || run.made[run.next]; });
+            run.madeNext.wait(lock, [&] { return run.next == parts || run.made[run.next]; });
             if (run.next == parts) return parts;
             std::swap(text, run.texts[run.next % run.ahead]);
         }
         const std::size_t i = run.next;
         const bool last = writePartText(run, out, i, text, entries);
-        std::lock_guard<std::mutex> lock(run.turn);
-        std::swap(text, run.texts[i % run.ahead]);
-        ++run.next;
-        run.stop = last;
-        run.changed.notify_all();
-        if (last) return i;
+        {
+            std::lock_guard<std::mutex> lock(run.turn);
+            std::swap(text, run.texts[i % run.ahead]);
+            ++run.next;
+            run.stop = last;
+        }
+        if (last) {
+            for (std::size_t slot = 0; slot < run.ahead; ++slot) run.slotFree[slot].notify_all();
+            return i;
+        }
+        run.slotFree[i % run.ahead].notify_all();
     }
 }
 
@@ -354,8 +373,17 @@ int runExport(const CommandLine& line) {
     if (openLogParts(run.view, run.problems)) {
         const std::size_t parts = run.view.parts.size();
         run.queue.count = parts;
-        run.ahead = 2 * static_cast<std::size_t>(run.view.threads);
+        // A slot for each maker and two more, so that the writer has the
+        // next part or two at hand while the makers go on.
+        run.ahead = static_cast<std::size_t>(run.view.threads) + 2;
         run.texts.resize(run.ahead);
+        run.slotFree = std::make_unique<std::condition_variable[]>(run.ahead);
+        // Every slot's room taken here, before the makers start: an
+        // allocation of this size maps memory, and a thread mapping memory
+        // holds up every other thread's page faults.
+        std::size_t most = 0;
+        for (const LogPart& part : run.view.parts) most = std::max(most, partTextRoom(part));
+        for (TextOutput& text : run.texts) text.buffer.reserve(most);
         run.counts.assign(parts, 0);
         run.made.assign(parts, 0);
         std::vector<std::thread> makers;

@@ -61,6 +61,11 @@ void keepText(RateTexts& texts, Real value, const char* start, const char* end) 
     std::memcpy(slot.text, start, slot.length);
 }
 
+constexpr char digitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 unsigned tenTo(int power) {
     unsigned result = 1;
     while (power-- > 0) result *= 10;
@@ -98,6 +103,17 @@ char* putTextAt(char* at, std::string_view text) {
 char* putIntegerAt(char* at, std::int64_t value) { return std::to_chars(at, at + 20, value).ptr; }
 
 char* putZeroPaddedAt(char* at, unsigned value, int width) {
+    // Two and four digits, as every date and clock on every line has them,
+    // a pair at a time from a table.
+    if (width == 2 && value < 100) {
+        std::memcpy(at, digitPairs + 2 * value, 2);
+        return at + 2;
+    }
+    if (width == 4 && value < 10000) {
+        std::memcpy(at, digitPairs + 2 * (value / 100), 2);
+        std::memcpy(at + 2, digitPairs + 2 * (value % 100), 2);
+        return at + 4;
+    }
     while (width < 10 && value >= tenTo(width)) ++width;
     for (int i = width - 1; i >= 0; --i) {
         at[i] = static_cast<char>('0' + value % 10);
@@ -112,9 +128,8 @@ char* putCentsAt(char* at, std::int64_t cents) {
     if (cents < 0) *at++ = '-';
     at = std::to_chars(at, at + 20, magnitude / 100).ptr;
     *at++ = '.';
-    *at++ = static_cast<char>('0' + magnitude % 100 / 10);
-    *at++ = static_cast<char>('0' + magnitude % 10);
-    return at;
+    std::memcpy(at, digitPairs + 2 * (magnitude % 100), 2);
+    return at + 2;
 }
 
 char* putHoursAndMinutesAt(char* at, std::int64_t minutes) {
