@@ -17,6 +17,7 @@
 namespace {
 
 constexpr std::size_t bufferSize = 1 << 20;
+constexpr std::size_t firstSize = 1 << 12;
 
 void writeAll(TextOutput& out) {
     const char* at = out.buffer.data();
@@ -76,9 +77,12 @@ unsigned tenTo(int power) {
 
 char* room(TextOutput& out, std::size_t bytes) {
     if (out.used + bytes > out.buffer.size()) {
-        if (out.fd >= 0) writeAll(out);
+        // The buffer grows from a few pages to its full size before anything
+        // is written: a short answer (a version, a header) then costs no
+        // 1 MiB cleared, and a long one is still written 1 MiB at a time.
+        if (out.fd >= 0 && out.buffer.size() >= bufferSize) writeAll(out);
         if (out.used + bytes > out.buffer.size())
-            out.buffer.resize(std::max({out.buffer.size() * 2, out.used + bytes, bufferSize}));
+            out.buffer.resize(std::max({out.buffer.size() * 2, out.used + bytes, firstSize}));
     }
     return out.buffer.data() + out.used;
 }
