@@ -3,12 +3,12 @@
 // the end of the log (or its Ctrl-Z), and the same error at the same place
 // when a line is bad, however small the parts are cut.
 
-#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fuzz/entry_bits.h"
 #include "fuzz/fuzz_support.h"
 #include "store/log_file.h"
 #include "store/log_scan.h"
@@ -63,17 +63,6 @@ Reading readInParts(const std::string& name, std::int64_t partBytes) {
     return reading;
 }
 
-bool sameBits(Real a, Real b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
-bool sameEntry(const LogEntry& a, const LogEntry& b) {
-    return a.weekdayName == b.weekdayName && a.monthName == b.monthName && a.hour == b.hour &&
-           a.minute == b.minute && a.day == b.day && a.year == b.year &&
-           a.hoursOnLine == b.hoursOnLine && a.minutesOnLine == b.minutesOnLine &&
-           sameBits(a.hourlyRate, b.hourlyRate) && sameBits(a.surchargeRate, b.surchargeRate);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -102,8 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            " entries, the reader from the front " +
                            std::to_string(front.entries.size()) + context);
         for (std::size_t i = 0; i < parts.entries.size(); ++i)
-            if (!sameEntry(parts.entries[i], front.entries[i]))
-                propertyFailed("entry " + std::to_string(i + 1) + " differs" + context);
+            if (const char* field = differingField(parts.entries[i], front.entries[i]))
+                propertyFailed("entry " + std::to_string(i + 1) + " differs in the " + field +
+                               context);
     }
     return 0;
 }

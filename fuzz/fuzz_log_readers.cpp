@@ -6,12 +6,12 @@
 // across the edge of the reader's buffer, where a line is only partly at
 // hand.
 
-#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fuzz/entry_bits.h"
 #include "fuzz/fuzz_support.h"
 #include "store/careful_log_reader.h"
 #include "store/log_file.h"
@@ -46,25 +46,6 @@ Reading readAll(const std::string& name, bool quickly) {
         reading.failure = failure;
     }
     return reading;
-}
-
-bool sameBits(Real a, Real b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
-// The first field in which a and b differ, or nullptr.
-const char* differingField(const LogEntry& a, const LogEntry& b) {
-    if (a.weekdayName != b.weekdayName) return "weekday name";
-    if (a.monthName != b.monthName) return "month name";
-    if (a.hour != b.hour) return "hour";
-    if (a.minute != b.minute) return "minute";
-    if (a.day != b.day) return "day";
-    if (a.year != b.year) return "year";
-    if (a.hoursOnLine != b.hoursOnLine) return "hours on line";
-    if (a.minutesOnLine != b.minutesOnLine) return "minutes on line";
-    if (!sameBits(a.hourlyRate, b.hourlyRate)) return "hourly rate";
-    if (!sameBits(a.surchargeRate, b.surchargeRate)) return "surcharge rate";
-    return nullptr;
 }
 
 void expectAgreement(const std::string& name, const char* where) {
