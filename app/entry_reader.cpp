@@ -1,13 +1,9 @@
 #include "app/entry_reader.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
-#include "console/os_errors.h"
 #include "console/program_end.h"
 #include "store/charges.h"
 #include "store/config_file.h"
@@ -40,19 +36,6 @@ PartProblem dateProblem(const LogEntry& entry, int& month) {
     if (entry.hour > 23) return {"not an hour of the day in the", "hour"};
     if (entry.minute > 59) return {"not a minute of the hour in the", "minute"};
     return {};
-}
-
-bool fileToRead(const std::string& path) {
-    if (fileExists(path)) return true;
-    struct stat info;
-    std::string name = fileNameOf(path);
-    if (::lstat(name.c_str(), &info) != 0) {
-        int error = errno;
-        if (error == ENOENT && osErrorNumber(error, name) == 2) return false;
-        failSystemCall(error, "fileExists", path, name);
-    }
-    if (S_ISLNK(info.st_mode)) failFileOperation(2, "followLink", path);
-    failFileOperation(5, "fileExists", path);
 }
 
 RateSettings subcommandRates() {

@@ -42,12 +42,6 @@ PartProblem dateProblem(const LogEntry& entry, int& month);
 // The words of a bad line's message for a reader's fault: "nothing in the".
 const char* faultText(const LogLineFault& fault);
 
-// True when a plain file is there to read at path (letter case aside); false
-// when nothing stands at the name in a directory that is there. Anything
-// else ends the program: a link to nothing (error 2), a directory or a FIFO
-// (5), no such directory (3). A log or a configuration the subcommands cannot
-// read is never taken for an empty log or the default rates.
-bool fileToRead(const std::string& path);
 // The rates and data directory of MARLEK.CFG, or the defaults when there is
 // none; a MARLEK.CFG that is there but cannot be read ends the program.
 RateSettings subcommandRates();

@@ -224,6 +224,19 @@ bool fileExists(std::string_view name) {
     return S_ISREG(info.st_mode);
 }
 
+bool fileToRead(const std::string& path) {
+    if (fileExists(path)) return true;
+    struct stat info;
+    std::string name = fileNameOf(path);
+    if (::lstat(name.c_str(), &info) != 0) {
+        int error = errno;
+        if (error == ENOENT && osErrorNumber(error, name) == 2) return false;
+        failSystemCall(error, "fileExists", path, name);
+    }
+    if (S_ISLNK(info.st_mode)) failFileOperation(2, "followLink", path);
+    failFileOperation(5, "fileExists", path);
+}
+
 OpenedFile openExisting(const std::string& name, std::string_view operation) {
     OpenedFile file;
     struct stat info;

@@ -25,6 +25,12 @@ std::string fileNameOf(std::string_view name);
 
 // True when a plain file (not a directory) exists at name, letter case aside.
 bool fileExists(std::string_view name);
+// True when a plain file is there to read at path (letter case aside); false
+// when nothing stands at the name in a directory that is there. Anything
+// else ends the program: a link to nothing (error 2), a directory or a FIFO
+// (5), no such directory (3). A log or a configuration the subcommands cannot
+// read is never taken for an empty log or the default rates.
+bool fileToRead(const std::string& path);
 
 // An open file: its descriptor and its name on disk, once matched without
 // regard to case.
