@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/clock.h"
-#include "app/command_line.h"
+#include "store/clock.h"
+#include "cli/command_line.h"
 #include "app/main_loop.h"
 #include "console/os_errors.h"
 #include "console/program_end.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/clock.h"
+#include "store/clock.h"
 
 // The program's one loop: draw the main screen, take the time on line, and
 // record it or open the browser or the defaults menu, until ENTER on an empty

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/command_line.h"
-#include "app/entry_reader.h"
-#include "app/text_output.h"
+#include "cli/command_line.h"
+#include "cli/entry_reader.h"
+#include "cli/text_output.h"
 #include "store/charges.h"
 #include "store/log_file.h"
 #include "store/text_file.h"

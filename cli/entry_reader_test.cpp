@@ -1,4 +1,4 @@
-#include "app/entry_reader.h"
+#include "cli/entry_reader.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "app/command_line.h"
-#include "app/log_export.h"
-#include "app/log_report.h"
+#include "cli/command_line.h"
+#include "cli/log_export.h"
+#include "cli/log_report.h"
 #include "testing/reference_entry_reader.h"
 #include "testing/scratch_directory_test.h"
 

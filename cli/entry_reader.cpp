@@ -1,4 +1,4 @@
-#include "app/entry_reader.h"
+#include "cli/entry_reader.h"
 
 #include <cstdio>
 #include <cstdlib>

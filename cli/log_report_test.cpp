@@ -1,10 +1,10 @@
-#include "app/log_report.h"
+#include "cli/log_report.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/entry_reader.h"
+#include "cli/entry_reader.h"
 #include "store/month_total.h"
 #include "store/number_forms.h"
 #include "store/recorder.h"

@@ -1,4 +1,4 @@
-#include "app/log_export.h"
+#include "cli/log_export.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/entry_reader.h"
+#include "cli/entry_reader.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "app/command_line.h"
+#include "cli/command_line.h"
 
 #include <chrono>
 #include <csignal>
 
-#include "app/add_command.h"
-#include "app/log_export.h"
-#include "app/log_report.h"
+#include "cli/add_command.h"
+#include "cli/log_export.h"
+#include "cli/log_report.h"
 
 namespace {
 

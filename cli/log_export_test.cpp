@@ -1,4 +1,4 @@
-#include "app/log_export.h"
+#include "cli/log_export.h"
 
 #include <gtest/gtest.h>
 

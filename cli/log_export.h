@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/command_line.h"
-#include "app/text_output.h"
+#include "cli/command_line.h"
+#include "cli/text_output.h"
 #include "store/log_file.h"
 
 struct ExportSettings {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/text_output.h"
+#include "cli/command_line.h"
+#include "cli/text_output.h"
 #include "store/config_file.h"
 #include "store/log_file.h"
 #include "store/log_scan.h"

@@ -1,4 +1,4 @@
-#include "app/text_output.h"
+#include "cli/text_output.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "app/log_report.h"
+#include "cli/log_report.h"
 
 #include <langinfo.h>
 #include <sys/ioctl.h>
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/entry_reader.h"
+#include "cli/entry_reader.h"
 
 namespace {
 

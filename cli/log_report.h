@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/text_output.h"
+#include "cli/command_line.h"
+#include "cli/text_output.h"
 
 struct PeriodTotal {
     DateNumber period = 0;  // yyyy0000, yyyymm00 or yyyymmdd

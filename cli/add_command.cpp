@@ -1,8 +1,8 @@
-#include "app/add_command.h"
+#include "cli/add_command.h"
 
-#include "app/clock.h"
-#include "app/entry_reader.h"
-#include "app/text_output.h"
+#include "store/clock.h"
+#include "cli/entry_reader.h"
+#include "cli/text_output.h"
 #include "browser/browser_screen.h"
 #include "store/number_forms.h"
 #include "store/recorder.h"
