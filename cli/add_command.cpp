@@ -1,13 +1,35 @@
 #include "cli/add_command.h"
 
-#include "store/clock.h"
+#include "browser/browser_screen.h"
 #include "cli/entry_reader.h"
 #include "cli/text_output.h"
-#include "browser/browser_screen.h"
+#include "store/clock.h"
 #include "store/number_forms.h"
 #include "store/recorder.h"
 
-int runAdd(const CommandLine& line) {
+Parsed parseAdd(Arguments& args, AddOptions& options) {
+    static const option longOptions[] = {
+        {"at", required_argument, nullptr, 'a'}, {"help", no_argument, nullptr, 'h'}, {}};
+    for (int code; (code = nextOption(args, "h", longOptions)) != -1;) {
+        if (code != 'a') continue;
+        if (parseStamp(optarg, options.stamp))
+            options.stampGiven = true;
+        else
+            usageProblem(
+                args, "--at: not a date and time: " + quoted(optarg) + " (\"YYYY-MM-DD HH:MM\")");
+    }
+    const std::vector<std::string_view> operands = operandsOf(args);
+    if (operands.empty())
+        usageProblem(args, "needs a DURATION");
+    else if (!parseDuration(operands[0], options.hoursOnLine, options.minutesOnLine))
+        usageProblem(args, "not a duration: " + quoted(operands[0]) +
+                               " (H:MM, or whole minutes up to 5999)");
+    else if (operands.size() > 1)
+        usageProblem(args, "unexpected argument " + quoted(operands[1]));
+    return parseOutcome(args);
+}
+
+int runAdd(const AddOptions& line) {
     ClockStamp stamp = line.stamp;
     if (!line.stampGiven) captureClock(stamp);
     // One reading of the configuration gives both the rates and the log's

@@ -1,75 +1,38 @@
 #pragma once
-// The command line: `marlek` alone is the full-screen program; the
-// subcommands add an entry, report totals and export the log for the tools
-// people already use. Parsing is apart from running so that every argument
-// line can be checked without touching a file.
+// The command line: `marlek` alone (or with -C DIR only) is the full-screen
+// program; a subcommand adds an entry, reports totals or exports the log for
+// the tools people already use. Every subcommand is named once, in the
+// table of cli/command_line.cpp.
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "store/clock_stamp.h"
+#include "cli/subcommand.h"
 
-enum class Command { fullScreen, help, version, add, report, exportLog };
-enum class ReportPeriod { year, month, day };
-enum class ExportFormat { none, csv, json, journal, timeclock };
+// What the program's own options and its first operand asked for.
+enum class ProgramRequest { fullScreen, subcommand, help, version, usageError };
 
-// A calendar date as one number, yyyymmdd, so that ranges compare as integers.
-using DateNumber = int;
-inline constexpr DateNumber earliestDate = 0;
-inline constexpr DateNumber latestDate = 99999999;
-inline DateNumber dateNumber(int year, int month, int day) {
-    return year * 10000 + month * 100 + day;
-}
-
-// Stamps are taken by their date, both ends included.
-struct DateRange {
-    DateNumber from = earliestDate;
-    DateNumber to = latestDate;
+struct ProgramLine {
+    ProgramRequest request = ProgramRequest::fullScreen;
+    std::vector<std::string> directories;    // each -C DIR, in order
+    const Subcommand* subcommand = nullptr;  // a subcommand, or the one whose help is asked
+    int first = 0;                           // argv index of the subcommand's name
+    std::string error;                       // a usage error, without "marlek: "
 };
 
-inline constexpr const char* defaultAccount = "expenses:online";
-inline constexpr const char* defaultAgainst = "liabilities:service";
-inline constexpr const char* defaultTimeAccount = "online:service";
+// Reads the options before the subcommand from argv[1..argc): -C DIR (or
+// -CDIR), -h/--help, --version, then the subcommand's name.
+ProgramLine parseProgramLine(int argc, char** argv);
 
-struct CommandLine {
-    Command command = Command::fullScreen;
-    bool helpAsked = false;                // the subcommand's own --help
-    std::vector<std::string> directories;  // each -C DIR, in order
-    // add
-    int hoursOnLine = 0;
-    int minutesOnLine = 0;
-    bool stampGiven = false;  // --at; otherwise the clock now
-    ClockStamp stamp;
-    // report
-    ReportPeriod period = ReportPeriod::month;
-    bool chart = false;
-    // report and export
-    DateRange range;
-    // export
-    ExportFormat format = ExportFormat::none;
-    std::string account;  // empty: the format's default
-    std::string against;
-};
+// The table: every subcommand, in the order the help lists them.
+std::span<const Subcommand> subcommands();
+const Subcommand* findSubcommand(std::string_view name);
+// The program's help, its list of commands from the table.
+std::string programUsage();
 
-// Fills line from the arguments after the program's name. False on a usage
-// error, with error holding its one line (without "marlek: "); line.command
-// then says whose usage to show.
-bool parseCommandLine(const std::vector<std::string_view>& arguments, CommandLine& line,
-                      std::string& error);
-
-// The usage of the program (Command::fullScreen, help, version) or of one
-// subcommand, ending with a line end.
-std::string_view usageText(Command command);
-
-// "H:MM" (hours 0-99, minutes 00-59) or whole minutes "M" (0-5999).
-bool parseDuration(std::string_view text, int& hours, int& minutes);
-// "YYYY-MM-DD", a date that exists, year 1900 to 9999.
-bool parseDate(std::string_view text, int& year, int& month, int& day);
-// "YYYY-MM-DD HH:MM", or with ":SS" after it (dropped): the stamp with its
-// weekday and month names.
-bool parseStamp(std::string_view text, ClockStamp& stamp);
-
-// Runs the program for the arguments after its name; gives the exit status.
-// Not used for the full-screen program, which main starts itself.
-int runCommandLine(const CommandLine& line);
+// Runs what argv asks for unless that is the full-screen program: true with
+// the exit status in status. False (the -C directories entered) when the
+// full-screen program is to start.
+bool runCommandLine(int argc, char** argv, int& status);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/command_line.h"
+#include "cli/arguments.h"
 #include "cli/text_output.h"
 #include "store/config_file.h"
 #include "store/log_file.h"

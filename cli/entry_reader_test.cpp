@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "cli/command_line.h"
 #include "cli/log_export.h"
 #include "cli/log_report.h"
 #include "testing/reference_entry_reader.h"
@@ -33,22 +32,26 @@ std::string longLog(int lines) {
     return bytes;
 }
 
-// What the subcommand of line writes on standard output.
-std::string standardOutputOf(const CommandLine& line) {
+int run(const ExportOptions& options) { return runExport(options); }
+int run(const ReportOptions& options) { return runReport(options); }
+
+// What the subcommand writes on standard output.
+template <typename Options>
+std::string standardOutputOf(const Options& line) {
     std::fflush(stdout);
     int saved = ::dup(1);
     int file = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(file, 1);
     ::close(file);
-    runCommandLine(line);
+    run(line);
     ::dup2(saved, 1);
     ::close(saved);
     return fileBytes("stdout.txt");
 }
 
 // The same read front to back, one entry at a time.
-std::string exportFromTheFront(const CommandLine& line) {
-    ExportSettings settings = exportSettingsOf(line);
+std::string exportFromTheFront(const ExportOptions& line) {
+    ExportSettings settings = exportSettingsOf(line.format, line.account, line.against);
     TextOutput out{{}, 0, -1};
     EntryReader scan;
     openEntryReader(scan, line.range);
@@ -60,7 +63,7 @@ std::string exportFromTheFront(const CommandLine& line) {
     return std::string(written(out));
 }
 
-std::string reportFromTheFront(const CommandLine& line) {
+std::string reportFromTheFront(const ReportOptions& line) {
     LogReport report;
     report.by = line.period;
     EntryReader scan;
@@ -81,8 +84,7 @@ TEST_F(EntryReaderTest, SubcommandsOverSeveralCoresWriteWhatReadingFromTheFrontG
     for (ExportFormat format : {ExportFormat::csv, ExportFormat::json, ExportFormat::journal, ExportFormat::timeclock}) {
         for (DateRange range : {DateRange{}, DateRange{dateNumber(1997, 3, 1), dateNumber(1999, 6, 30)},
                                 DateRange{dateNumber(2040, 1, 1), dateNumber(2041, 1, 1)}}) {
-            CommandLine line;
-            line.command = Command::exportLog;
+            ExportOptions line;
             line.format = format;
             line.range = range;
             EXPECT_EQ(standardOutputOf(line), exportFromTheFront(line))
@@ -90,8 +92,7 @@ TEST_F(EntryReaderTest, SubcommandsOverSeveralCoresWriteWhatReadingFromTheFrontG
         }
     }
     for (ReportPeriod period : {ReportPeriod::year, ReportPeriod::month, ReportPeriod::day}) {
-        CommandLine line;
-        line.command = Command::report;
+        ReportOptions line;
         line.period = period;
         EXPECT_EQ(standardOutputOf(line), reportFromTheFront(line)) << static_cast<int>(period);
     }
@@ -111,16 +112,14 @@ TEST_F(EntryReaderTest, TheFirstBadLineEndsASubcommandWithItsMessageAfterTheEntr
     for (const Case& c : cases) {
         // A second bad line later on is never reached.
         putFile("MARLEK.DAT", before + c.line + "\r\n" + longLog(5000) + "MONJAN1 2 3 2009 x\r\n");
-        CommandLine csv;
-        csv.command = Command::exportLog;
+        ExportOptions csv;
         csv.format = ExportFormat::csv;
         EXPECT_EXIT(standardOutputOf(csv), testing::ExitedWithCode(106), c.message) << c.line;
         // What was written: the header and every entry before the bad line.
         putFile("MARLEK.DAT", before);
         EXPECT_EQ(fileBytes("stdout.txt"), exportFromTheFront(csv)) << c.line;
         putFile("MARLEK.DAT", before + c.line + "\r\n" + longLog(5000));
-        CommandLine report;
-        report.command = Command::report;
+        ReportOptions report;
         EXPECT_EXIT(standardOutputOf(report), testing::ExitedWithCode(106), c.message) << c.line;
     }
 }

@@ -227,7 +227,35 @@ void sumReportParts(ReportScan& scan) {
 
 }  // namespace
 
-int runReport(const CommandLine& line) {
+Parsed parseReport(Arguments& args, ReportOptions& options) {
+    static const option longOptions[] = {
+        {"by", required_argument, nullptr, 'b'}, {"from", required_argument, nullptr, 'f'},
+        {"to", required_argument, nullptr, 't'}, {"chart", no_argument, nullptr, 'c'},
+        {"help", no_argument, nullptr, 'h'},     {}};
+    for (int code; (code = nextOption(args, "h", longOptions)) != -1;) {
+        if (takeRangeOption(args, code, options.range)) continue;
+        if (code == 'c') {
+            options.chart = true;
+        } else if (code == 'b') {
+            const std::string_view value = optarg;
+            if (value == "year")
+                options.period = ReportPeriod::year;
+            else if (value == "month")
+                options.period = ReportPeriod::month;
+            else if (value == "day")
+                options.period = ReportPeriod::day;
+            else
+                usageProblem(args,
+                             "--by: not a period: " + quoted(value) + " (year, month or day)");
+        }
+    }
+    if (const std::vector<std::string_view> operands = operandsOf(args); !operands.empty())
+        usageProblem(args, "unexpected argument " + quoted(operands[0]));
+    checkRange(args, options.range);
+    return parseOutcome(args);
+}
+
+int runReport(const ReportOptions& line) {
     LogReport report;
     report.by = line.period;
     ReportScan scan;

@@ -7,8 +7,30 @@
 #include <string>
 #include <vector>
 
-#include "cli/command_line.h"
+#include <string_view>
+
+#include "cli/arguments.h"
 #include "cli/text_output.h"
+
+enum class ReportPeriod { year, month, day };
+
+struct ReportOptions {
+    ReportPeriod period = ReportPeriod::month;
+    bool chart = false;
+    DateRange range;
+};
+
+inline constexpr std::string_view reportUsage =
+    "Usage: marlek report [--by year|month|day] [--from DATE] [--to DATE] [--chart]\n"
+    "Prints one row a period: the period, the number of entries, the time on line\n"
+    "(H:MM) and the cost; then a total row. Periods without entries are left out.\n"
+    "\n"
+    "Options:\n"
+    "  --by year|month|day  the period of a row (default: month)\n"
+    "  --from DATE          only entries stamped on DATE (YYYY-MM-DD) or later\n"
+    "  --to DATE            only entries stamped on DATE or earlier\n"
+    "  --chart              a bar for each period's cost instead of the table\n"
+    "  -h, --help           show this help and exit\n";
 
 struct PeriodTotal {
     DateNumber period = 0;  // yyyy0000, yyyymm00 or yyyymmdd
@@ -37,4 +59,5 @@ void putReportTable(TextOutput& out, const LogReport& report, bool colour);
 // block characters (whole and eighths) or, without UTF-8, with '#'.
 void putReportChart(TextOutput& out, const LogReport& report, int width, bool utf8, bool colour);
 
-int runReport(const CommandLine& line);
+Parsed parseReport(Arguments& args, ReportOptions& options);
+int runReport(const ReportOptions& options);

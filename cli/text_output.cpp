@@ -203,13 +203,6 @@ std::string hoursAndMinutesText(std::int64_t minutes) {
     return std::string(text, putHoursAndMinutesAt(text, minutes));
 }
 
-int printUsage(std::string_view usage) {
-    TextOutput out;
-    putText(out, usage);
-    flushOutput(out);
-    return 0;
-}
-
 int printVersion() {
     TextOutput out;
     putText(out, "marlek " MARLEK_VERSION "\n");

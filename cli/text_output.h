@@ -58,6 +58,5 @@ void putHoursAndMinutes(TextOutput& out, std::int64_t minutes);
 std::string centsText(std::int64_t cents);
 std::string hoursAndMinutesText(std::int64_t minutes);
 
-// The subcommands' plain answers: the text on standard output, status 0.
-int printUsage(std::string_view usage);
+// The version, on standard output; 0.
 int printVersion();

@@ -1,4 +1,4 @@
-#include "cli/log_export.h"
+#include "cli/export_formats.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +24,7 @@ struct Exported {
 
 std::string exported(ExportFormat format, const std::vector<Exported>& entries, const char* account = "",
                      const char* against = "") {
-    CommandLine line;
-    line.format = format;
-    line.account = account;
-    line.against = against;
-    ExportSettings settings = exportSettingsOf(line);
+    ExportSettings settings = exportSettingsOf(format, account, against);
     TextOutput out{{}, 0, -1};
     putExportStart(out, settings);
     bool first = true;

@@ -1,0 +1,190 @@
+#include "cli/arguments.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The value of text made of digits only; false for anything else.
+bool digitsValue(std::string_view text, int& value) {
+    if (text.empty() || text.size() > 4) return false;
+    value = 0;
+    for (char c : text) {
+        if (!isDigit(c)) return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+const option* longOptionOf(const option* longOptions, int code) {
+    for (const option* o = longOptions; o->name != nullptr; ++o)
+        if (o->val == code) return o;
+    return nullptr;
+}
+
+// What getopt_long refused, in words: it reports only '?' or ':'.
+std::string optionProblem(const Arguments& args, int code, const option* longOptions) {
+    std::string_view typed = optind > 0 && optind <= args.count ? args.values[optind - 1] : "";
+    if (typed.substr(0, 2) != "--") {
+        const std::string shortName = std::string("-") + static_cast<char>(optopt);
+        if (code == ':') return shortName + " needs a value";
+        return "unknown option " + quoted(shortName);
+    }
+    std::string_view name = typed.substr(2, typed.find('=') - 2);
+    if (code == ':') {
+        const option* o = longOptionOf(longOptions, optopt);
+        return "--" + std::string(o != nullptr ? o->name : name) + " needs a value";
+    }
+    std::vector<std::string_view> matches;
+    for (const option* o = longOptions; o->name != nullptr; ++o) {
+        std::string_view candidate = o->name;
+        if (candidate == name) {
+            matches.assign(1, candidate);
+            break;
+        }
+        if (candidate.substr(0, name.size()) == name) matches.push_back(candidate);
+    }
+    if (matches.size() == 1) return "--" + std::string(matches[0]) + " takes no value";
+    if (matches.empty()) return "unknown option " + quoted(typed);
+    std::string problem = "ambiguous option " + quoted(typed) + " (";
+    for (std::size_t i = 0; i < matches.size(); ++i)
+        problem += (i == 0 ? "--" : ", --") + std::string(matches[i]);
+    return problem + ")";
+}
+
+}  // namespace
+
+int nextOption(Arguments& args, const char* shortOptions, const option* longOptions) {
+    // ':' first: a missing value is told apart from an unknown option.
+    const bool stopAtOperand = shortOptions[0] == '+';
+    const std::string letters =
+        std::string(stopAtOperand ? "+:" : ":") + (shortOptions + (stopAtOperand ? 1 : 0));
+    if (!args.started) {
+        optind = 0;  // glibc: start afresh, as for a new argument list
+        args.started = true;
+    }
+    for (;;) {
+        opterr = 0;
+        const int code =
+            getopt_long(args.count, args.values, letters.c_str(), longOptions, nullptr);
+        if (code == -1) return -1;
+        if (code == 'h') {
+            args.helpAsked = true;
+        } else if (code == '?' || code == ':') {
+            usageProblem(args, optionProblem(args, code, longOptions));
+        } else {
+            return code;
+        }
+    }
+}
+
+std::vector<std::string_view> operandsOf(const Arguments& args) {
+    std::vector<std::string_view> operands;
+    for (int i = optind; i < args.count; ++i) operands.emplace_back(args.values[i]);
+    return operands;
+}
+
+void usageProblem(Arguments& args, std::string_view message) {
+    if (!args.error.empty()) return;
+    if (!args.name.empty()) {
+        args.error = args.name;
+        args.error += ": ";
+    }
+    args.error += message;
+}
+
+Parsed parseOutcome(const Arguments& args) {
+    if (args.helpAsked) return Parsed::help;
+    return args.error.empty() ? Parsed::run : Parsed::usageError;
+}
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+bool takeRangeOption(Arguments& args, int code, DateRange& range) {
+    if (code != 'f' && code != 't') return false;
+    const std::string_view name = code == 'f' ? "--from" : "--to";
+    int year = 0, month = 0, day = 0;
+    if (!parseDate(optarg, year, month, day))
+        usageProblem(args, std::string(name) + ": not a date: " + quoted(optarg) + " (YYYY-MM-DD)");
+    else
+        (code == 'f' ? range.from : range.to) = dateNumber(year, month, day);
+    return true;
+}
+
+void checkRange(Arguments& args, const DateRange& range) {
+    if (range.from > range.to) usageProblem(args, "--from is after --to");
+}
+
+bool parseDuration(std::string_view text, int& hours, int& minutes) {
+    std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) {
+        int total = 0;
+        if (!digitsValue(text, total) || total > 5999) return false;
+        hours = total / 60;
+        minutes = total % 60;
+        return true;
+    }
+    std::string_view hoursText = text.substr(0, colon);
+    std::string_view minutesText = text.substr(colon + 1);
+    int h = 0, m = 0;
+    if (hoursText.size() > 2 || minutesText.size() != 2 || !digitsValue(hoursText, h) ||
+        !digitsValue(minutesText, m) || m > 59)
+        return false;
+    hours = h;
+    minutes = m;
+    return true;
+}
+
+bool parseDate(std::string_view text, int& year, int& month, int& day) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    int y = 0, m = 0, d = 0;
+    if (!digitsValue(text.substr(0, 4), y) || text[5] == '-' ||
+        !digitsValue(text.substr(5, 2), m) || !digitsValue(text.substr(8, 2), d) || y < 1900)
+        return false;
+    using namespace std::chrono;
+    if (!year_month_day(std::chrono::year(y), std::chrono::month(static_cast<unsigned>(m)),
+                        std::chrono::day(static_cast<unsigned>(d)))
+             .ok())
+        return false;
+    year = y;
+    month = m;
+    day = d;
+    return true;
+}
+
+bool parseStamp(std::string_view text, ClockStamp& stamp) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    // Seconds, as `date '+%F %T'` gives them, are allowed and dropped.
+    if (text.size() == 19 && (text[16] != ':' || !isDigit(text[17]) ||
+                              !digitsValue(text.substr(17, 2), second) || second > 59))
+        return false;
+    if ((text.size() != 16 && text.size() != 19) || (text[10] != ' ' && text[10] != 'T') ||
+        text[13] != ':' || !parseDate(text.substr(0, 10), year, month, day) || !isDigit(text[11]) ||
+        !digitsValue(text.substr(11, 2), hour) || !isDigit(text[14]) ||
+        !digitsValue(text.substr(14, 2), minute) || hour > 23 || minute > 59)
+        return false;
+    using namespace std::chrono;
+    const weekday dayOfWeek{sys_days{
+        year_month_day{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                       std::chrono::day(static_cast<unsigned>(day))}}};
+    stamp.year = static_cast<std::uint16_t>(year);
+    stamp.day = static_cast<std::uint16_t>(day);
+    stamp.hour = static_cast<std::uint16_t>(hour);
+    stamp.minute = static_cast<std::uint16_t>(minute);
+    stamp.monthName = monthNameOf(month);
+    stamp.weekdayName = weekdayNameOf(static_cast<int>(dayOfWeek.c_encoding()));
+    return true;
+}
+
+// Two blanks or a tab would end the name, and brackets or a leading
+// semicolon mean something else.
+bool goodAccountName(std::string_view name) {
+    if (name.empty() || name.front() == ' ' || name.back() == ' ') return false;
+    if (name.front() == ';' || name.front() == '(' || name.front() == '[') return false;
+    if (name.find("  ") != std::string_view::npos) return false;
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < ' ' || c == 127) return false;
+    return true;
+}

@@ -1,0 +1,76 @@
+#pragma once
+// What every subcommand shares in reading its arguments: glibc's
+// getopt_long over the subcommand's own list (options before or after the
+// operands, `--` ending them, `--opt=V` and `--opt V`, unambiguous
+// abbreviations), the usage errors it finds, and the forms of the values.
+// Parsing touches no file, so every argument line can be checked on its own.
+
+#include <getopt.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/clock_stamp.h"
+
+// A subcommand's arguments as getopt_long takes them: values[0] is the
+// subcommand's name, which prefixes its usage errors.
+struct Arguments {
+    int count = 0;
+    char** values = nullptr;
+    std::string_view name;   // the subcommand's, before its usage errors
+    bool helpAsked = false;  // -h or --help anywhere among the options
+    bool started = false;    // getopt_long's scan of these values begun
+    std::string error;       // the first usage error, without "marlek: "
+};
+
+enum class Parsed { run, help, usageError };
+
+// The next option of args (getopt_long's code: its short letter or the
+// value given in longOptions), or -1 after the last one. -h and --help set
+// helpAsked and are not returned; an unknown, ambiguous or incomplete option
+// is kept as the usage error and skipped, so that a later --help still
+// shows the help. shortOptions is as getopt's, without the ':' that tells a
+// missing value apart (a leading '+' stops at the first operand).
+int nextOption(Arguments& args, const char* shortOptions, const option* longOptions);
+// The operands, in order, once nextOption has given -1.
+std::vector<std::string_view> operandsOf(const Arguments& args);
+// Keeps "NAME: message" (or the message alone, with no name) as the usage
+// error unless one came first.
+void usageProblem(Arguments& args, std::string_view message);
+// Help if asked, else a usage error if one was found, else run.
+Parsed parseOutcome(const Arguments& args);
+
+// The text between single quotes, as usage errors show what was typed.
+std::string quoted(std::string_view text);
+
+// A calendar date as one number, yyyymmdd, so that ranges compare as integers.
+using DateNumber = int;
+inline constexpr DateNumber earliestDate = 0;
+inline constexpr DateNumber latestDate = 99999999;
+inline DateNumber dateNumber(int year, int month, int day) {
+    return year * 10000 + month * 100 + day;
+}
+
+// Stamps are taken by their date, both ends included.
+struct DateRange {
+    DateNumber from = earliestDate;
+    DateNumber to = latestDate;
+};
+
+// --from DATE and --to DATE (codes 'f' and 't' in longOptions), as report
+// and export take them; false for another code.
+bool takeRangeOption(Arguments& args, int code, DateRange& range);
+// Ends a range's parsing: --from may not be after --to.
+void checkRange(Arguments& args, const DateRange& range);
+
+// "H:MM" (hours 0-99, minutes 00-59) or whole minutes "M" (0-5999).
+bool parseDuration(std::string_view text, int& hours, int& minutes);
+// "YYYY-MM-DD", a date that exists, year 1900 to 9999.
+bool parseDate(std::string_view text, int& year, int& month, int& day);
+// "YYYY-MM-DD HH:MM" or "YYYY-MM-DDTHH:MM" (the form the JSON export
+// writes), either with ":SS" after it (dropped): the stamp with its weekday
+// and month names.
+bool parseStamp(std::string_view text, ClockStamp& stamp);
+// An account name both hledger and ledger take whole.
+bool goodAccountName(std::string_view name);
