@@ -1,7 +1,6 @@
 #include "cli/entry_reader.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 #include "console/program_end.h"
@@ -15,8 +14,7 @@ namespace {
                                 const char* field) {
     std::fprintf(stderr, "marlek: %.*s line %ld: %.*s %s field\n", static_cast<int>(name.size()),
                  name.data(), line, static_cast<int>(what.size()), what.data(), field);
-    std::fflush(stderr);
-    std::exit(106);
+    endProgram(106);
 }
 
 }  // namespace
@@ -87,7 +85,8 @@ void endAtProblem(const LogView& view, const std::vector<PartProblem>& problems,
     if (part.failedError == 106)
         damagedLineAt(view.name, line, faultText(part.fault), part.fault.field);
     // A charge beyond 32-bit cents, or a failed read: as the reader from the
-    // front ends.
+    // front ends. The part failed, so partsInLog ends the program at it at
+    // the latest; were it to come back, the part's failure would be lost.
     partsInLog(view);
-    std::exit(1);
+    runtimeError(part.failedError != 0 ? part.failedError : 100, "read " + view.name);
 }

@@ -14,7 +14,8 @@
 struct TextOutput {
     std::string buffer;  // bytes [0, used) are waiting to be written
     std::size_t used = 0;
-    int fd = 1;  // -1 keeps everything in the buffer (tests)
+    int fd = 1;  // -1 keeps everything in the buffer (a part of the export made
+                 // ahead of its turn; tests)
 };
 
 // Where the next bytes go, with at least bytes of room after it; what is
