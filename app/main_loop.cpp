@@ -1,8 +1,7 @@
 #include "app/main_loop.h"
 
-#include <string_view>
-
 #include "app/main_screen.h"
+#include "app/saved_message.h"
 #include "app/time_entry.h"
 #include "browser/run_browser.h"
 #include "settings/defaults_menu.h"
@@ -16,7 +15,7 @@ void runMainLoop(const ClockStamp& stamp) {
     // so that the browser fills its table in one pass.
     LogCounts counts;
     computeMonthTotal(monthTotal, stamp.monthName, stamp.year, counts);
-    TimeEntry timeEntry = {' ', ' ', ' ', ' '};
+    TimeEntry timeEntry;
     bool logChanged = false;
 
     do {
@@ -31,22 +30,22 @@ void runMainLoop(const ClockStamp& stamp) {
         editTimeEntry(timeEntry);
 
         bool done = false;
-        switch (timeEntry[3]) {
-            case 'F':
+        switch (timeEntry.end) {
+            case FieldEnd::browser:
                 // A delete that leaves entries reopens the browser at once on
                 // the rewritten log.
                 do runBrowser(done, logChanged, counts);
                 while (!done);
                 break;
-            case 'E':
+            case FieldEnd::defaults:
                 do runDefaultsMenu(done);
                 while (!done);
                 break;
-            case ' ': break;
-            default:
-                recordEntry(std::string_view(timeEntry.data(), timeEntry.size()), stamp,
-                            monthTotal);
+            case FieldEnd::empty: break;
+            case FieldEnd::timeTyped:
+                recordEntry(stamp, timeEntry.hours, timeEntry.minutes, monthTotal);
+                showSavedMessage();
                 break;
         }
-    } while (timeEntry[3] != ' ');
+    } while (timeEntry.end != FieldEnd::empty);
 }

@@ -1,12 +1,20 @@
 #pragma once
 // The time-on-line field of the main screen, columns 45 to 49 of row 16.
 
-#include <array>
+// How the field ended: ENTER on a typed time, F1 (the browser), F2 (the
+// defaults menu), or ENTER on an empty field (the end of the program).
+enum class FieldEnd { timeTyped, browser, defaults, empty };
 
-// Positions 1 and 2 (indexes 0 and 1) hold the hours, right-aligned with
-// blanks; 3 and 4 the minutes. Position 4 also tells how the field ended: a
-// digit, "F" for F1, "E" for F2, or a blank for ENTER on an empty field.
-using TimeEntry = std::array<char, 4>;
+// What the field gives back. hours and minutes are the time it held as it
+// ended: of the up to four digits typed, the last two are the minutes and
+// any before them the hours (1, 2, 3 typed: 1 hour 23 minutes; 7: 7 minutes).
+// They are 0 when nothing was typed and bounded by nothing else (99:99).
+struct TimeEntry {
+    FieldEnd end = FieldEnd::empty;
+    int hours = 0;
+    int minutes = 0;
+};
 
-// Runs the field until ENTER, F1 or F2. Leaves light green on black in force.
+// Runs the field until ENTER, F1 or F2 and fills entry. Leaves light green
+// on black in force.
 void editTimeEntry(TimeEntry& entry);

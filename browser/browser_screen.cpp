@@ -1,10 +1,9 @@
 #include "browser/browser_screen.h"
 
-#include <cstdint>
-
 #include "console/box_chars.h"
 #include "console/colors.h"
 #include "console/screen.h"
+#include "store/entry_line.h"
 #include "store/number_forms.h"
 
 namespace {
@@ -23,46 +22,20 @@ void writeAt(int column, int row, const char* text) {
     writeText(text);
 }
 
-// n right-aligned in width columns; width 1 gives the plain digits.
-std::string digits(int n, int width) { return integerForm(n, width); }
-
-std::string zeroPaddedPair(int n) { return n < 10 ? "0" + digits(n, 1) : digits(n, 2); }
-
-std::string hourText(int hour) {
-    if (hour == 0) return " 12";
-    if (hour <= 9) return " 0" + digits(hour, 1);
-    if (hour <= 12) return " " + digits(hour, 2);
-    if (hour <= 21) return " 0" + digits(hour - 12, 1);
-    return " " + digits(hour - 12, 2);
-}
-
-std::string yearText(std::uint16_t year) {
-    // The subtraction wraps as the year's own 16-bit type does, so a year
-    // before 1900 gives a long meaningless number rather than a sign.
-    if (year < 2000) return digits(static_cast<std::uint16_t>(year - 1900), 2);
-    if (year <= 2009) return "0" + digits(year - 2000, 1);
-    return digits(year - 2000, 2);
-}
-
 }  // namespace
 
 std::string formatBrowserRow(const BrowserEntry& entry) {
-    std::string row;
-    row.reserve(43);
-    row += hourText(entry.hour);
-    row += entry.minute < 10 ? ":0" + digits(entry.minute, 1) : ":" + digits(entry.minute, 2);
-    row += entry.hour >= 12 ? "p  " : "a  ";
-    row += ' ';
-    row += nameText(entry.weekdayName);
-    row += ' ';
-    row += zeroPaddedPair(entry.day) + " ";
-    row += nameText(entry.monthName);
-    row += ' ';
-    row += yearText(entry.year) + "   ";
-    row += zeroPaddedPair(entry.hoursOnLine) + ":";
-    row += zeroPaddedPair(entry.minutesOnLine) + "   ";
-    row += "$" + moneyForm(entry.cost) + " ";
-    return row;
+    EntryLineFields fields;
+    fields.hour = entry.hour;
+    fields.minute = entry.minute;
+    fields.weekdayName = nameText(entry.weekdayName);
+    fields.day = entry.day;
+    fields.monthName = nameText(entry.monthName);
+    fields.year = entry.year;
+    fields.hoursOnLine = entry.hoursOnLine;
+    fields.minutesOnLine = entry.minutesOnLine;
+    fields.cost = entry.cost;
+    return entryLine(fields);
 }
 
 void drawBrowserFrame() {

@@ -14,49 +14,11 @@ using browser_test::makeEntry;
 using browser_test::paintList;
 using browser_test::tableOf;
 
-struct RowCase {
-    const char* name;
-    BrowserEntry entry;
-    const char* row;
-};
-
-class FormatBrowserRowTest : public testing::TestWithParam<RowCase> {};
-
-TEST_P(FormatBrowserRowTest, GivesTheRow) {
-    const RowCase& c = GetParam();
-    EXPECT_EQ(formatBrowserRow(c.entry), c.row);
-    EXPECT_EQ(formatBrowserRow(c.entry).size(), 43u);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Rows, FormatBrowserRowTest,
-    testing::Values(
-        RowCase{"Example", makeEntry(13, 7, "MON", 7, "JAN", 1991, 1, 30, 19.2),
-                " 01:07p   MON 07 JAN 91   01:30   $  19.20 "},
-        RowCase{"Midnight", makeEntry(0, 5, "SUN", 1, "MAR", 1992, 0, 5, 1.07),
-                " 12:05a   SUN 01 MAR 92   00:05   $   1.07 "},
-        RowCase{"MorningSingleDigit", makeEntry(9, 30, "TUE", 15, "OCT", 2003, 12, 30, 160),
-                " 09:30a   TUE 15 OCT 03   12:30   $ 160.00 "},
-        RowCase{"Noon", makeEntry(12, 0, "WED", 31, "DEC", 2015, 1, 5, 13.47),
-                " 12:00p   WED 31 DEC 15   01:05   $  13.47 "},
-        RowCase{"LastMinute", makeEntry(23, 59, "SAT", 9, "FEB", 2009, 99, 99, 1288.32),
-                " 11:59p   SAT 09 FEB 09   99:99   $1288.32 "},
-        RowCase{"TenInTheMorning", makeEntry(10, 10, "THU", 10, "APR", 2000, 10, 0, 0),
-                " 10:10a   THU 10 APR 00   10:00   $   0.00 "},
-        RowCase{"ElevenInTheMorning", makeEntry(11, 9, "FRI", 3, "MAY", 1999, 0, 9, 1.92),
-                " 11:09a   FRI 03 MAY 99   00:09   $   1.92 "},
-        RowCase{"NineAtNight", makeEntry(21, 45, "SUN", 28, "JUN", 2010, 2, 15, 28.8),
-                " 09:45p   SUN 28 JUN 10   02:15   $  28.80 "},
-        RowCase{"TenAtNight", makeEntry(22, 1, "MON", 30, "JUL", 1900, 3, 59, 50.99),
-                " 10:01p   MON 30 JUL  0   03:59   $  50.99 "},
-        RowCase{"OneInTheMorning", makeEntry(1, 10, "TUE", 9, "AUG", 1989, 0, 1, 0.21),
-                " 01:10a   TUE 09 AUG 89   00:01   $   0.21 "}),
-    CaseName());
-
-// Values beyond the usual ranges widen the row rather than being cut.
-TEST(FormatBrowserRowWide, LargeValuesLengthenTheRow) {
-    EXPECT_EQ(formatBrowserRow(makeEntry(13, 7, "MON", 7, "JAN", 2100, 100, 30, 12345.67)),
-              " 01:07p   MON 07 JAN 100   100:30   $12345.67 ");
+// The row is the store's entry line (its layout tested there) of the
+// table's entry, each field in its place.
+TEST(FormatBrowserRow, IsTheEntryLineOfTheTableEntry) {
+    EXPECT_EQ(formatBrowserRow(makeEntry(21, 45, "SUN", 28, "JUN", 2010, 2, 15, 28.8)),
+              " 09:45p   SUN 28 JUN 10   02:15   $  28.80 ");
 }
 
 class BrowserScreenTest : public testing::Test {

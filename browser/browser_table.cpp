@@ -127,12 +127,6 @@ bool fillTable(TableLoad& load, const std::vector<std::int64_t>& counts) {
 
 }  // namespace
 
-BrowserEntry browserEntryFrom(const LogEntry& entry) {
-    BrowserEntry result;
-    fillEntry(result, entry, roundToInteger(entryCharge(entry) * 100));
-    return result;
-}
-
 bool loadBrowserTable(BrowserTable& table, LogCounts& counts) {
     table.entries.clear();
     table.entryCount = 0;

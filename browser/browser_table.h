@@ -74,9 +74,6 @@ inline const BrowserEntry& entryAt(const BrowserTable& table, int index) {
     return table.entries[static_cast<std::size_t>(index - 1)];
 }
 
-// The browser's view of one log line, its cost included, not selected.
-BrowserEntry browserEntryFrom(const LogEntry& entry);
-
 // Reads the data directory from the configuration and every entry of the log
 // into table. False (and an empty table) when there is no log; a log without
 // entries is found and gives entryCount 0.

@@ -1,9 +1,9 @@
 #include "cli/add_command.h"
 
-#include "browser/browser_screen.h"
 #include "cli/entry_reader.h"
 #include "cli/text_output.h"
 #include "store/clock.h"
+#include "store/entry_line.h"
 #include "store/number_forms.h"
 #include "store/recorder.h"
 
@@ -39,7 +39,7 @@ int runAdd(const AddOptions& line) {
     Real monthTotal = 0;
     recordLogEntry(entry, settings, monthTotal);
 
-    std::string row = formatBrowserRow(browserEntryFrom(entry));
+    std::string row = entryLine(entry);
     row.erase(row.find_last_not_of(' ') + 1);
     TextOutput out;
     putText(out, row);

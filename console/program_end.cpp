@@ -2,7 +2,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "console/screen.h"
@@ -43,12 +42,7 @@ void runtimeError(int errorNumber, std::string_view location) {
     endProgram(errorNumber);
 }
 
-void endProgram(int status) {
-    stopTerminal();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::exit(status);
-}
+void endProgram(int status) { stopTerminalAndExit(status); }
 
 void holdSignals() {
     if (holdDepth++ > 0) return;

@@ -1,7 +1,5 @@
 #include "console/screen.h"
 
-#include "console/terminal.h"
-
 namespace {
 
 Screen theScreen;
@@ -40,7 +38,6 @@ void resetScreen() {
 }
 
 void clearScreen() {
-    noteScreenWrite();
     for (auto& row : theScreen.cells) row.fill(blankCell());
     for (auto& row : theScreen.marks) row.fill(theScreen.mark);
     theScreen.column = 1;
@@ -66,7 +63,6 @@ void setBright() { theScreen.fg |= 8; }
 void setDim() { theScreen.fg &= 7; }
 
 void writeChar(char character) {
-    noteScreenWrite();
     Cell& cell = theScreen.cells[theScreen.row - 1][theScreen.column - 1];
     cell = blankCell();
     cell.ch = static_cast<std::uint8_t>(character);
@@ -82,10 +78,7 @@ void writeText(std::string_view text) {
     for (char c : text) writeChar(c);
 }
 
-void endLine() {
-    noteScreenWrite();
-    lineDown();
-}
+void endLine() { lineDown(); }
 
 const Cell& cellAt(int column, int row) { return theScreen.cells[row - 1][column - 1]; }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The screen model: 80x25 cells, the cursor and the colours in force. Every
-// screen of Marlek draws only through these operations; the terminal layer
-// (console/terminal.h) copies the model to the real terminal.
+// screen of Marlek draws only through these operations. The model is data
+// alone: it neither shows anything nor reads a key; the terminal layer
+// (console/terminal.h) copies it to the real terminal.
 
 #include <array>
 #include <cstdint>

@@ -18,7 +18,6 @@
 
 #include "console/key_codes.h"
 #include "console/key_decoder.h"
-#include "console/program_end.h"
 #include "console/renderer.h"
 #include "console/screen.h"
 #include "console/terminal_traits.h"
@@ -42,8 +41,6 @@ constexpr std::string_view cancelBytes = "\x18";
 // Escape key after a short wait; a sequence already begun gets longer.
 constexpr int escapeWaitMs = 30;
 constexpr int sequenceWaitMs = 150;
-// Screen writes between two looks at the keyboard for a typed Ctrl-C.
-constexpr int writesBetweenChecks = 128;
 
 // Everything the terminal layer knows of the terminal, in one record. The
 // signal handlers read the fields marked volatile.
@@ -72,8 +69,6 @@ struct TerminalState {
 
     std::string typed;         // bytes read from the terminal but not yet decoded
     int pendingScanCode = -1;  // the second half of an extended key
-    int writesSinceCheck = 0;
-    bool breaking = false;
 };
 
 TerminalState tty;
@@ -267,15 +262,14 @@ Wait waitForInput(int timeoutMs) {
 
 [[noreturn]] void terminalGone() {
     tty.outputBroken = true;
-    endProgram(128 + SIGHUP);
+    stopTerminalAndExit(128 + SIGHUP);
 }
 
 // Ctrl-Break: "^C" where the cursor is, the line ended, and status 255.
 [[noreturn]] void ctrlBreak() {
-    tty.breaking = true;
     writeText("^C");
     endLine();
-    endProgram(255);
+    stopTerminalAndExit(255);
 }
 
 }  // namespace
@@ -370,10 +364,8 @@ int readTerminalKey() {
     }
 }
 
-void noteScreenWrite() {
-    if (!tty.active || tty.breaking) return;
-    if (++tty.writesSinceCheck < writesBetweenChecks) return;
-    tty.writesSinceCheck = 0;
+void checkForCtrlBreak() {
+    if (!tty.active) return;
     // Bytes typed meanwhile stay in the input for the next key wait; a Ctrl-C
     // among them is acted on now.
     for (;;) {
@@ -385,7 +377,7 @@ void noteScreenWrite() {
 }
 
 void waitUntilWritable(int fd) {
-    if (!tty.active || tty.breaking) return;
+    if (!tty.active) return;
     for (;;) {
         pollfd fds[2] = {{fd, POLLOUT, 0}, {inputFd, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0 && errno != EINTR) return;
@@ -400,11 +392,15 @@ void waitUntilWritable(int fd) {
     }
 }
 
-void stopTerminal() {
-    if (!tty.active) return;
-    presentScreen();
-    giveBack(false);
-    tty.active = false;
+void stopTerminalAndExit(int status) {
+    if (tty.active) {
+        presentScreen();
+        giveBack(false);
+        tty.active = false;
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(status);
 }
 
 void pauseDisplay(int ms) {

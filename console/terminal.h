@@ -24,17 +24,23 @@ void presentScreen();
 // ends the program here.
 int readTerminalKey();
 
-// Called by every screen write: acts on a pending Ctrl-Break or signal.
-void noteScreenWrite();
+// For a display that goes on without waiting for a key (the saved message),
+// at each point where it sends the screen: reads what was typed meanwhile,
+// without waiting. A Ctrl-C among it ends the program as Ctrl-Break does,
+// and a terminal that hung up ends it too; other keys stay for the next key
+// wait. Does nothing without a started terminal.
+void checkForCtrlBreak();
 
 // Waits until fd (the printer) takes more bytes. A Ctrl-C typed while a
 // slow or stalled device holds the program up ends it as Ctrl-Break does;
 // other keys stay for later. Returns at once without a started terminal.
 void waitUntilWritable(int fd);
 
-// Presents the screen and puts the terminal back as it was found, with the
-// last screen left in view (endProgram calls it; once only).
-void stopTerminal();
+// Presents the screen, puts the terminal back as it was found, with the
+// last screen left in view, and exits with status: how every end of the
+// program finishes (endProgram, Ctrl-Break, a hang-up). Without a started
+// terminal it only exits.
+[[noreturn]] void stopTerminalAndExit(int status);
 
 // Sleeps for ms milliseconds while the terminal is active (paced displays);
 // returns at once in tests.

@@ -24,7 +24,8 @@ namespace {
 // What the program does on the pseudo-terminal.
 enum class Scenario {
     waitForKeys,      // draws "ready" and then shows every key code until Enter
-    writeForEver,     // keeps writing to the screen without waiting for keys
+    writeForEver,     // keeps writing to the screen without waiting for keys,
+                      // sending it and looking for Ctrl-C every 1000 writes
     holdThenRelease,  // holds the ending signals, is sent SIGTERM, releases
     endNormally,      // draws and ends with status 0
     endWithBottomRow,  // draws down to the bottom row and ends with status 0
@@ -51,7 +52,10 @@ enum class Scenario {
             for (int i = 0;; ++i) {
                 moveCursor(1, 3);
                 writeText(std::to_string(i));
-                if (i % 1000 == 0) presentScreen();
+                if (i % 1000 == 0) {
+                    presentScreen();
+                    checkForCtrlBreak();
+                }
             }
         case Scenario::holdThenRelease:
             presentScreen();
@@ -322,7 +326,7 @@ TEST(TerminalWithoutTtyTest, StartFailsWhenInputIsNotATerminal) {
 TEST(TerminalWithoutTtyTest, CallsAreQuietNoOps) {
     EXPECT_FALSE(terminalActive());
     presentScreen();
-    noteScreenWrite();
+    checkForCtrlBreak();
     pauseDisplay(10000);  // returns at once
     holdSignals();
     releaseSignals();

@@ -60,6 +60,22 @@ TEST_F(Recording, FirstEntryCreatesTheLogAndShowsTheTotal) {
     EXPECT_TRUE(isMainScreen(again, "  19.20"));
 }
 
+// No key is awaited while the message shows, yet Ctrl-C ends the program
+// there and then as Ctrl-Break: "^C" behind the message, whose entry is
+// already in the log, not behind the entry field of the next main screen.
+TEST_F(Recording, CtrlCWhileTheSavedMessageShowsEndsItThere) {
+    ASSERT_TRUE(startSession(s, dir.path));
+    ASSERT_TRUE(typeKeys(s, "130"));
+    sendKeys(s, key::enter);
+    ASSERT_TRUE(waitForText(s, 18, savedMessage));
+    sendKeys(s, key::ctrlC);
+    ASSERT_TRUE(waitForExit(s));
+    EXPECT_EQ(exitStatus(s), 255);
+    EXPECT_EQ(textAt(s, 26, 18 - scrolledAtExit, 33), savedMessage + "^C") << screenDump(s);
+    EXPECT_EQ(log(), "FRIJAN14 5 3 1992 1 30" + defaultRates + "\r\n");
+    EXPECT_TRUE(terminalState(s).modesAsFound);
+}
+
 TEST_F(Recording, EntriesOfOneRunCarryTheStartUpStampInTheOrderTyped) {
     ASSERT_TRUE(startSession(s, dir.path));
     ASSERT_TRUE(typeKeys(s, "130\r"));

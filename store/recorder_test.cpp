@@ -37,8 +37,8 @@ protected:
         leaveScratchDirectory(scratch);
     }
 
-    void record(const char* timeEntry, const ClockStamp& stamp = startUp()) {
-        recordEntry(timeEntry, stamp, monthTotal);
+    void record(int hours, int minutes, const ClockStamp& stamp = startUp()) {
+        recordEntry(stamp, hours, minutes, monthTotal);
     }
 
     ScratchDirectory scratch;
@@ -46,20 +46,18 @@ protected:
 };
 
 TEST_F(RecorderTest, TheFirstRecordingCreatesTheLog) {
-    record(" 130");
+    record(1, 30);
     EXPECT_EQ(fileBytes("MARLEK.DAT"), "FRIJAN14 5 3 1992 1 30  1.2500000000E+01  3.0000000000E-01\r\n");
     EXPECT_EQ(moneyForm(monthTotal), "  19.20");
     EXPECT_FALSE(pathPresent("SORTFILE.DAT"));
     EXPECT_FALSE(pathPresent("MARLEK.CFG"));
 }
 
-TEST_F(RecorderTest, TheTypedTimeIsDecoded) {
-    const std::tuple<const char*, int, int> cases[] = {
-        {"  07", 0, 7}, {"  00", 0, 0}, {"  45", 0, 45}, {" 123", 1, 23}, {"1234", 12, 34}, {"9999", 99, 99},
-    };
+TEST_F(RecorderTest, TheTimeOnLineIsRecordedAsGiven) {
+    const std::pair<int, int> cases[] = {{0, 7}, {0, 0}, {0, 45}, {1, 23}, {12, 34}, {99, 99}};
     std::string expected;
-    for (auto [typed, hours, minutes] : cases) {
-        record(typed);
+    for (auto [hours, minutes] : cases) {
+        record(hours, minutes);
         expected += line("FRIJAN", 14, 5, 3, 1992, hours, minutes);
     }
     // Equal keys: each new entry after the ones before it.
@@ -69,13 +67,13 @@ TEST_F(RecorderTest, TheTypedTimeIsDecoded) {
 TEST_F(RecorderTest, RatesAndDirectoryComeFromTheConfiguration) {
     std::filesystem::create_directory("logs");
     putFile("marlek.cfg", "20\r\n1.5\r\nlogs/\r\n");
-    record(" 200");
+    record(2, 0);
     EXPECT_EQ(fileBytes("logs/MARLEK.DAT"), line("FRIJAN", 14, 5, 3, 1992, 2, 0, " 2.0000000000E+01  1.5000000000E+00"));
     EXPECT_EQ(moneyForm(monthTotal), "  43.00");
     EXPECT_FALSE(pathPresent("MARLEK.DAT"));
 }
 
-TEST_F(RecorderTest, TheCoreRecordsWithoutTouchingTheScreen) {
+TEST_F(RecorderTest, RecordingLeavesTheScreenAlone) {
     std::filesystem::create_directory("logs");
     putFile("MARLEK.CFG", "20\r\n1.5\r\nlogs/\r\n");
     putFile("logs/MARLEK.DAT", line("SATJAN", 8, 0, 4, 1992, 2, 0));
@@ -84,6 +82,9 @@ TEST_F(RecorderTest, TheCoreRecordsWithoutTouchingTheScreen) {
     EXPECT_EQ(fileBytes("logs/MARLEK.DAT"),
               line("FRIJAN", 14, 5, 3, 1992, 1, 75) + line("SATJAN", 8, 0, 4, 1992, 2, 0));
     EXPECT_EQ(moneyForm(monthTotal), "  54.40");
+    // The main screen's recording, at the file's rates: 30 minutes at 21.50.
+    record(0, 30);
+    EXPECT_EQ(moneyForm(monthTotal), "  65.15");
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(rowText(row), std::string(80, ' ')) << row;
     EXPECT_EQ(screen().column, 1);
     EXPECT_EQ(screen().row, 1);
@@ -121,7 +122,7 @@ TEST_F(RecorderTest, TheNewEntryGoesBeforeTheFirstLaterLine) {
     };
     for (const Case& c : cases) {
         putFile("MARLEK.DAT", c.log);
-        record(" 130");
+        record(1, 30);
         EXPECT_EQ(fileBytes("MARLEK.DAT"), c.expected) << c.log;
     }
 }
@@ -133,13 +134,13 @@ TEST_F(RecorderTest, TheLastOfJanuaryComesBeforeTheFirstOfFebruary) {
     stamp.day = 31;
     stamp.hour = 23;
     stamp.minute = 0;
-    record("  05", stamp);
+    record(0, 5, stamp);
     EXPECT_EQ(fileBytes("MARLEK.DAT"), line("FRIJAN", 23, 0, 31, 1992, 0, 5) + february);
 }
 
 TEST_F(RecorderTest, HandTypedLinesAreRewrittenInTheWritersForm) {
     putFile("MARLEK.DAT", "THUJAN09 00 02 1992 01 00 12.5 0.3\n");
-    record(" 130");
+    record(1, 30);
     EXPECT_EQ(fileBytes("MARLEK.DAT"), line("THUJAN", 9, 0, 2, 1992, 1, 0) + line("FRIJAN", 14, 5, 3, 1992, 1, 30));
 }
 
@@ -151,7 +152,7 @@ TEST_F(RecorderTest, TheRunningTotalCountsTheMonthOfThisYear) {
                       line("SAT???", 9, 0, 1, 1992, 3, 0) +   // no month at all
                       line("THUJAN", 11, 0, 9, 1992, 2, 0, " 1.0000000000E+01  0.0000000000E+00");
     putFile("MARLEK.DAT", log);
-    record(" 130");
+    record(1, 30);
     // 19.20, then 19.41333 to 19.41, 19.62333 to 19.62, then 20.00 more.
     EXPECT_EQ(moneyForm(monthTotal), "  39.62");
 }
@@ -160,7 +161,7 @@ TEST_F(RecorderTest, EveryLineOfALongLogIsRewritten) {
     std::string log;
     for (int i = 0; i < 400; ++i) log += line("THUJAN", 9, 0, 2, 1992, 0, 6);
     putFile("MARLEK.DAT", log);
-    record("  30");
+    record(0, 30);
     EXPECT_EQ(fileBytes("MARLEK.DAT"), log + line("FRIJAN", 14, 5, 3, 1992, 0, 30));
     // 6.40 + 400 x 1.28
     EXPECT_EQ(moneyForm(monthTotal), " 518.40");
@@ -169,44 +170,9 @@ TEST_F(RecorderTest, EveryLineOfALongLogIsRewritten) {
 TEST_F(RecorderTest, ADamagedLogIsLeftAsItWas) {
     const std::string log = line("THUJAN", 9, 0, 2, 1992, 1, 0) + "FRIJAN9 0 3 1992 1\r\n";
     putFile("MARLEK.DAT", log);
-    EXPECT_EXIT(record(" 130"), testing::ExitedWithCode(106), "Runtime error 106 at readInteger MARLEK\\.DAT\\.");
+    EXPECT_EXIT(record(1, 30), testing::ExitedWithCode(106), "Runtime error 106 at readInteger MARLEK\\.DAT\\.");
     EXPECT_EQ(fileBytes("MARLEK.DAT"), log);
     EXPECT_FALSE(pathPresent("SORTFILE.DAT"));
-}
-
-TEST_F(RecorderTest, TheSavedMessageEndsLightRedOnBlue) {
-    setForeground(7);
-    setBackground(0);
-    showSavedMessage();
-    const std::string message = "TIME INFORMATION HAS BEEN SAVED";
-    for (int column = 20; column <= 60; ++column) {
-        const Cell& cell = cellAt(column, 18);
-        bool inText = column >= 26 && column <= 56;
-        char expected = inText ? message[static_cast<std::size_t>(column - 26)] : ' ';
-        EXPECT_EQ(cell, (Cell{static_cast<std::uint8_t>(expected), static_cast<std::uint8_t>(inText ? 12 : 4), 1}))
-            << column;
-    }
-    EXPECT_EQ(cellAt(19, 18), Cell{});
-    EXPECT_EQ(cellAt(61, 18), Cell{});
-    EXPECT_EQ(screen().fg, 12);
-    EXPECT_EQ(screen().bg, 1);
-    EXPECT_EQ(screen().column, 57);
-    EXPECT_EQ(screen().row, 18);
-}
-
-// The message flashes: every write from the first to the 2400th has the
-// colour of its span, and the change comes at the write that starts it.
-TEST(SavedMessageTest, EachWriteHasTheColourOfItsSpan) {
-    struct Span {
-        int firstWrite;
-        int lastWrite;
-        int color;
-    };
-    const Span spans[] = {{1, 599, 12}, {600, 1199, 10}, {1200, 1799, 12}, {1800, 2399, 10}, {2400, 2400, 12}};
-    for (const Span& span : spans) {
-        for (int write = span.firstWrite; write <= span.lastWrite; ++write)
-            ASSERT_EQ(savedMessageColor(write), span.color) << "write " << write;
-    }
 }
 
 // A recording that fails at any file operation ends with the error's number
@@ -220,7 +186,7 @@ TEST_F(RecorderTest, AFaultAtEveryFileOperationLosesNothing) {
                                line("SATJAN", 8, 0, 4, 1992, 2, 0) + line("SUNJAN", 10, 0, 5, 1992, 1, 0);
     putFile("MARLEK.DAT", oldLog);
     planFault({});
-    record(" 130");
+    record(1, 30);
     int operations = fileOperationsSinceLastPlan();
     ASSERT_EQ(fileBytes("MARLEK.DAT"), newLog);
     ASSERT_GT(operations, 10);
@@ -233,7 +199,7 @@ TEST_F(RecorderTest, AFaultAtEveryFileOperationLosesNothing) {
             EXPECT_EXIT(
                 {
                     planFault({step, error});
-                    record(" 130");
+                    record(1, 30);
                 },
                 testing::ExitedWithCode(std::stoi(number)), std::string("^marlek: Runtime error ") + number + " at [a-zA-Z]+ [A-Z.]+\\.\n$")
                 << "error " << error << " at operation " << step;
@@ -248,7 +214,7 @@ TEST_F(RecorderTest, AFaultAtEveryFileOperationLosesNothing) {
 
 TEST_F(RecorderTest, AFaultWhileCreatingTheLogLeavesNoLog) {
     planFault({});
-    record(" 130");
+    record(1, 30);
     int operations = fileOperationsSinceLastPlan();
     std::filesystem::remove("MARLEK.DAT");
     for (int step = 1; step <= operations; ++step) {
@@ -256,7 +222,7 @@ TEST_F(RecorderTest, AFaultWhileCreatingTheLogLeavesNoLog) {
         EXPECT_EXIT(
             {
                 planFault({step, ENOSPC});
-                record(" 130");
+                record(1, 30);
             },
             testing::ExitedWithCode(101), "^marlek: Runtime error 101 at ")
             << step;
