@@ -9,7 +9,7 @@
 #include <string>
 
 #include "store/file_lock.h"
-#include "store/file_system.h"
+#include "store/file_rewrite.h"
 #include "testing/scratch_directory.h"
 
 namespace {

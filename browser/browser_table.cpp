@@ -8,7 +8,7 @@
 
 #include "store/charges.h"
 #include "store/config_file.h"
-#include "store/file_system.h"
+#include "store/file_names.h"
 #include "store/log_scan.h"
 #include "store/number_forms.h"
 #include "store/text_file.h"

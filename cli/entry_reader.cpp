@@ -6,7 +6,7 @@
 #include "console/program_end.h"
 #include "store/charges.h"
 #include "store/config_file.h"
-#include "store/file_system.h"
+#include "store/file_names.h"
 
 namespace {
 

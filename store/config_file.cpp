@@ -1,5 +1,6 @@
 #include "store/config_file.h"
 
+#include "store/file_names.h"
 #include "store/text_file.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "store/charges.h"
-#include "store/file_system.h"
+#include "store/file_rewrite.h"
 #include "store/text_file.h"
 #include "testing/example_log_entries.h"
 #include "testing/scratch_directory_test.h"

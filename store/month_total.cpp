@@ -8,6 +8,7 @@
 
 #include "store/charges.h"
 #include "store/config_file.h"
+#include "store/file_names.h"
 #include "store/log_file.h"
 #include "store/text_file.h"
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "store/file_names.h"
 #include "store/number_forms.h"
 
 namespace {
@@ -115,7 +116,7 @@ void resetFile(TextFile& file) {
 
 void openForReading(TextFile& file, std::string_view name) {
     resetFile(file);
-    file.name = fileNameOf(name);
+    file.name = name;
     OpenedFile opened = openExisting(file.name, "openForReading");
     file.fd = opened.fd;
     file.path = opened.path;
@@ -136,7 +137,7 @@ void startWriting(TextFile& file, const OpenedFile& opened) {
 
 void createForWriting(TextFile& file, std::string_view name) {
     resetFile(file);
-    file.name = fileNameOf(name);
+    file.name = name;
     startWriting(file, createFile(file.name, "createForWriting"));
 }
 
@@ -151,7 +152,7 @@ void openForReading(TextFile& file, const Rewrite& rewrite) {
 
 void createReplacement(TextFile& temp, const Rewrite& rewrite, std::string_view tempName) {
     resetFile(temp);
-    temp.name = fileNameOf(tempName);
+    temp.name = tempName;
     startWriting(temp, createReplacementFile(rewrite, tempName));
 }
 

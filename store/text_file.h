@@ -1,13 +1,13 @@
 #pragma once
 // Text files: buffered reading and writing of words, strings, lines and the
-// number forms, on the file system of store/file_system.h. Every failure ends
+// number forms, on the file layer (store/file_names.h, store/file_rewrite.h). Every failure ends
 // the program with a "Runtime error" line naming the operation and the file.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "store/file_system.h"
+#include "store/file_rewrite.h"
 #include "store/real.h"
 
 struct TextFile {
@@ -25,7 +25,7 @@ void openForReading(TextFile& file, std::string_view name);
 void createForWriting(TextFile& file, std::string_view name);
 void closeFile(TextFile& file);
 
-// The text side of a rewrite (store/file_system.h): the file as it stands
+// The text side of a rewrite (store/file_rewrite.h): the file as it stands
 // under the lock, for reading; its replacement, tempName beside it, for
 // writing; and replaceFile, which puts the finished replacement in its place.
 void openForReading(TextFile& file, const Rewrite& rewrite);

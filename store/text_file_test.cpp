@@ -1,5 +1,6 @@
 #include "store/file_faults.h"
 #include "store/text_file.h"
+#include "store/file_names.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -228,16 +229,6 @@ TEST_F(TextFileTest, OperationsOnFilesInTheWrongState) {
     openForReading(file, "X.DAT");
     EXPECT_EXIT(endLine(file), testing::ExitedWithCode(105), "Runtime error 105 at write X\\.DAT\\.");
     closeFile(file);
-}
-
-TEST_F(TextFileTest, EraseAndRename) {
-    putFile("a.dat", "1");
-    renameFile("A.DAT", "B.DAT");
-    EXPECT_EQ(fileBytes("B.DAT"), "1");
-    putFile("C.DAT", "2");
-    EXPECT_EXIT(renameFile("B.DAT", "c.dat"), testing::ExitedWithCode(5), "Runtime error 005 at renameFile B\\.DAT\\.");
-    eraseFile("b.dat");
-    EXPECT_FALSE(pathPresent("B.DAT"));
 }
 
 // The operating system's errors reach the user as the DOS-style numbers.

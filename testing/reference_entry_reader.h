@@ -13,6 +13,7 @@
 #include "cli/entry_reader.h"
 #include "cli/text_output.h"
 #include "store/charges.h"
+#include "store/file_names.h"
 #include "store/log_file.h"
 #include "store/text_file.h"
 #include "testing/log_from_the_front.h"

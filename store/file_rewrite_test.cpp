@@ -2,7 +2,7 @@
 // temporary names beforehand, links, modes and owners, and a real second
 // user who may not write the log or the configuration.
 
-#include "store/file_system.h"
+#include "store/file_rewrite.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -19,6 +19,7 @@
 #include <string>
 
 #include "store/config_file.h"
+#include "store/file_names.h"
 #include "store/log_file.h"
 #include "store/recorder.h"
 #include "testing/scratch_directory.h"

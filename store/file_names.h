@@ -1,0 +1,45 @@
+#pragma once
+// Names matched without regard to letter case: the program names one file
+// "MARLEK.CFG" in some places and "marlek.cfg" in others, and both reach the
+// same file. The exact name is tried first, then an entry of the same
+// directory whose last component differs only in case. Names are used
+// whole: one made from a long data directory and a file name is never cut
+// to another file's name.
+
+#include <sys/stat.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/file_system.h"
+
+// The directory of path ("." for a name in the current one, "/" at the top).
+std::string directoryOf(const std::string& path);
+// The directory part of a name, with its trailing "/"; empty for a name in
+// the current directory.
+std::string directoryPrefixOf(const std::string& path);
+// The entries of the directory that prefix names whose names equal base,
+// letter case aside, each with the prefix in front.
+std::vector<std::string> entriesNamed(const std::string& prefix, const std::string& base);
+// Finds the file a name means: 0 and the name on disk in path, with what
+// stat tells of it in info; or the errno of the failed look-up.
+int findExisting(const std::string& name, std::string& path, struct stat& info);
+
+// True when a plain file (not a directory) exists at name, letter case aside.
+bool fileExists(std::string_view name);
+// True when a plain file is there to read at path (letter case aside); false
+// when nothing stands at the name in a directory that is there. Anything
+// else ends the program: a link to nothing (error 2), a directory or a FIFO
+// (5), no such directory (3). A log or a configuration the subcommands cannot
+// read is never taken for an empty log or the default rates.
+bool fileToRead(const std::string& path);
+
+// Opens the plain file at name for reading; operation names the caller.
+OpenedFile openExisting(const std::string& name, std::string_view operation);
+// Creates the file at name, or empties the one there, for writing. A new file
+// takes the name as the program spells it.
+OpenedFile createFile(const std::string& name, std::string_view operation);
+void eraseFile(std::string_view name);
+// Gives a file a new name; it never replaces another file (error 5).
+void renameFile(std::string_view oldName, std::string_view newName);
