@@ -1,9 +1,6 @@
 #include "browser/browser_table.h"
 
 #include <cstdint>
-#include <functional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "store/charges.h"
@@ -76,7 +73,7 @@ bool fillPart(TableLoad& load, std::size_t index) {
     BrowserEntry* last = load.table->entries.data() + load.firstSlot[index + 1];
     while (slot < last && readPartEntry(part, entry) && entryCentsInRange(entry, cents))
         fillEntry(*slot++, entry, cents);
-    bool ended = !readPartEntry(part, entry) && part.failedError == 0 && part.readError == 0;
+    bool ended = !readPartEntry(part, entry) && !partStopped(part);
     return slot == last && ended &&
            part.endsLog == (index + 1 == load.parts && load.parts < load.view.parts.size());
 }
@@ -95,16 +92,7 @@ void readEveryPart(TableLoad& load) {
     rewindLogView(load.view);
     load.queue.next = 0;
     load.queue.count = load.view.parts.size();
-    std::vector<std::thread> helpers;
-    const std::size_t wanted = helperThreads(load.view, load.queue.count);
-    helpers.reserve(wanted);
-    try {
-        while (helpers.size() < wanted) helpers.emplace_back(loadParts, std::ref(load));
-    } catch (const std::system_error&) {
-        // Fewer threads under a limit on the user's processes.
-    }
-    loadParts(load);
-    joinThreads(helpers);
+    runOnThreads(helperThreads(load.view, load.queue.count), [&](std::size_t) { loadParts(load); });
 }
 
 // Fills the table with the parts' counts. False, with the table in no fit

@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -109,8 +106,7 @@ bool writePartText(ExportRun& run, TextOutput& out, std::size_t i, TextOutput& t
     }
     text.used = 0;
     entries += run.counts[i];
-    return run.view.parts[i].failedError != 0 || run.view.parts[i].readError != 0 ||
-           run.view.parts[i].endsLog;
+    return partStopped(run.view.parts[i]) || run.view.parts[i].endsLog;
 }
 
 // The parts in log order as the makers finish them; the part that ended the
@@ -222,20 +218,14 @@ int runExport(const ExportOptions& line) {
         for (TextOutput& text : run.texts) text.buffer.reserve(most);
         run.counts.assign(parts, 0);
         run.made.assign(parts, 0);
-        std::vector<std::thread> makers;
-        const std::size_t wanted = helperThreads(run.view, parts) + 1;
-        makers.reserve(wanted);
-        try {
-            for (std::size_t i = 0; i < wanted; ++i)
-                makers.emplace_back(makeExportParts, std::ref(run));
-        } catch (const std::system_error&) {
-            // Fewer threads under a limit on the user's processes.
-        }
-        const std::size_t ended = makers.empty() ? writePartsInTurn(run, out, entries)
-                                                 : writeMadeParts(run, out, entries);
-        joinThreads(makers);
-        const LogPart& part = run.view.parts[ended < parts ? ended : 0];
-        if (ended < parts && (part.failedError != 0 || part.readError != 0)) {
+        std::size_t ended = parts;
+        runBesideHelpers(
+            helperThreads(run.view, parts) + 1, [&](std::size_t) { makeExportParts(run); },
+            [&](std::size_t makers) {
+                ended = makers == 0 ? writePartsInTurn(run, out, entries)
+                                    : writeMadeParts(run, out, entries);
+            });
+        if (ended < parts && partStopped(run.view.parts[ended])) {
             flushOutput(out);
             endAtProblem(run.view, run.problems, ended);
         }

@@ -8,9 +8,6 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -264,16 +261,8 @@ int runReport(const ReportOptions& line) {
         scan.range = line.range;
         scan.queue.count = scan.view.parts.size();
         scan.parts.resize(scan.view.parts.size());
-        std::vector<std::thread> helpers;
-        const std::size_t wanted = helperThreads(scan.view, scan.queue.count);
-        helpers.reserve(wanted);
-        try {
-            while (helpers.size() < wanted) helpers.emplace_back(sumReportParts, std::ref(scan));
-        } catch (const std::system_error&) {
-            // Fewer threads under a limit on the user's processes.
-        }
-        sumReportParts(scan);
-        joinThreads(helpers);
+        runOnThreads(helperThreads(scan.view, scan.queue.count),
+                     [&](std::size_t) { sumReportParts(scan); });
         LogView& view = scan.view;
         if (std::size_t failed = firstFailedPart(view); failed < view.parts.size())
             endAtProblem(view, scan.problems, failed);

@@ -5,8 +5,6 @@
 #include <climits>
 #include <cstdint>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "store/charges.h"
@@ -55,6 +53,17 @@ struct alignas(64) CopyTrouble {
     int readError = 0;
     int writeError = 0;
 };
+
+bool troubled(const CopyTrouble& trouble) {
+    return trouble.readError != 0 || trouble.writeError != 0;
+}
+
+// Ends the program at a copying thread's trouble, if it met one.
+void endAtTrouble(const CopyTrouble& trouble, const LogView& view, const TextFile& sorted) {
+    if (trouble.readError != 0) failSystemCall(trouble.readError, "read", view.name, view.name);
+    if (trouble.writeError != 0)
+        failSystemCall(trouble.writeError, "write", sorted.name, sorted.path);
+}
 
 struct MergePart {
     std::vector<Run> runs;
@@ -112,7 +121,7 @@ bool copyRunInPieces(const Run& run, int from, int to, std::string& buffer, Copy
     for (std::int64_t start = run.from; start < run.to; start += copyPiece) {
         const std::int64_t end = start + copyPiece < run.to ? start + copyPiece : run.to;
         copyRun({run.at + (start - run.from), start, end}, from, to, buffer, trouble);
-        if (trouble.readError != 0 || trouble.writeError != 0) return false;
+        if (troubled(trouble)) return false;
     }
     return true;
 }
@@ -172,7 +181,7 @@ void readPart(LogPart& part, MergePart& merge, int partIndex, MergeReading& read
     // log at once, while other parts are still being read. writeRuns writes
     // over what moved. Runs past a later line already met move, and wait
     // (a recording before the first line of a 61 MB log wrote 122 MB).
-    if (part.failedError != 0 || part.readError != 0) return;
+    if (partStopped(part)) return;
     std::string buffer;
     for (const Run& run : merge.runs) {
         if (run.source >= 0) continue;
@@ -230,8 +239,51 @@ void copyJobs(CopyWork& work, CopyTrouble& trouble) {
     std::string buffer;
     for (std::size_t i; takePart(work.queue, i);) {
         copyRun((*work.jobs)[i], work.from, work.to, buffer, trouble);
-        if (trouble.readError != 0 || trouble.writeError != 0) return;
+        if (troubled(trouble)) return;
     }
+}
+
+// The bytes of a run of rewritten lines, in the text that holds them.
+std::string_view textOf(const std::vector<std::string>& texts, const Run& run) {
+    return std::string_view(texts[static_cast<std::size_t>(run.source)])
+        .substr(static_cast<std::size_t>(run.from), static_cast<std::size_t>(run.to - run.from));
+}
+
+// Copies the pieces of old bytes to their new places over several cores.
+void copyOldBytes(const std::vector<Run>& jobs, const LogView& view, const TextFile& sorted) {
+    const std::size_t helpers = helperThreads(view, jobs.size());
+    std::vector<CopyTrouble> troubles(helpers + 1);
+    CopyWork work;
+    work.jobs = &jobs;
+    work.queue.count = jobs.size();
+    work.from = view.fd;
+    work.to = sorted.fd;
+    // Each thread notes its trouble in its own record, by its number.
+    runOnThreads(helpers, [&](std::size_t thread) { copyJobs(work, troubles[thread]); });
+    for (const CopyTrouble& trouble : troubles) endAtTrouble(trouble, view, sorted);
+}
+
+// The new log's last run, written last with a plain write at its place.
+void writeLastRun(const Run& last, const std::vector<std::string>& texts, const LogView& view,
+                  TextFile& sorted) {
+    // Bytes written at once past the new log's place for its last bytes
+    // (lines after a Ctrl-Z, blank lines left out) go.
+    cutToLength(sorted.fd, last.at, sorted.name, sorted.path);
+    moveToOffset(sorted.fd, last.at, sorted.name, sorted.path);
+    if (last.source >= 0) {
+        writeBytes(sorted.fd, textOf(texts, last), sorted.name, sorted.path);
+        return;
+    }
+    std::string bytes(static_cast<std::size_t>(last.to - last.from), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const long read = readAt(view.fd, bytes.data() + got, bytes.size() - got,
+                                 last.from + static_cast<std::int64_t>(got));
+        if (read < 0) failSystemCall(errno, "read", view.name, view.name);
+        if (read == 0) failFileOperation(100, "read", view.name);  // cut short behind us
+        got += static_cast<std::size_t>(read);
+    }
+    writeBytes(sorted.fd, bytes, sorted.name, sorted.path);
 }
 
 // Writes the new log's runs to sorted, the old log's bytes over several
@@ -250,76 +302,22 @@ void writeRuns(NewLog& log, const std::vector<std::string>& texts, const LogView
     std::vector<Run> jobs;
     for (const Run& run : log.runs) {
         if (run.source >= 0) {
-            const std::string& text = texts[static_cast<std::size_t>(run.source)];
-            writeBytesAt(sorted.fd,
-                         std::string_view(text).substr(static_cast<std::size_t>(run.from),
-                                                       static_cast<std::size_t>(run.to - run.from)),
-                         run.at, sorted.name, sorted.path);
+            writeBytesAt(sorted.fd, textOf(texts, run), run.at, sorted.name, sorted.path);
         } else if (!run.placed) {
             for (std::int64_t from = run.from; from < run.to; from += copyPiece)
                 jobs.push_back({run.at + (from - run.from), from,
                                 from + copyPiece < run.to ? from + copyPiece : run.to});
         }
     }
-    const std::size_t helpers = helperThreads(view, jobs.size());
-    std::vector<CopyTrouble> troubles(helpers + 1);
-    CopyWork work;
-    work.jobs = &jobs;
-    work.queue.count = jobs.size();
-    work.from = view.fd;
-    work.to = sorted.fd;
-    std::vector<std::thread> copiers;
-    try {
-        for (std::size_t i = 1; i <= helpers; ++i)
-            copiers.emplace_back(copyJobs, std::ref(work), std::ref(troubles[i]));
-    } catch (const std::system_error&) {
-        // No more threads to be had (a limit on the user's processes): the
-        // ones started and this one copy the rest.
-    }
-    copyJobs(work, troubles[0]);
-    joinThreads(copiers);
-    for (const CopyTrouble& trouble : troubles) {
-        if (trouble.readError != 0) failSystemCall(trouble.readError, "read", view.name, view.name);
-        if (trouble.writeError != 0)
-            failSystemCall(trouble.writeError, "write", sorted.name, sorted.path);
-    }
-    // Bytes written at once past the new log's place for its last bytes
-    // (lines after a Ctrl-Z, blank lines left out) go.
-    cutToLength(sorted.fd, last.at, sorted.name, sorted.path);
-    moveToOffset(sorted.fd, last.at, sorted.name, sorted.path);
-    if (last.source >= 0) {
-        writeBytes(sorted.fd,
-                   std::string_view(texts[static_cast<std::size_t>(last.source)])
-                       .substr(static_cast<std::size_t>(last.from),
-                               static_cast<std::size_t>(last.to - last.from)),
-                   sorted.name, sorted.path);
-        return;
-    }
-    std::string bytes(static_cast<std::size_t>(last.to - last.from), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const long read = readAt(view.fd, bytes.data() + got, bytes.size() - got,
-                                 last.from + static_cast<std::int64_t>(got));
-        if (read < 0) failSystemCall(errno, "read", view.name, view.name);
-        if (read == 0) failFileOperation(100, "read", view.name);  // cut short behind us
-        got += static_cast<std::size_t>(read);
-    }
-    writeBytes(sorted.fd, bytes, sorted.name, sorted.path);
+    copyOldBytes(jobs, view, sorted);
+    writeLastRun(last, texts, view, sorted);
 }
 
-}  // namespace
-
-void mergeIntoLog(TextFile& log, TextFile& sorted, const LogEntry& newEntry, Real& monthTotal,
-                  std::int64_t partBytes) {
-    LogView view;
-    openLogView(view, log, 0, partBytes);
-
-    const int newMonth = monthNumber(newEntry.monthName);
-    const Real newKey =
-        computeChronoKey(newEntry.year, newMonth, newEntry.day, newEntry.hour, newEntry.minute);
-    monthTotal = roundToCents(entryCharge(newEntry));
-
-    std::vector<MergePart> merges(view.parts.size());
+// Reads every part of the log over several cores into merges, writing the
+// runs of old bytes that stay where they stand to sorted at once.
+void readMergeParts(LogView& view, std::vector<MergePart>& merges, const TextFile& sorted,
+                    const LogEntry& newEntry, Real newKey) {
+    merges.resize(view.parts.size());
     MergeReading reading;
     reading.newEntry = &newEntry;
     reading.newKey = newKey;
@@ -328,20 +326,13 @@ void mergeIntoLog(TextFile& log, TextFile& sorted, const LogEntry& newEntry, Rea
     reading.view = &view;
     reading.merges = &merges;
     reading.queue.count = view.parts.size();
-    std::vector<std::thread> readers;
-    try {
-        for (std::size_t i = helperThreads(view, view.parts.size()); i > 0; --i)
-            readers.emplace_back(readParts, std::ref(reading));
-    } catch (const std::system_error&) {
-        // Fewer threads under a limit on the user's processes.
-    }
-    readParts(reading);
-    joinThreads(readers);
+    runOnThreads(helperThreads(view, view.parts.size()), [&](std::size_t) { readParts(reading); });
+}
 
-    // The total, in log order up to the first bad line: each line of the
-    // month adds its two products one after the other, rounded after every
-    // line (the other lines leave a total of whole cents as it is). A charge
-    // beyond 32-bit cents ends the program here, before a later bad line.
+// The total, in log order up to the first bad line: each line of the month
+// adds its two products one after the other, rounded after every line (the
+// other lines leave a total of whole cents as it is).
+void addMonthLines(const LogView& view, const std::vector<MergePart>& merges, Real& monthTotal) {
     const std::size_t failed = firstFailedPart(view);
     for (std::size_t i = 0; i < merges.size() && i <= failed; ++i) {
         for (const MonthLine& line : merges[i].monthLines) {
@@ -351,32 +342,29 @@ void mergeIntoLog(TextFile& log, TextFile& sorted, const LogEntry& newEntry, Rea
         }
         if (view.parts[i].endsLog) break;
     }
-    const std::size_t parts = partsInLog(view);
-    for (std::size_t i = 0; i < parts; ++i) {
-        const CopyTrouble& trouble = merges[i].trouble;
-        if (trouble.readError != 0) failSystemCall(trouble.readError, "read", view.name, view.name);
-        if (trouble.writeError != 0)
-            failSystemCall(trouble.writeError, "write", sorted.name, sorted.path);
-    }
+}
 
-    // The new line goes before the first later line.
-    std::int64_t insertAt = -1;
+// Where the new line goes, before the first later line of the first
+// `parts` parts: the offset of that line in the old log, or -1 at the end.
+std::int64_t insertionPoint(const std::vector<MergePart>& merges, std::size_t parts, int newMonth,
+                            Real newKey) {
     int month = newMonth;
-    for (std::size_t i = 0; i < parts && insertAt < 0; ++i) {
-        for (const WaitingLine& line : merges[i].waiting) {
-            if (computeChronoKey(line.year, month, line.day, line.hour, line.minute) > newKey) {
-                insertAt = line.start;
-                break;
-            }
-        }
-        if (insertAt < 0) insertAt = merges[i].firstLater;
+    for (std::size_t i = 0; i < parts; ++i) {
+        for (const WaitingLine& line : merges[i].waiting)
+            if (computeChronoKey(line.year, month, line.day, line.hour, line.minute) > newKey)
+                return line.start;
+        if (merges[i].firstLater >= 0) return merges[i].firstLater;
         if (merges[i].lastMonth != 0) month = merges[i].lastMonth;
     }
+    return -1;
+}
 
-    // The new log's runs in order, each at its place. insertAt is where a
-    // line starts: inside a run of old bytes, or where a run starts.
-    NewLog newLog;
-    std::vector<std::string> texts(parts + 1);
+// The new log's runs in order, each at its place, the new line at insertAt:
+// where a line starts, inside a run of old bytes or where a run starts.
+// texts gets each part's rewritten lines, and the new line after them.
+void layOutNewLog(std::vector<MergePart>& merges, std::size_t parts, std::int64_t insertAt,
+                  const LogEntry& newEntry, NewLog& newLog, std::vector<std::string>& texts) {
+    texts.assign(parts + 1, std::string());
     texts[parts] = logLineText(newEntry);
     const auto newLine = static_cast<std::int64_t>(texts[parts].size());
     bool inserted = false;
@@ -398,6 +386,32 @@ void mergeIntoLog(TextFile& log, TextFile& sorted, const LogEntry& newEntry, Rea
         texts[i] = std::move(merges[i].text);
     }
     if (!inserted) addText(newLog, static_cast<int>(parts), 0, newLine);
+}
+
+}  // namespace
+
+void mergeIntoLog(TextFile& log, TextFile& sorted, const LogEntry& newEntry, Real& monthTotal,
+                  std::int64_t partBytes) {
+    LogView view;
+    openLogView(view, log, 0, partBytes);
+
+    const int newMonth = monthNumber(newEntry.monthName);
+    const Real newKey =
+        computeChronoKey(newEntry.year, newMonth, newEntry.day, newEntry.hour, newEntry.minute);
+    monthTotal = roundToCents(entryCharge(newEntry));
+
+    std::vector<MergePart> merges;
+    readMergeParts(view, merges, sorted, newEntry, newKey);
+    // A charge beyond 32-bit cents ends the program in partsInLog, after
+    // the total and before a later bad line.
+    addMonthLines(view, merges, monthTotal);
+    const std::size_t parts = partsInLog(view);
+    for (std::size_t i = 0; i < parts; ++i) endAtTrouble(merges[i].trouble, view, sorted);
+
+    NewLog newLog;
+    std::vector<std::string> texts;
+    layOutNewLog(merges, parts, insertionPoint(merges, parts, newMonth, newKey), newEntry, newLog,
+                 texts);
     writeRuns(newLog, texts, view, sorted);
     closeLogView(view);
     closeFile(log);

@@ -177,8 +177,8 @@ bool readPartEntry(LogPart& part, LogEntry& entry) {
     }
     for (;;) {
         // Lines that start in the part are its own; the last may run past.
-        if (part.endsLog || part.failedError != 0 || part.readError != 0 ||
-            offsetOf(part) >= part.to || offsetOf(part) >= part.fileSize) {
+        if (part.endsLog || partStopped(part) || offsetOf(part) >= part.to ||
+            offsetOf(part) >= part.fileSize) {
             part.finished = true;
             part.block.reset();  // the next part has a block of its own
             part.blockRoom = 0;
@@ -248,7 +248,7 @@ void failPart(LogPart& part, int error, std::string_view operation) {
 std::size_t firstFailedPart(const LogView& view) {
     for (std::size_t i = 0; i < view.parts.size(); ++i) {
         const LogPart& part = view.parts[i];
-        if (part.failedError != 0 || part.readError != 0) return i;
+        if (partStopped(part)) return i;
         if (part.endsLog) break;
     }
     return view.parts.size();
@@ -294,11 +294,6 @@ bool takePart(PartQueue& queue, std::size_t& index) {
 std::size_t helperThreads(const LogView& view, std::size_t parts) {
     if (parts == 0) return 0;
     return (view.threads < parts ? view.threads : parts) - 1;
-}
-
-void joinThreads(std::vector<std::thread>& threads) {
-    for (std::thread& thread : threads) thread.join();
-    threads.clear();
 }
 
 std::int64_t stoppedAtLine(const LogView& view, std::size_t index) {

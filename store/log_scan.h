@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -53,6 +54,11 @@ struct alignas(64) LogPart {
 
 // Notes a failure found by the part's reader at its current line.
 void failPart(LogPart& part, int error, std::string_view operation);
+// Whether the part's reading stopped at a failure (a bad line, a charge out
+// of range, a failed read) rather than at its end.
+inline bool partStopped(const LogPart& part) {
+    return part.failedError != 0 || part.readError != 0;
+}
 
 struct LogView {
     std::string name;  // as the program named the log, for messages
@@ -92,7 +98,32 @@ struct PartQueue {
 bool takePart(PartQueue& queue, std::size_t& index);
 // How many threads to start beside the caller's for `parts` parts.
 std::size_t helperThreads(const LogView& view, std::size_t parts);
-void joinThreads(std::vector<std::thread>& threads);
+
+// Starts `helpers` threads, each running work(n) for its number n (1, 2,
+// ...), then runs here(started) on the caller's thread, and returns once
+// every thread has ended. A thread that cannot be started (a limit on the
+// user's processes) is left out, and `started` says how many run: the
+// workers take their parts from a PartQueue, so the ones that run read the
+// parts it would have read.
+template <typename Work, typename Here>
+void runBesideHelpers(std::size_t helpers, const Work& work, const Here& here) {
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    try {
+        for (std::size_t n = 1; n <= helpers; ++n) threads.emplace_back(work, n);
+    } catch (const std::system_error&) {
+        // Fewer threads under a limit on the user's processes.
+    }
+    here(threads.size());
+    for (std::thread& thread : threads) thread.join();
+}
+
+// The same with work(0) on the caller's thread: the parts are read by the
+// helpers and the caller alike.
+template <typename Work>
+void runOnThreads(std::size_t helpers, const Work& work) {
+    runBesideHelpers(helpers, work, [&](std::size_t) { work(std::size_t{0}); });
+}
 
 // After the parts are read: how many of them count, up to the one whose
 // Ctrl-Z ended the log. A bad line in them ends the program with error 106

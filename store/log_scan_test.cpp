@@ -1,7 +1,11 @@
 #include "store/log_scan.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -156,6 +160,51 @@ TEST_F(LogScanTest, AChargeBeyond32BitCentsEndsWith207EvenOutsideTheMonth) {
     // A bad line before it is reported instead.
     putFile("MARLEK.DAT", writerLines(30000) + "MONJAN1 2 3 1990 99 x 1E30 0\r\n" + "MONJAN1 2 3 1990 99 99 1E30 0\r\n");
     EXPECT_EXIT(computeMonthTotal(total, "FEB", 1993), testing::ExitedWithCode(106), "Runtime error 106 at readInteger");
+}
+
+// ---- Under a limit on the user's processes.
+
+// Reads the log in parts as a user of its own allowed `processes` processes
+// and threads in all, asking for seven helpers: the exit status tells what
+// came out (0 all well, 1 another number of helpers ran, 2 other entries, 3
+// the limit could not be set).
+int readUnderALimit(rlim_t processes, const std::vector<LogEntry>& expected) {
+    LogView view;
+    openLogView(view, "MARLEK.DAT", 8, 100);  // opened as root, read as the user
+    // A user id no process has, so this one is its only process.
+    const uid_t user = 1500000000u + static_cast<uid_t>(::getpid());
+    const rlimit limit{processes, processes};
+    if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0 ||
+        ::setrlimit(RLIMIT_NPROC, &limit) != 0)
+        return 3;
+    PartQueue queue;
+    queue.count = view.parts.size();
+    std::vector<std::vector<LogEntry>> found(view.parts.size());
+    auto work = [&](std::size_t) {
+        for (std::size_t index; takePart(queue, index);) {
+            LogEntry entry;
+            while (readPartEntry(view.parts[index], entry)) found[index].push_back(entry);
+        }
+    };
+    std::size_t started = 0;
+    runBesideHelpers(7, work, [&](std::size_t helpers) {
+        started = helpers;
+        work(0);
+    });
+    if (started != processes - 1) return 1;
+    std::vector<LogEntry> entries;
+    for (std::size_t i = 0; i < partsInLog(view); ++i) entries.insert(entries.end(), found[i].begin(), found[i].end());
+    return sameEntries(entries, expected) ? 0 : 2;
+}
+
+// A thread that cannot be started leaves its parts to the threads that run,
+// this one among them: none, one or two helpers of the seven asked for.
+TEST_F(LogScanTest, AThreadThatCannotStartLeavesItsPartsToTheOthers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to become a user under a limit of processes";
+    putFile("MARLEK.DAT", writerLines(2000));
+    const std::vector<LogEntry> expected = readFromTheFront();
+    for (rlim_t processes : {1, 2, 3})
+        EXPECT_EXIT(std::_Exit(readUnderALimit(processes, expected)), testing::ExitedWithCode(0), "") << processes << " processes";
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include "store/month_total.h"
 
-#include <functional>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -59,16 +56,8 @@ void computeMonthTotal(Real& monthTotal, std::string_view monthName, std::uint16
     openLogView(scan.view, path);
     scan.queue.count = scan.view.parts.size();
     scan.charges.resize(scan.view.parts.size());
-    std::vector<std::thread> helpers;
-    const std::size_t wanted = helperThreads(scan.view, scan.queue.count);
-    helpers.reserve(wanted);
-    try {
-        while (helpers.size() < wanted) helpers.emplace_back(readMonthParts, std::ref(scan));
-    } catch (const std::system_error&) {
-        // Fewer threads under a limit on the user's processes.
-    }
-    readMonthParts(scan);
-    joinThreads(helpers);
+    runOnThreads(helperThreads(scan.view, scan.queue.count),
+                 [&](std::size_t) { readMonthParts(scan); });
     std::size_t parts = partsInLog(scan.view);
     keepEntryCounts(scan.view, parts, counts);
     closeLogView(scan.view);

@@ -3,9 +3,6 @@
 // each part's entries kept apart: for the tests and fuzz targets that compare
 // them with a reading from the front.
 
-#include <functional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "store/log_file.h"
@@ -32,14 +29,7 @@ inline std::vector<std::vector<LogEntry>> entriesOfParts(LogView& view) {
     reading.view = &view;
     reading.queue.count = view.parts.size();
     reading.found.resize(view.parts.size());
-    std::vector<std::thread> helpers;
-    const std::size_t wanted = helperThreads(view, reading.queue.count);
-    helpers.reserve(wanted);
-    try {
-        while (helpers.size() < wanted) helpers.emplace_back(readPartsInto, std::ref(reading));
-    } catch (const std::system_error&) {
-    }
-    readPartsInto(reading);
-    joinThreads(helpers);
+    runOnThreads(helperThreads(view, reading.queue.count),
+                 [&](std::size_t) { readPartsInto(reading); });
     return std::move(reading.found);
 }
