@@ -9,6 +9,7 @@
 
 #include "console/os_errors.h"
 #include "console/program_end.h"
+#include "store/number_forms.h"
 
 #ifndef MARLEK_VERSION
 #define MARLEK_VERSION "unknown"
@@ -61,11 +62,6 @@ void keepText(RateTexts& texts, Real value, const char* start, const char* end) 
     slot.length = static_cast<std::uint8_t>(end - start);
     std::memcpy(slot.text, start, slot.length);
 }
-
-constexpr char digitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
 
 unsigned tenTo(int power) {
     unsigned result = 1;

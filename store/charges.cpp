@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "store/clock_stamp.h"
 #include "store/number_forms.h"
 
 Real entryCharge(const LogEntry& entry) {
@@ -32,8 +33,6 @@ bool entryCentsInRange(const LogEntry& entry, std::int32_t& cents) {
 int monthNumber(std::string_view text) {
     // Every line of the log asks, so the three letters are compared as one
     // number.
-    static constexpr std::array<std::string_view, 12> names = {
-        "JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
     auto packed = [](std::string_view name) {
         return static_cast<std::uint32_t>(static_cast<unsigned char>(name[0])) << 16 |
                static_cast<std::uint32_t>(static_cast<unsigned char>(name[1])) << 8 |
@@ -41,8 +40,8 @@ int monthNumber(std::string_view text) {
     };
     if (text.size() != 3) return 0;
     std::uint32_t key = packed(text);
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (packed(names[i]) == key) return static_cast<int>(i) + 1;
+    for (std::size_t i = 0; i < monthNames.size(); ++i)
+        if (packed(monthNames[i]) == key) return static_cast<int>(i) + 1;
     return 0;
 }
 

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr std::array<const char*, 12> monthNames = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                                    "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 // The clock may count Sunday as 7 as well as 0.
 constexpr std::array<const char*, 8> weekdayNames = {"SUN", "MON", "TUE", "WED",
                                                      "THU", "FRI", "SAT", "SUN"};
@@ -15,7 +13,7 @@ constexpr std::array<const char*, 8> weekdayNames = {"SUN", "MON", "TUE", "WED",
 
 std::string monthNameOf(int month) {
     if (month < 1 || month > 12) return "";
-    return monthNames[static_cast<std::size_t>(month - 1)];
+    return std::string(monthNames[static_cast<std::size_t>(month - 1)]);
 }
 
 std::string weekdayNameOf(int weekday) {

@@ -152,17 +152,13 @@ bool blankText(std::string_view text) {
 // The decimal digits of value at `at`; gives the end of them. Two digits at
 // a time from a table: six numbers on every line of every rewrite.
 char* putNumber(char* at, std::uint16_t value) {
-    static constexpr char pairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
     unsigned v = value;
     if (v < 10) {
         *at++ = static_cast<char>('0' + v);
         return at;
     }
     if (v < 100) {
-        std::memcpy(at, pairs + 2 * v, 2);
+        std::memcpy(at, digitPairs + 2 * v, 2);
         return at + 2;
     }
     char digits[6];
@@ -170,12 +166,12 @@ char* putNumber(char* at, std::uint16_t value) {
     char* p = end;
     while (v >= 100) {
         p -= 2;
-        std::memcpy(p, pairs + 2 * (v % 100), 2);
+        std::memcpy(p, digitPairs + 2 * (v % 100), 2);
         v /= 100;
     }
     if (v >= 10) {
         p -= 2;
-        std::memcpy(p, pairs + 2 * v, 2);
+        std::memcpy(p, digitPairs + 2 * v, 2);
     } else {
         *--p = static_cast<char>('0' + v);
     }

@@ -22,6 +22,13 @@ std::string moneyForm(Real value);
 // Plain decimal digits, "-" for a negative value, blanks in front up to width.
 std::string integerForm(std::int64_t value, int width);
 
+// "00" to "99", two characters a number, for the writers that put decimal
+// digits two at a time: digitPairs + 2 * n is n's pair.
+inline constexpr char digitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // Nearest integer, halves away from zero.
 std::int32_t roundToInteger(Real value);
 
