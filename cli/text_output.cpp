@@ -177,18 +177,6 @@ void putInteger(TextOutput& out, std::int64_t value) {
     advance(out, putIntegerAt(room(out, 20), value));
 }
 
-void putZeroPadded(TextOutput& out, unsigned value, int width) {
-    advance(out, putZeroPaddedAt(room(out, static_cast<std::size_t>(width)), value, width));
-}
-
-void putCents(TextOutput& out, std::int64_t cents) {
-    advance(out, putCentsAt(room(out, 24), cents));
-}
-
-void putHoursAndMinutes(TextOutput& out, std::int64_t minutes) {
-    advance(out, putHoursAndMinutesAt(room(out, 24), minutes));
-}
-
 std::string centsText(std::int64_t cents) {
     char text[24];
     return std::string(text, putCentsAt(text, cents));

@@ -51,9 +51,6 @@ char* putShortestAt(char* at, Real value);
 void putText(TextOutput& out, std::string_view text);
 void putChar(TextOutput& out, char c);
 void putInteger(TextOutput& out, std::int64_t value);
-void putZeroPadded(TextOutput& out, unsigned value, int width);
-void putCents(TextOutput& out, std::int64_t cents);
-void putHoursAndMinutes(TextOutput& out, std::int64_t minutes);
 
 // The same forms as text, for widths worked out before printing.
 std::string centsText(std::int64_t cents);

@@ -49,15 +49,15 @@ TEST(TextOutput, MoneyTimesAndPaddedNumbers) {
     EXPECT_EQ(hoursAndMinutesText(90), "1:30");
     EXPECT_EQ(hoursAndMinutesText(5), "0:05");
     EXPECT_EQ(hoursAndMinutesText(6039), "100:39");
-    TextOutput out{{}, 0, -1};
-    putZeroPadded(out, 7, 2);
-    putChar(out, ' ');
-    putZeroPadded(out, 1992, 4);
-    putChar(out, ' ');
-    putZeroPadded(out, 65535, 4);  // a year typed by hand keeps its digits
-    putChar(out, ' ');
-    putInteger(out, -42);
-    EXPECT_EQ(written(out), "07 1992 65535 -42");
+    char line[64];
+    char* at = putZeroPaddedAt(line, 7, 2);
+    *at++ = ' ';
+    at = putZeroPaddedAt(at, 1992, 4);
+    *at++ = ' ';
+    at = putZeroPaddedAt(at, 65535, 4);  // a year typed by hand keeps its digits
+    *at++ = ' ';
+    at = putIntegerAt(at, -42);
+    EXPECT_EQ(std::string(line, at), "07 1992 65535 -42");
 }
 
 // What is gathered without a file grows as needed and keeps every byte.

@@ -76,8 +76,6 @@ constexpr std::array<Utf8Form, 256> utf8Forms = makeUtf8Forms();
 
 }  // namespace
 
-char32_t cp437ToUnicode(std::uint8_t code) { return unicodeOf[code]; }
-
 std::string_view cp437Utf8(std::uint8_t code) {
     const Utf8Form& form = utf8Forms[code];
     return std::string_view(form.bytes, form.length);

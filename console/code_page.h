@@ -6,10 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-// The Unicode character shown for a code page 437 code. Code 0 shows blank.
-char32_t cp437ToUnicode(std::uint8_t code);
-
-// The same character as UTF-8 bytes (one to three of them).
+// The Unicode character shown for a code page 437 code, as UTF-8 bytes (one
+// to three of them). Code 0 shows blank.
 std::string_view cp437Utf8(std::uint8_t code);
 
 // The code page 437 code from 128 to 255 that shows this Unicode character,

@@ -27,7 +27,6 @@ TEST(CodePageTest, EveryCodeIsOneWellFormedPrintableCharacter) {
     for (int code = 0; code < 256; ++code) {
         const auto c = static_cast<std::uint8_t>(code);
         const char32_t u = decodeOne(cp437Utf8(c));
-        EXPECT_EQ(u, cp437ToUnicode(c)) << "code " << code;
         // No control character may reach the terminal as a cell.
         EXPECT_GE(u, 0x20u) << "code " << code;
         EXPECT_FALSE(u >= 0x7f && u < 0xa0) << "code " << code;
@@ -56,7 +55,7 @@ TEST(CodePageTest, KnownGlyphs) {
 
 TEST(CodePageTest, HighCodesComeBackFromTheirCharacters) {
     for (int code = 128; code < 256; ++code) {
-        EXPECT_EQ(cp437HighCode(cp437ToUnicode(static_cast<std::uint8_t>(code))), code);
+        EXPECT_EQ(cp437HighCode(decodeOne(cp437Utf8(static_cast<std::uint8_t>(code)))), code);
     }
     EXPECT_EQ(cp437HighCode(U'A'), -1);
     EXPECT_EQ(cp437HighCode(U'\u263a'), -1);  // a low glyph is not typed as a key

@@ -2,6 +2,7 @@
 
 #include "console/code_page.h"
 #include "console/key_codes.h"
+#include "console/key_sequences.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 // one (wait a little for more) or nothing the program knows (drop them).
 
 #include <array>
-#include <span>
 #include <string_view>
 
 enum class KeyStatus { complete, partial, dropped };
@@ -17,15 +16,6 @@ struct DecodedKey {
     int codeCount = 0;  // 1 for a plain key, 2 for 0 and a scan code
     std::array<int, 2> codes{};
 };
-
-// One escape sequence of the table and the scan code of its key.
-struct KeySequence {
-    std::string_view bytes;
-    int scanCode;
-};
-
-// Every escape sequence the decoder knows.
-std::span<const KeySequence> keySequences();
 
 // Decodes the key at the front of bytes. waitedOut says that no more bytes
 // came within the short wait: the bytes there are all there will be, so a

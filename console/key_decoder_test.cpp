@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/key_sequences.h"
 #include "console/keyboard.h"
 #include "testing/case_names.h"
 

@@ -90,8 +90,6 @@ void writeAll(std::string_view bytes) {
 
 void printText(std::string_view text) { writeAll(text); }
 
-void printChar(char character) { writeAll(std::string_view(&character, 1)); }
-
 void printLineEnd() { writeAll("\r\n"); }
 
 void closePrinter() {

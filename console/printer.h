@@ -17,7 +17,6 @@
 //     5  LPT1 may not be written, or is a directory
 //   150  LPT1 lies on a read-only file system
 void printText(std::string_view text);
-void printChar(char character);
 // A line end on the printer: carriage return and line feed.
 void printLineEnd();
 

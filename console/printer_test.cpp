@@ -43,7 +43,7 @@ std::string deviceBytes(const char* name) {
 TEST_F(PrinterTest, LinesEndWithCarriageReturnAndLineFeed) {
     printText(" 01:07p   MON 07 JAN 91   01:30   $  19.20 ");
     printLineEnd();
-    printChar('x');
+    printText("x");
     printLineEnd();
     EXPECT_EQ(deviceBytes("LPT1"), " 01:07p   MON 07 JAN 91   01:30   $  19.20 \r\nx\r\n");
 }

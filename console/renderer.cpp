@@ -316,17 +316,6 @@ void renderFrame(TerminalPicture& terminal, const Screen& wanted, const RenderOp
     if (hide) out += "\x1b[?25h";
 }
 
-std::string renderDiff(const Screen& shown, const Screen& wanted, const RenderOptions& options) {
-    TerminalPicture terminal;
-    terminal.screen = shown;
-    terminal.known = !options.fullRedraw;
-    terminal.row = shown.row;
-    terminal.column = shown.column;
-    std::string out;
-    renderFrame(terminal, wanted, options, out);
-    return out;
-}
-
 int promptRow(const Screen& screen) {
     for (int row = screenRows; row >= 1; --row) {
         for (const Cell& cell : screen.cells[row - 1]) {

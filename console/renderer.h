@@ -19,10 +19,6 @@ enum class CharacterSet { utf8, lineDrawing, ascii };
 
 // What varies between terminals, found once at start.
 struct RenderOptions {
-    // The terminal's contents are unknown (at start, after a resize or a
-    // notice): clear it and send every cell. Used by renderDiff only; the
-    // terminal record below says this for renderFrame.
-    bool fullRedraw = false;
     // An 8-colour terminal: bright foregrounds as bold with SGR 30-37.
     bool boldForBright = false;
     // No colour at all (NO_COLOR, or a terminal without colours): the
@@ -62,10 +58,6 @@ struct TerminalPicture {
 // what it then shows. Nothing when the two look the same.
 void renderFrame(TerminalPicture& terminal, const Screen& wanted, const RenderOptions& options,
                  std::string& out);
-
-// The same from a terminal showing `shown` with its cursor at shown's cursor
-// and its colours unknown.
-std::string renderDiff(const Screen& shown, const Screen& wanted, const RenderOptions& options);
 
 // The row on which the shell's prompt should come once the program has
 // ended: the first one under the lowest row that shows anything (a character

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/code_page.h"
+#include "testing/render_diff.h"
 
 namespace {
 
@@ -398,8 +399,7 @@ TEST_F(RendererBytesTest, BoldIsResetWhenABrightColourGivesWayToADimOne) {
 }
 
 TEST_F(RendererBytesTest, FullRedrawClearsAndSendsEveryCell) {
-    options.fullRedraw = true;
-    const std::string bytes = renderDiff(before, after, options);
+    const std::string bytes = renderDiff(before, after, options, ShownScreen::unknown);
     const std::string start = "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
     EXPECT_EQ(bytes.substr(0, start.size()), start);
     // 2000 blanks, each row begun with its own cursor move.

@@ -10,8 +10,10 @@
 #include "fuzz/fuzz_support.h"
 #include "store/config_file.h"
 #include "store/file_faults.h"
+#include "store/file_names.h"
 #include "store/number_forms.h"
 #include "store/text_file.h"
+#include "testing/exponent_form.h"
 
 namespace {
 

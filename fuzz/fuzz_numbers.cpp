@@ -14,6 +14,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "store/number_forms.h"
+#include "testing/exponent_form.h"
 
 namespace {
 

@@ -58,6 +58,6 @@ std::string entryLine(const LogEntry& entry) {
     fields.hoursOnLine = entry.hoursOnLine;
     fields.minutesOnLine = entry.minutesOnLine;
     // Rounded to cents as a whole number first, as the browser's table does.
-    fields.cost = roundToInteger(entryCharge(entry) * 100) / Real{100};
+    fields.cost = entryCents(entry) / Real{100};
     return entryLine(fields);
 }

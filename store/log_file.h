@@ -7,21 +7,9 @@
 #include <string_view>
 
 #include "store/config_file.h"
+#include "store/log_entry.h"
 #include "store/real.h"
 #include "store/text_file.h"
-
-struct LogEntry {
-    std::string weekdayName;  // "SUN" to "SAT"
-    std::string monthName;    // "JAN" to "DEC"
-    std::uint16_t hour = 0;
-    std::uint16_t minute = 0;
-    std::uint16_t day = 0;
-    std::uint16_t year = 0;
-    std::uint16_t hoursOnLine = 0;
-    std::uint16_t minutesOnLine = 0;
-    Real hourlyRate = 0;
-    Real surchargeRate = 0;
-};
 
 std::string logPath(const RateSettings& settings);
 std::string sortPath(const RateSettings& settings);
@@ -31,17 +19,6 @@ std::string sortPath(const RateSettings& settings);
 // range ends the program with error 106.
 bool readLogLine(TextFile& file, LogEntry& entry);
 
-// What makes a line unreadable, for a message that points at it.
-struct LogLineFault {
-    const char* field =
-        "";  // "hour", "minute", "day", "year", "hours", "minutes", "hourly rate", "surcharge rate"
-    const char* problem = "";    // "missing", "not a number", "out of range"
-    const char* operation = "";  // the reader that refused it: "readInteger" or "readReal"
-};
-enum class LogRead { entry, end, damaged };
-// readLogLine for callers that report a damaged line themselves: the line is
-// left unread and fault says which field is wrong and how.
-LogRead readLogEntry(TextFile& file, LogEntry& entry, LogLineFault& fault);
 // Writes entry as one line, CR LF at its end.
 void writeLogLine(TextFile& file, const LogEntry& entry);
 // The bytes writeLogLine writes for entry.

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "store/careful_log_reader.h"
 #include "store/number_forms.h"
+#include "testing/exponent_form.h"
 #include "testing/example_log_entries.h"
 #include "testing/log_from_the_front.h"
 #include "testing/scratch_directory_test.h"

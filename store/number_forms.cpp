@@ -158,12 +158,6 @@ void appendExponentForm(std::string& text, Real value) {
     text.append(form, putExponentForm(form, value));
 }
 
-std::string exponentForm(Real value) {
-    std::string text;
-    appendExponentForm(text, value);
-    return text;
-}
-
 std::string fixedForm(Real value, int width, int decimals) {
     DecimalDigits digits = decimalDigits(value);
     int k = decimals + digits.exponent + 1;

@@ -8,10 +8,10 @@
 
 #include "store/real.h"
 
-// " 1.2500000000E+01": sign or blank, 11 digits, exponent; 17 characters for
-// every magnitude a 40-bit real can hold (a double from 1E+100 on takes 18).
-std::string exponentForm(Real value);
-// The same 17 characters put at the end of text; quick for values met often.
+// The exponent form, " 1.2500000000E+01": sign or blank, 11 digits,
+// exponent; 17 characters for every magnitude a 40-bit real can hold (a
+// double from 1E+100 on takes 18), put at the end of text; quick for values
+// met often.
 void appendExponentForm(std::string& text, Real value);
 // The same put at `at`, which has room for 18 characters; gives the length.
 std::size_t putExponentForm(char* at, Real value);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "testing/exponent_form.h"
+
 namespace {
 
 // The form as the number reader meets it: a word, its leading blank skipped.

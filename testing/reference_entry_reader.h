@@ -12,6 +12,7 @@
 #include "cli/command_line.h"
 #include "cli/entry_reader.h"
 #include "cli/text_output.h"
+#include "store/careful_log_reader.h"
 #include "store/charges.h"
 #include "store/file_names.h"
 #include "store/log_file.h"
