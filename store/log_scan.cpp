@@ -108,6 +108,52 @@ std::int64_t offsetOf(const LogPart& part) {
     return part.blockStart + static_cast<std::int64_t>(part.at);
 }
 
+// What the careful reading of one line gave.
+enum class WholeLine { entry, blank, stop };
+
+// The line at the part's place read whole, however long, through the careful
+// reader: an entry, a blank line passed over, or the end of the reading (a
+// failed read, a bad line, or a Ctrl-Z that ended a blank line).
+WholeLine readWholeLine(LogPart& part, LogEntry& entry) {
+    // The line runs to the first CR, LF or Ctrl-Z.
+    std::size_t length = 0;
+    const char* data;
+    for (;;) {
+        data = part.block.get() + part.at;
+        std::size_t left = inView(part);
+        while (length < left && !lineEnd(data[length]) && data[length] != 26) ++length;
+        // The LF of a CR LF must be in view too.
+        if ((length < left && !(data[length] == '\r' && length + 1 == left)) ||
+            atFileEnd(part, left))
+            break;
+        if (!fillBlock(part, left + blockSize)) return WholeLine::stop;
+    }
+    data = part.block.get() + part.at;
+    std::size_t left = inView(part);
+    std::string_view line(data, length);
+    std::size_t next = length;
+    bool cut = length < left && data[length] == 26;
+    if (next < left && data[next] == '\r') ++next;
+    if (next < left && data[next] == '\n' && (next == length || data[length] == '\r')) ++next;
+    bool blank = blankLogLine(line);
+    ++part.lines;
+    if (!blank) {
+        if (!readCarefully(line, entry, part.words, part.fault)) {
+            failPart(part, 106, part.fault.operation);
+            return WholeLine::stop;
+        }
+        part.entryLine = std::string_view(data, next);
+        part.entryStart = offsetOf(part);
+    }
+    part.at += next;
+    if (cut) part.endsLog = true;
+    if (!blank) {
+        ++part.entries;
+        return WholeLine::entry;
+    }
+    return cut ? WholeLine::stop : WholeLine::blank;
+}
+
 }  // namespace
 
 void openLogView(LogView& view, std::string_view path, unsigned cores, std::int64_t partBytes) {
@@ -199,44 +245,9 @@ bool readPartEntry(LogPart& part, LogEntry& entry) {
             if (next < end && *next == 26) part.endsLog = true;
             return true;
         }
-        // The line runs to the first CR, LF or Ctrl-Z; a long one is read whole.
-        std::size_t length = 0;
-        for (;;) {
-            data = part.block.get() + part.at;
-            std::size_t left = inView(part);
-            while (length < left && !lineEnd(data[length]) && data[length] != 26) ++length;
-            // The LF of a CR LF must be in view too.
-            if ((length < left && !(data[length] == '\r' && length + 1 == left)) ||
-                atFileEnd(part, left))
-                break;
-            if (!fillBlock(part, left + blockSize)) return false;
-        }
-        data = part.block.get() + part.at;
-        std::size_t left = inView(part);
-        std::string_view line(data, length);
-        std::size_t next = length;
-        bool cut = length < left && data[length] == 26;
-        if (next < left && data[next] == '\r') ++next;
-        if (next < left && data[next] == '\n' && (next == length || data[length] == '\r')) ++next;
-        bool blank = blankLogLine(line);
-        ++part.lines;
-        if (!blank) {
-            if (!readCarefully(line, entry, part.words, part.fault)) {
-                failPart(part, 106, part.fault.operation);
-                return false;
-            }
-        }
-        if (!blank) {
-            part.entryLine = std::string_view(data, next);
-            part.entryStart = offsetOf(part);
-        }
-        part.at += next;
-        if (cut) part.endsLog = true;
-        if (!blank) {
-            ++part.entries;
-            return true;
-        }
-        if (cut) return false;
+        const WholeLine taken = readWholeLine(part, entry);
+        if (taken == WholeLine::entry) return true;
+        if (taken == WholeLine::stop) return false;
     }
 }
 

@@ -261,31 +261,42 @@ bool parseInteger(std::string_view word, std::int32_t& value) {
     return true;
 }
 
-bool parseReal(std::string_view word, Real& value) {
-    std::size_t at = 0;
+namespace {
+
+// A real word taken apart by the grammar: its sign, its digits with their
+// point (the mantissa) and its exponent.
+struct RealWord {
     bool negative = false;
+    std::string_view mantissa;
+    bool hasDigit = false;  // a lone point has none
+    int exponent = 0;
+};
+
+// False when word is not of the accepted form: an optional sign, digits with
+// at most one point (one digit or the point at least), and optionally "E" or
+// "e" with an exponent from -63 to 63.
+bool splitRealWord(std::string_view word, RealWord& parts) {
+    std::size_t at = 0;
     if (at < word.size() && (word[at] == '+' || word[at] == '-')) {
-        negative = word[at] == '-';
+        parts.negative = word[at] == '-';
         ++at;
     }
-    std::size_t numberStart = at;
-    bool sawDigit = false;
+    const std::size_t numberStart = at;
     bool sawPoint = false;
     while (at < word.size() && word[at] >= '0' && word[at] <= '9') {
         ++at;
-        sawDigit = true;
+        parts.hasDigit = true;
     }
     if (at < word.size() && word[at] == '.') {
         sawPoint = true;
         ++at;
         while (at < word.size() && word[at] >= '0' && word[at] <= '9') {
             ++at;
-            sawDigit = true;
+            parts.hasDigit = true;
         }
     }
-    if (!sawDigit && !sawPoint) return false;
-    std::size_t mantissaEnd = at;
-    int exponent = 0;
+    if (!parts.hasDigit && !sawPoint) return false;
+    parts.mantissa = word.substr(numberStart, at - numberStart);
     if (at < word.size() && (word[at] == 'E' || word[at] == 'e')) {
         ++at;
         std::size_t signAt = at;
@@ -298,38 +309,47 @@ bool parseReal(std::string_view word, Real& value) {
             magnitude = magnitude * 10 + (c - '0');
             if (magnitude > 63) return false;
         }
-        exponent = word[signAt] == '-' ? -magnitude : magnitude;
+        parts.exponent = word[signAt] == '-' ? -magnitude : magnitude;
     }
-    if (at != word.size()) return false;
+    return at == word.size();
+}
 
-    double magnitude = 0;
-    if (sawDigit) {
-        // The grammar is checked; the conversion to the nearest double is the
-        // library's. A lone point is a zero.
-        char text[96];
-        std::size_t length = 0;
-        if (word[numberStart] == '.') text[length++] = '0';
-        std::string_view mantissa = word.substr(numberStart, mantissaEnd - numberStart);
-        // Readers hand over at most 64 characters; a longer word is no number.
-        if (mantissa.size() > sizeof text - 8) return false;
-        std::memcpy(text + length, mantissa.data(), mantissa.size());
-        length += mantissa.size();
-        text[length++] = 'e';
-        auto written = std::to_chars(text + length, text + sizeof text, exponent);
-        length = static_cast<std::size_t>(written.ptr - text);
-        auto result = std::from_chars(text, text + length, magnitude);
-        // With at most 64 characters and an exponent of at most 63 only a
-        // number too small for a double can be out of range: that is 0.
-        if (result.ec == std::errc::result_out_of_range)
-            magnitude = 0;
-        else if (result.ec != std::errc{} || result.ptr != text + length)
-            return false;
+// The double nearest to the mantissa (digits, at most one point) times ten
+// to the exponent. The grammar is checked; the conversion is the library's.
+bool nearestDouble(std::string_view mantissa, int exponent, double& magnitude) {
+    char text[96];
+    std::size_t length = 0;
+    if (mantissa[0] == '.') text[length++] = '0';
+    // Readers hand over at most 64 characters; a longer word is no number.
+    if (mantissa.size() > sizeof text - 8) return false;
+    std::memcpy(text + length, mantissa.data(), mantissa.size());
+    length += mantissa.size();
+    text[length++] = 'e';
+    auto written = std::to_chars(text + length, text + sizeof text, exponent);
+    length = static_cast<std::size_t>(written.ptr - text);
+    auto result = std::from_chars(text, text + length, magnitude);
+    // With at most 64 characters and an exponent of at most 63 only a
+    // number too small for a double can be out of range: that is 0.
+    if (result.ec == std::errc::result_out_of_range) {
+        magnitude = 0;
+        return true;
     }
+    return result.ec == std::errc{} && result.ptr == text + length;
+}
+
+}  // namespace
+
+bool parseReal(std::string_view word, Real& value) {
+    RealWord parts;
+    if (!splitRealWord(word, parts)) return false;
+    // A lone point is a zero.
+    double magnitude = 0;
+    if (parts.hasDigit && !nearestDouble(parts.mantissa, parts.exponent, magnitude)) return false;
     // The files keep to the range of the reals they were designed around, so
     // that everything read can be written back in the 17-character form and
     // read again.
     if (magnitude > largestReal) return false;
     if (magnitude < smallestReal) magnitude = 0;
-    value = negative ? -magnitude : magnitude;
+    value = parts.negative ? -magnitude : magnitude;
     return true;
 }
