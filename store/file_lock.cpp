@@ -32,9 +32,11 @@ int openLockFile(const std::string& path) {
     return fd;
 }
 
-}  // namespace
-
+// The name of the lock file in the directory that prefix names ("" for the
+// current one, else with its trailing "/").
 std::string lockPath(const std::string& directoryPrefix) { return directoryPrefix + lockName; }
+
+}  // namespace
 
 FileLock::~FileLock() { releaseFileLock(*this); }
 

@@ -16,10 +16,6 @@ struct FileLock {
     FileLock& operator=(const FileLock&) = delete;
 };
 
-// The name of the lock file in the directory that prefix names ("" for the
-// current one, else with its trailing "/").
-std::string lockPath(const std::string& directoryPrefix);
-
 // How long a copy waits for another to let the lock go, and the error it
 // ends with then: "Runtime error 033 at lockFile MARLEK.LCK." (33, the old
 // DOS number of a lock violation).
