@@ -166,8 +166,10 @@ TEST_F(LogScanTest, AChargeBeyond32BitCentsEndsWith207EvenOutsideTheMonth) {
 
 // Reads the log in parts as a user of its own allowed `processes` processes
 // and threads in all, asking for seven helpers: the exit status tells what
-// came out (0 all well, 1 another number of helpers ran, 2 other entries, 3
-// the limit could not be set).
+// came out (0 all well, 1 a helper where none could start or more than asked, 2
+// other entries, 3
+// the limit could not be set). How many helpers start is a race: one that
+// has finished frees its slot under the limit for the next.
 int readUnderALimit(rlim_t processes, const std::vector<LogEntry>& expected) {
     LogView view;
     openLogView(view, "MARLEK.DAT", 8, 100);  // opened as root, read as the user
@@ -191,7 +193,7 @@ int readUnderALimit(rlim_t processes, const std::vector<LogEntry>& expected) {
         started = helpers;
         work(0);
     });
-    if (started != processes - 1) return 1;
+    if (processes == 1 ? started != 0 : started > 7) return 1;  // alone, none can start
     std::vector<LogEntry> entries;
     for (std::size_t i = 0; i < partsInLog(view); ++i) entries.insert(entries.end(), found[i].begin(), found[i].end());
     return sameEntries(entries, expected) ? 0 : 2;
