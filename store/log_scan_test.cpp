@@ -166,10 +166,10 @@ TEST_F(LogScanTest, AChargeBeyond32BitCentsEndsWith207EvenOutsideTheMonth) {
 
 // Reads the log in parts as a user of its own allowed `processes` processes
 // and threads in all, asking for seven helpers: the exit status tells what
-// came out (0 all well, 1 a helper where none could start or more than asked, 2
-// other entries, 3
-// the limit could not be set). How many helpers start is a race: one that
-// has finished frees its slot under the limit for the next.
+// came out (0 all well, 1 a helper where none could start or more than
+// asked for, 2 other entries, 3 the limit could not be set). How many
+// helpers start is a race: one that has finished frees its slot under the
+// limit for the next.
 int readUnderALimit(rlim_t processes, const std::vector<LogEntry>& expected) {
     LogView view;
     openLogView(view, "MARLEK.DAT", 8, 100);  // opened as root, read as the user
