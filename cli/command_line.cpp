@@ -74,7 +74,7 @@ std::string programUsage() {
         "With no command, marlek starts the full-screen program.\n"
         "\n"
         "Commands:\n";
-    for (const Subcommand& subcommand : table) {
+    for (const Subcommand& subcommand : subcommands()) {
         usage += "  ";
         usage += subcommand.name;
         usage += ' ';
