@@ -15,6 +15,7 @@
 #include "testing/settings_fixture.h"
 #include "testing/case_names.h"
 #include "testing/expected_screen.h"
+#include "testing/screen_cells.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "console/screen.h"
 #include "testing/example_log_entries.h"
 #include "testing/scratch_directory.h"
+#include "testing/screen_cells.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "testing/case_names.h"
 #include "testing/expected_screen.h"
 #include "testing/main_screen_picture.h"
+#include "testing/screen_cells.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/screen.h"
+#include "testing/screen_cells.h"
 
 namespace {
 

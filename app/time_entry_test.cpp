@@ -9,6 +9,7 @@
 #include "console/scripted_keys.h"
 #include "console/screen.h"
 #include "testing/case_names.h"
+#include "testing/screen_cells.h"
 
 namespace {
 

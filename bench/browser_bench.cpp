@@ -24,6 +24,7 @@
 #include "store/text_file.h"
 #include "testing/example_entries.h"
 #include "testing/scratch_directory.h"
+#include "testing/screen_cells.h"
 
 namespace {
 

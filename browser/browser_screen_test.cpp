@@ -7,6 +7,7 @@
 #include "testing/browser_tables.h"
 #include "console/screen.h"
 #include "testing/case_names.h"
+#include "testing/screen_cells.h"
 
 namespace {
 

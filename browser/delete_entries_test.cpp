@@ -14,6 +14,7 @@
 #include "store/file_faults.h"
 #include "testing/case_names.h"
 #include "testing/scratch_directory.h"
+#include "testing/screen_cells.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "console/screen.h"
 #include "testing/case_names.h"
 #include "testing/scratch_directory.h"
+#include "testing/screen_cells.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/screen.h"
+#include "testing/screen_cells.h"
 
 namespace {
 

@@ -32,11 +32,6 @@ void lineDown() {
 
 Screen& screen() { return theScreen; }
 
-void resetScreen() {
-    theScreen = Screen{};
-    for (auto& row : theScreen.cells) row.fill(Cell{});
-}
-
 void clearScreen() {
     for (auto& row : theScreen.cells) row.fill(blankCell());
     for (auto& row : theScreen.marks) row.fill(theScreen.mark);
@@ -79,11 +74,3 @@ void writeText(std::string_view text) {
 }
 
 void endLine() { lineDown(); }
-
-const Cell& cellAt(int column, int row) { return theScreen.cells[row - 1][column - 1]; }
-
-std::string rowText(int row) {
-    std::string text;
-    for (const Cell& cell : theScreen.cells[row - 1]) text += static_cast<char>(cell.ch);
-    return text;
-}

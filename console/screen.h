@@ -39,10 +39,6 @@ struct Screen {
 // The one screen model of the program.
 Screen& screen();
 
-// Back to the start state: blank light grey on black, cursor at (1, 1).
-// The real terminal's colours are unknown, so the program starts from these.
-void resetScreen();
-
 // Every cell a space in the colours in force; cursor to (1, 1).
 void clearScreen();
 // A position off the screen leaves the cursor where it was.
@@ -59,8 +55,3 @@ void setMark(std::uint8_t mark);
 void writeText(std::string_view text);
 void writeChar(char character);
 void endLine();
-
-// The cell at (column, row), 1-based.
-const Cell& cellAt(int column, int row);
-// The 80 code page 437 characters of a row, 1-based.
-std::string rowText(int row);

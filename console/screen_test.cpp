@@ -1,4 +1,5 @@
 #include "console/screen.h"
+#include "testing/screen_cells.h"
 
 #include <gtest/gtest.h>
 

@@ -18,6 +18,7 @@
 #include "console/program_end.h"
 #include "console/screen.h"
 #include "testing/case_names.h"
+#include "testing/screen_cells.h"
 
 namespace {
 

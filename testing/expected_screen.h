@@ -10,6 +10,7 @@
 
 #include "console/screen.h"
 #include "testing/screen_picture.h"
+#include "testing/screen_cells.h"
 
 using ExpectedScreen = ScreenPicture;
 

@@ -12,6 +12,7 @@
 #include "console/screen.h"
 #include "console/scripted_keys.h"
 #include "testing/scratch_directory.h"
+#include "testing/screen_cells.h"
 
 class SettingsDirectoryTest : public testing::Test {
 protected:
