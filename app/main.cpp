@@ -5,10 +5,12 @@
 #include "app/main_loop.h"
 #include "cli/command_line.h"
 #include "console/program_end.h"
+#include "console/standard_streams.h"
 #include "console/terminal.h"
 #include "store/clock.h"
 
 int main(int argc, char** argv) {
+    guardStandardStreams();
     int status = 0;
     if (runCommandLine(argc, argv, status)) return status;
 

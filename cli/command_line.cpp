@@ -6,6 +6,7 @@
 #include "cli/log_export.h"
 #include "cli/log_report.h"
 #include "cli/text_output.h"
+#include "store/file_lock.h"
 
 namespace {
 
@@ -151,6 +152,8 @@ bool runCommandLine(int argc, char** argv, int& status) {
             break;
         case ProgramRequest::version: status = printVersion(); break;
         default: {
+            // A subcommand kept waiting for the lock says so on standard error.
+            announceLockWaits(true);
             SubcommandCall call;
             call.args.count = argc - line.first;
             call.args.values = argv + line.first;

@@ -36,10 +36,7 @@ PartProblem dateProblem(const LogEntry& entry, int& month) {
     return {};
 }
 
-RateSettings subcommandRates() {
-    fileToRead("MARLEK.CFG");  // the name loadRateSettings reads
-    return loadRateSettings();
-}
+RateSettings subcommandRates() { return loadRateSettings(); }
 
 int daysInMonth(int year, int month) {
     static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

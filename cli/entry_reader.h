@@ -42,8 +42,9 @@ PartProblem dateProblem(const LogEntry& entry, int& month);
 // The words of a bad line's message for a reader's fault: "nothing in the".
 const char* faultText(const LogLineFault& fault);
 
-// The rates and data directory of MARLEK.CFG, or the defaults when there is
-// none; a MARLEK.CFG that is there but cannot be read ends the program.
+// The rates and data directory of MARLEK.CFG, as loadRateSettings reads
+// them: the defaults when there is none; a MARLEK.CFG that is there but
+// cannot be read ends the program.
 RateSettings subcommandRates();
 
 // The number of days of month (1-12) in year.

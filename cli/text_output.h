@@ -56,5 +56,5 @@ void putInteger(TextOutput& out, std::int64_t value);
 std::string centsText(std::int64_t cents);
 std::string hoursAndMinutesText(std::int64_t minutes);
 
-// The version, on standard output; 0.
+// The version, then the copyright and the licence, on standard output; 0.
 int printVersion();

@@ -121,7 +121,18 @@ TEST(CommandLine, ArgumentLines) {
     TempDir dir;
     CommandResult version = runMarlek(dir.path, {"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_TRUE(std::regex_match(version.out, std::regex("marlek [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+    // The version alone on the first line, then the copyright and licence
+    // lines as GNU programs print them, the copyright as LICENSE states it.
+    const std::string versionLine = version.out.substr(0, version.out.find('\n') + 1);
+    EXPECT_TRUE(std::regex_match(versionLine, std::regex("marlek [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+    EXPECT_EQ(version.out.substr(versionLine.size()),
+              "Copyright (c) 2026 the Marlek developers\n"
+              "License MIT: <https://opensource.org/licenses/MIT>.\n"
+              "This is free software: you are free to change and redistribute it.\n"
+              "There is NO WARRANTY, to the extent permitted by law.\n");
+    const std::string licence = fileBytes(MARLEK_SOURCE_DIR "/LICENSE");
+    EXPECT_EQ(licence.substr(0, 12), "MIT License\n");
+    EXPECT_NE(licence.find("\nCopyright (c) 2026 the Marlek developers\n"), std::string::npos);
     EXPECT_EQ(version.err, "");
 }
 

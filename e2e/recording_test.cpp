@@ -1,9 +1,10 @@
 // Recording a time on line through the real program: the log's bytes, the
 // saved message, the month total on the next screen, hand-made files, and a
-// damaged configuration.
+// damaged or unreadable configuration.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -216,3 +217,48 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 }  // namespace
+
+// A MARLEK.CFG that is there but cannot be read (a link to nothing, as on a
+// disk not mounted, a directory, a FIFO) ends the program with its runtime
+// error before the main screen, as the subcommands end: the default rates
+// would price and file entries where the user did not mean. A MARLEK.CFG
+// that is not there at all still means the defaults.
+TEST(UnreadableConfiguration, EndsTheProgramBeforeTheMainScreen) {
+    struct Case {
+        const char* name;
+        void (*lay)(const std::string& path);
+        int status;
+        const char* line;
+    } cases[] = {
+        {"a link to nothing", [](const std::string& path) { ::symlink("offline/MARLEK.CFG", path.c_str()); }, 2,
+         "Runtime error 002 at followLink MARLEK.CFG."},
+        {"a directory", [](const std::string& path) { ::mkdir(path.c_str(), 0755); }, 5,
+         "Runtime error 005 at fileExists MARLEK.CFG."},
+        {"a FIFO", [](const std::string& path) { ::mkfifo(path.c_str(), 0644); }, 5,
+         "Runtime error 005 at fileExists MARLEK.CFG."},
+    };
+    const std::string log = "THUJAN9 0 2 1992 1 0" + defaultRates + "\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeFileBytes(dir.path + "/MARLEK.DAT", log);
+        c.lay(dir.path + "/MARLEK.CFG");
+        Session s;
+        ASSERT_TRUE(startSession(s, dir.path));
+        ASSERT_TRUE(waitForExit(s));
+        EXPECT_EQ(exitStatus(s), c.status);
+        const int row = errorRow(s);
+        ASSERT_NE(row, 0) << screenDump(s);
+        EXPECT_EQ(rowText(s, row).substr(0, std::string(c.line).size()), c.line) << screenDump(s);
+        EXPECT_FALSE(isMainScreen(s)) << screenDump(s);
+        for (int r = 1; r <= 25; ++r) EXPECT_EQ(rowText(s, r).find("TOTAL COST"), std::string::npos) << screenDump(s);
+        EXPECT_EQ(readFileBytes(dir.path + "/MARLEK.DAT"), log);
+        EXPECT_EQ(directoryNames(dir.path), (std::vector<std::string>{"MARLEK.CFG", "MARLEK.DAT"}));
+        EXPECT_TRUE(terminalState(s).modesAsFound);
+    }
+    TempDir dir;
+    writeFileBytes(dir.path + "/MARLEK.DAT", log);
+    Session s;
+    ASSERT_TRUE(startSession(s, dir.path));
+    EXPECT_TRUE(isMainScreen(s, "  12.80")) << screenDump(s);
+}

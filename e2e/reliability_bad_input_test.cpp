@@ -52,8 +52,8 @@ std::vector<BadInput> table() {
     std::vector<BadInput> rows = {
         {.name = "log_is_a_directory", .log = directory, .keys = record, .status = 5,
          .message = "Runtime error 005 at "},
-        {.name = "config_is_a_directory_reads_defaults", .config = directory, .keys = record,
-         .message = "TOTAL COST FOR THIS MONTH : $  32.00", .logAfter = goodLine + newLine},
+        {.name = "config_is_a_directory_ends_at_start", .config = directory, .keys = record, .status = 5,
+         .message = "Runtime error 005 at fileExists MARLEK.CFG."},
         {.name = "config_is_a_directory_on_save", .config = directory, .keys = ratesSave,
          .status = 5, .message = "Runtime error 005 at "},
         {.name = "data_directory_missing", .log = missing,

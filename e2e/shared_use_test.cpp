@@ -258,6 +258,9 @@ TEST_F(SharedUse, ALockNeverLetGoEndsWithError33AfterTenSeconds) {
     // The line runs on from the entry field onto the next row.
     const std::string shown = rowText(a, 15).substr(49) + rowText(a, 16);
     EXPECT_EQ(shown.substr(0, 41), "Runtime error 033 at lockFile MARLEK.LCK.") << screenDump(a);
+    // The full-screen program waits without a word: a line on standard
+    // error would garble its screen.
+    EXPECT_EQ(a.output.find("waiting for another copy"), std::string::npos) << screenDump(a);
     EXPECT_EQ(log(), before);
     EXPECT_EQ(directoryNames(dir.path), (std::vector<std::string>{"MARLEK.DAT", "MARLEK.LCK"}));
 }

@@ -37,7 +37,7 @@ void writeRateSettings(const Rewrite& rewrite, const RateSettings& settings) {
 }  // namespace
 
 RateSettings loadRateSettings() {
-    if (!fileExists(configName)) return RateSettings{};
+    if (!fileToRead(configName)) return RateSettings{};
     TextFile file;
     openForReading(file, configName);
     return readRateSettings(file);

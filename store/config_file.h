@@ -12,7 +12,10 @@ struct RateSettings {
     std::string dataDirectory;  // put verbatim in front of the log's file names
 };
 
-// The file's three values, or the defaults when there is no file.
+// The file's three values, or the defaults when nothing stands at its name.
+// A MARLEK.CFG that is there but cannot be read (a link to nothing, as on a
+// disk not mounted, a directory, a FIFO) ends the program with its runtime
+// error: rates the user did not mean are never taken for the defaults.
 RateSettings loadRateSettings();
 // Writes all three lines; a failed save leaves the old file as it was.
 void saveRateSettings(const RateSettings& settings);

@@ -14,6 +14,9 @@ namespace {
 
 constexpr const char* lockName = "MARLEK.LCK";
 constexpr long pollMs = 5;
+constexpr char waitNotice[] = "marlek: waiting for another copy of marlek to finish...\n";
+
+bool lockWaitsAnnounced = false;
 
 int openLockFile(const std::string& path) {
     // Never follows a link and never waits on a FIFO planted at the name. A
@@ -38,6 +41,8 @@ std::string lockPath(const std::string& directoryPrefix) { return directoryPrefi
 
 }  // namespace
 
+void announceLockWaits(bool announced) { lockWaitsAnnounced = announced; }
+
 FileLock::~FileLock() { releaseFileLock(*this); }
 
 void takeFileLock(FileLock& lock, const std::string& directoryPrefix) {
@@ -53,6 +58,7 @@ void takeFileLock(FileLock& lock, const std::string& directoryPrefix) {
     // A bounded wait: try, and sleep a little while another copy holds it.
     timespec start;
     ::clock_gettime(CLOCK_MONOTONIC, &start);
+    bool noticeDue = lockWaitsAnnounced;
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
         if (errno != EWOULDBLOCK && errno != EINTR) {
@@ -66,6 +72,11 @@ void takeFileLock(FileLock& lock, const std::string& directoryPrefix) {
         if (waited >= lockWaitMs) {
             ::close(fd);
             failFileOperation(lockTimeoutError, "lockFile", path);
+        }
+        if (noticeDue && waited >= lockNoticeMs) {
+            noticeDue = false;
+            // A standard error that is gone or full loses the notice, not the entry.
+            [[maybe_unused]] ssize_t put = ::write(2, waitNotice, sizeof waitNotice - 1);
         }
         timespec pause{0, pollMs * 1000000};
         ::nanosleep(&pause, nullptr);

@@ -22,6 +22,14 @@ struct FileLock {
 inline constexpr int lockWaitMs = 10000;
 inline constexpr int lockTimeoutError = 33;
 
+// A copy kept waiting longer than lockNoticeMs says so once on standard
+// error, "marlek: waiting for another copy of marlek to finish...", when
+// lock waits are announced: the subcommands announce them, so a script or a
+// user at a prompt knows why nothing happens; the full-screen program does
+// not, as the line would garble its screen. Off until turned on.
+inline constexpr int lockNoticeMs = 1000;
+void announceLockWaits(bool announced);
+
 // Takes the lock of the files in the directory that prefix names, waiting up
 // to lockWaitMs while another copy holds it.
 void takeFileLock(FileLock& lock, const std::string& directoryPrefix);
