@@ -126,6 +126,13 @@ TEST(CommandLine, SubcommandLines) {
         {{"report", "--from", "2026-02-30"}, "report: --from: not a date: '2026-02-30' (YYYY-MM-DD)"},
         {{"report", "--from", "2026-03-01", "--to", "2026-02-28"}, "report: --from is after --to"},
         {{"report", "--chart=yes"}, "report: --chart takes no value"},
+        {{"report", "--color"}, nullptr},
+        {{"report", "--color=never", "--chart"}, nullptr},
+        {{"report", "--color=sometimes"}, "report: --color: not a choice: 'sometimes' (auto, always or never)"},
+        {{"report", "--color="}, "report: --color: not a choice: '' (auto, always or never)"},
+        // Its value only after '=', as git takes it.
+        {{"report", "--color", "never"}, "report: unexpected argument 'never'"},
+        {{"report", "--c"}, "report: ambiguous option '--c' (--chart, --color)"},
         {{"report", "month"}, "report: unexpected argument 'month'"},
         {{"report", "--format", "csv"}, "report: unknown option '--format'"},
         {{"export"}, "export: needs --format"},
@@ -174,6 +181,10 @@ TEST(CommandLine, ValuesReachTheOptions) {
     EXPECT_TRUE(line.report.chart);
     EXPECT_EQ(line.report.range.from, 20260101);
     EXPECT_EQ(line.report.range.to, 20261231);
+    EXPECT_EQ(line.report.colour, ColourChoice::automatic);
+    EXPECT_EQ(parsedLine({"report", "--color"}).report.colour, ColourChoice::always);
+    EXPECT_EQ(parsedLine({"report", "--color=always", "--colo=never"}).report.colour, ColourChoice::never);
+    EXPECT_EQ(parsedLine({"report", "--color=never", "--color=auto"}).report.colour, ColourChoice::automatic);
 
     line = parsedLine({"export", "--format", "timeclock", "--acc", "work:isp"});
     EXPECT_EQ(line.exportLog.format, ExportFormat::timeclock);

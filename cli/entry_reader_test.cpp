@@ -73,7 +73,7 @@ std::string reportFromTheFront(const ReportOptions& line) {
                     scan.entry.hoursOnLine * 60 + scan.entry.minutesOnLine, scan.cents);
     closeEntryReader(scan);
     TextOutput out{{}, 0, -1};
-    putReportTable(out, report, false);
+    putReportTable(out, report, LineColours{});
     return std::string(written(out));
 }
 

@@ -1,24 +1,13 @@
 #include "cli/log_report.h"
 
-#include <langinfo.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <clocale>
-#include <cstdlib>
-#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "cli/entry_reader.h"
+#include "console/terminal_traits.h"
 
 namespace {
-
-constexpr const char* headingColour = "\x1b[36m";
-constexpr const char* totalColour = "\x1b[1m";
-constexpr const char* barColour = "\x1b[32m";
-constexpr const char* plainColour = "\x1b[0m";
 
 DateNumber periodOf(ReportPeriod by, int year, int month, int day) {
     switch (by) {
@@ -40,26 +29,24 @@ void putPadded(TextOutput& out, const std::string& text, std::size_t width, bool
     if (right) putText(out, text);
 }
 
-// Colour for a terminal that wants it: never to a pipe or a file, never
-// with NO_COLOR set, never where TERM names no terminal that takes escape
-// sequences (unset, or dumb as in an Emacs shell buffer).
-bool colourWanted() {
-    const char* noColour = std::getenv("NO_COLOR");
-    const char* term = std::getenv("TERM");
-    bool termTakesColour = term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
-    return ::isatty(1) == 1 && termTakesColour && (noColour == nullptr || *noColour == '\0');
+// A style before the text it marks, and every attribute off after it; a
+// style the terminal lacks (empty) puts neither.
+void startStyle(TextOutput& out, const std::string& style) { putText(out, style); }
+void endStyle(TextOutput& out, const std::string& style, const LineColours& colours) {
+    if (!style.empty()) putText(out, colours.plain);
 }
 
-bool utf8Locale() {
-    std::setlocale(LC_CTYPE, "");
-    return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-}
-
-int terminalWidth() {
-    struct winsize size {};
-    if (::isatty(1) == 1 && ::ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        return size.ws_col;
-    return 80;
+// --color's value; none (--color alone) is always, as in git.
+void takeColourChoice(Arguments& args, const char* value, ColourChoice& choice) {
+    const std::string_view text = value != nullptr ? value : "always";
+    if (text == "auto")
+        choice = ColourChoice::automatic;
+    else if (text == "always")
+        choice = ColourChoice::always;
+    else if (text == "never")
+        choice = ColourChoice::never;
+    else
+        usageProblem(args, "--color: not a choice: " + quoted(text) + " (auto, always or never)");
 }
 
 }  // namespace
@@ -113,7 +100,7 @@ std::string periodText(ReportPeriod by, DateNumber period) {
     return std::string(text, at);
 }
 
-void putReportTable(TextOutput& out, const LogReport& report, bool colour) {
+void putReportTable(TextOutput& out, const LogReport& report, const LineColours& colours) {
     struct Row {
         std::string period, entries, time, cost;
     };
@@ -135,9 +122,11 @@ void putReportTable(TextOutput& out, const LogReport& report, bool colour) {
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
-        bool heading = i == 0;
-        bool total = i + 1 == rows.size();
-        if (colour && (heading || total)) putText(out, heading ? headingColour : totalColour);
+        static const std::string none;
+        const std::string& style = i == 0                 ? colours.foreground[ansiCyan]
+                                   : i + 1 == rows.size() ? colours.bold
+                                                          : none;
+        startStyle(out, style);
         putPadded(out, row.period, widths[0], false);
         putText(out, "  ");
         putPadded(out, row.entries, widths[1], true);
@@ -145,12 +134,13 @@ void putReportTable(TextOutput& out, const LogReport& report, bool colour) {
         putPadded(out, row.time, widths[2], true);
         putText(out, "  ");
         putPadded(out, row.cost, widths[3], true);
-        if (colour && (heading || total)) putText(out, plainColour);
+        endStyle(out, style, colours);
         putChar(out, '\n');
     }
 }
 
-void putReportChart(TextOutput& out, const LogReport& report, int width, bool utf8, bool colour) {
+void putReportChart(TextOutput& out, const LogReport& report, int width, bool utf8,
+                    const LineColours& colours) {
     // Eighths of a block, from one to seven, then the whole block.
     static constexpr const char* eighths[] = {"",       "\u258F", "\u258E", "\u258D", "\u258C",
                                               "\u258B", "\u258A", "\u2589", "\u2588"};
@@ -176,20 +166,21 @@ void putReportChart(TextOutput& out, const LogReport& report, int width, bool ut
             length = std::max<std::int64_t>(length, 1);
         }
         if (length > 0) {
-            if (colour) putText(out, barColour);
+            const std::string& bar = colours.foreground[ansiGreen];
+            startStyle(out, bar);
             for (std::int64_t i = 0; i < length / steps; ++i) putText(out, utf8 ? eighths[8] : "#");
             if (utf8) putText(out, eighths[length % steps]);
-            if (colour) putText(out, plainColour);
+            endStyle(out, bar, colours);
             putChar(out, ' ');
         }
         putText(out, centsText(p.cents));
         putChar(out, '\n');
     }
-    if (colour) putText(out, totalColour);
+    startStyle(out, colours.bold);
     putPadded(out, "total", labelWidth, false);
     putChar(out, ' ');
     putText(out, centsText(report.total.cents));
-    if (colour) putText(out, plainColour);
+    endStyle(out, colours.bold, colours);
     putChar(out, '\n');
 }
 
@@ -225,14 +216,19 @@ void sumReportParts(ReportScan& scan) {
 }  // namespace
 
 Parsed parseReport(Arguments& args, ReportOptions& options) {
-    static const option longOptions[] = {
-        {"by", required_argument, nullptr, 'b'}, {"from", required_argument, nullptr, 'f'},
-        {"to", required_argument, nullptr, 't'}, {"chart", no_argument, nullptr, 'c'},
-        {"help", no_argument, nullptr, 'h'},     {}};
+    static const option longOptions[] = {{"by", required_argument, nullptr, 'b'},
+                                         {"from", required_argument, nullptr, 'f'},
+                                         {"to", required_argument, nullptr, 't'},
+                                         {"chart", no_argument, nullptr, 'c'},
+                                         {"color", optional_argument, nullptr, 'k'},
+                                         {"help", no_argument, nullptr, 'h'},
+                                         {}};
     for (int code; (code = nextOption(args, "h", longOptions)) != -1;) {
         if (takeRangeOption(args, code, options.range)) continue;
         if (code == 'c') {
             options.chart = true;
+        } else if (code == 'k') {
+            takeColourChoice(args, optarg, options.colour);
         } else if (code == 'b') {
             const std::string_view value = optarg;
             if (value == "year")
@@ -271,11 +267,11 @@ int runReport(const ReportOptions& line) {
         closeLogView(view);
     }
     TextOutput out;
-    bool colour = colourWanted();
+    const LineColours colours = coloursFor(line.colour, out.fd);
     if (line.chart)
-        putReportChart(out, report, terminalWidth(), utf8Locale(), colour);
+        putReportChart(out, report, lineWidth(out.fd), localeIsUtf8(), colours);
     else
-        putReportTable(out, report, colour);
+        putReportTable(out, report, colours);
     flushOutput(out);
     return 0;
 }

@@ -15,13 +15,13 @@ namespace {
 
 std::string table(const LogReport& report) {
     TextOutput out{{}, 0, -1};
-    putReportTable(out, report, false);
+    putReportTable(out, report, LineColours{});
     return std::string(written(out));
 }
 
 std::string chart(const LogReport& report, int width, bool utf8) {
     TextOutput out{{}, 0, -1};
-    putReportChart(out, report, width, utf8, false);
+    putReportChart(out, report, width, utf8, LineColours{});
     return std::string(written(out));
 }
 

@@ -191,13 +191,12 @@ int printVersion() {
     TextOutput out;
     // The version alone on the first line, for scripts; then the copyright
     // and the licence, as GNU programs print them.
-    putText(out,
-            "marlek " MARLEK_VERSION
-            "\n"
-            "Copyright (c) 2026 the Marlek developers\n"
-            "License MIT: <https://opensource.org/licenses/MIT>.\n"
-            "This is free software: you are free to change and redistribute it.\n"
-            "There is NO WARRANTY, to the extent permitted by law.\n");
+    putText(out, "marlek " MARLEK_VERSION
+                 "\n"
+                 "Copyright (c) 2026 the Marlek developers\n"
+                 "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                 "This is free software: you are free to change and redistribute it.\n"
+                 "There is NO WARRANTY, to the extent permitted by law.\n");
     flushOutput(out);
     return 0;
 }

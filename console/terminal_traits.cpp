@@ -1,32 +1,14 @@
 #include "console/terminal_traits.h"
 
 #include <langinfo.h>
-#include <term.h>
 
 #include <clocale>
 #include <cstring>
 #include <string_view>
 
-namespace {
+#include "console/terminfo.h"
 
-// terminfo's string for a capability, or empty; padding ("$<5>") removed,
-// as the terminal is not slow enough to need it.
-std::string capability(const char* name) {
-    const char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return "";
-    std::string out;
-    for (const char* p = value; *p != 0; ++p) {
-        if (p[0] == '$' && p[1] == '<') {
-            const char* end = std::strchr(p, '>');
-            if (end != nullptr) {
-                p = end;
-                continue;
-            }
-        }
-        out += *p;
-    }
-    return out;
-}
+namespace {
 
 // The terminal's character for each DEC line-drawing letter, from acsc's
 // pairs; letters it does not list, or lists with a character beyond ASCII,
@@ -70,8 +52,7 @@ bool findTerminalTraits(TerminalTraits& traits, const char* term, bool utf8, con
     render.noColor = noColor != nullptr && *noColor != 0;
     render.characterSet = utf8 ? CharacterSet::utf8 : CharacterSet::ascii;
 
-    int status = 0;
-    if (setupterm(term, -1, &status) != 0) {
+    if (!loadTerminfo(term)) {
         // Not in the terminfo database: the common VT subset, with the
         // colours the name suggests.
         if (name == "dumb") {
@@ -82,14 +63,13 @@ bool findTerminalTraits(TerminalTraits& traits, const char* term, bool utf8, con
         if (!utf8) render.characterSet = CharacterSet::lineDrawing;
         return true;
     }
-    const bool addressable = !capability("cup").empty();
-    const int colours = tigetnum("colors");
-    const std::string acsc = capability("acsc");
-    const std::string on = capability("smacs");
-    const std::string off = capability("rmacs");
-    const std::string enable = capability("enacs");
-    del_curterm(cur_term);
-    cur_term = nullptr;
+    const bool addressable = !terminfoString("cup").empty();
+    const int colours = terminfoNumber("colors");
+    const std::string acsc = terminfoString("acsc");
+    const std::string on = terminfoString("smacs");
+    const std::string off = terminfoString("rmacs");
+    const std::string enable = terminfoString("enacs");
+    unloadTerminfo();
 
     if (!addressable) {
         problem = "the terminal TERM=" + name + " cannot place the cursor, which Marlek needs";

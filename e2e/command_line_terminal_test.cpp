@@ -1,5 +1,5 @@
-// The command line's output to a terminal: colour unless NO_COLOR says
-// otherwise, bars to the terminal's width; and the full-screen program's
+// The command line's output to a terminal: colour as terminfo gives it
+// unless NO_COLOR or --color says otherwise, bars to the terminal's width; and the full-screen program's
 // month total beside the report's row for the same log.
 
 #include <gtest/gtest.h>
@@ -61,6 +61,48 @@ TEST_F(CommandOnTerminal, TheTableIsColouredUnlessNoColourIsSet) {
     }
 }
 
+// The colours are the terminal's own, from terminfo: a VT100 has none, so
+// only the total is marked, in bold; the escape sequences for colour never
+// reach it. --color=never on any terminal, and --color=always on one whose
+// entry lacks colour, override what the terminal and NO_COLOR say.
+TEST_F(CommandOnTerminal, TheColoursAreTheTerminalsAndTheColorOptionOverrides) {
+    struct Case {
+        const char* term;
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        int headingColour;
+        bool totalBold;
+    } cases[] = {
+        {"vt100", {"report"}, {}, colour::terminalDefault, true},
+        {"vt220", {"report"}, {}, colour::terminalDefault, true},
+        {"xterm-256color", {"report", "--color=never"}, {}, colour::terminalDefault, false},
+        {"xterm-256color", {"report", "--color", "--color=auto"}, {}, colour::cyan, true},
+        {"xterm-256color", {"report", "--color"}, {"NO_COLOR=1"}, colour::cyan, true},
+        {"vt100", {"report", "--color=always"}, {}, colour::cyan, true},
+        {"dumb", {"report", "--col=always"}, {}, colour::cyan, true},
+    };
+    for (const Case& c : cases) {
+        std::string shown = std::string("TERM=") + c.term;
+        for (const std::string& a : c.arguments) shown += " " + a;
+        Session report;
+        SessionOptions options;
+        options.arguments = c.arguments;
+        options.environment = c.environment;
+        options.term = c.term;
+        ASSERT_TRUE(startSession(report, dir.path, options));
+        ASSERT_TRUE(waitForExit(report));
+        EXPECT_EQ(exitStatus(report), 0) << shown;
+        EXPECT_EQ(rowText(report, 1).substr(0, 29), "period   entries  time   cost") << shown;
+        EXPECT_TRUE(coloursAre(report, 1, 29, 1, c.headingColour, colour::terminalDefault)) << shown;
+        EXPECT_EQ(cellAt(report, 1, 4).bold, c.totalBold) << shown;
+        EXPECT_FALSE(cellAt(report, 1, 3).bold) << shown;
+        // No colour sent at all where none is shown.
+        if (c.headingColour == colour::terminalDefault) {
+            EXPECT_EQ(report.output.find("\x1b[3"), std::string::npos) << shown;
+        }
+    }
+}
+
 // The terminal says it is 50 columns wide: the largest bar ends where the
 // cost then ends the line, at column 50.
 TEST_F(CommandOnTerminal, TheChartFillsTheTerminalsWidth) {
@@ -74,6 +116,26 @@ TEST_F(CommandOnTerminal, TheChartFillsTheTerminalsWidth) {
     EXPECT_EQ(textAt(s, 51, 1, 1), " ");
     EXPECT_TRUE(coloursAre(s, 9, 44, 1, colour::green, colour::terminalDefault));
     EXPECT_EQ(textAt(s, 1, 3, 13), "total   29.97");
+}
+
+// The terminal's width wins over COLUMNS; without a terminal, COLUMNS gives
+// it, and else the chart is 80 columns wide.
+TEST_F(CommandOnTerminal, TheChartTakesColumnsWhereNoTerminalSaysItsWidth) {
+    ASSERT_TRUE(run("stty cols 50 && exec \"$0\" report --chart", {"COLUMNS=70"}));
+    EXPECT_EQ(textAt(s, 45, 1, 6), " 19.20");
+    struct Case {
+        std::vector<std::string> environment;
+        std::size_t width;  // of the longest line, the largest bar's
+    } cases[] = {{{"COLUMNS=50"}, 50}, {{"COLUMNS=120"}, 120}, {{"COLUMNS=wide"}, 80}, {{}, 80}};
+    for (const Case& c : cases) {
+        std::vector<std::string> environment = c.environment;
+        environment.push_back("LANG=C");
+        CommandResult chart = runMarlek(dir.path, {"report", "--chart"}, environment);
+        EXPECT_EQ(chart.status, 0);
+        const std::string first = chart.out.substr(0, chart.out.find('\n'));
+        EXPECT_EQ(first.size(), c.width) << first;
+        EXPECT_EQ(first.substr(first.size() - 6), " 19.20") << first;
+    }
 }
 
 // The month's row of the report is the total the main screen shows for it.

@@ -83,6 +83,8 @@ TEST(CommandLine, ArgumentLines) {
         {{"report", "--from", "2026-12-02", "--to", "2026-12-01"}, 64, "", "marlek: report: --from is after --to\n",
          reportUsage},
         {{"report", "--format", "csv"}, 64, "", "marlek: report: unknown option '--format'\n", reportUsage},
+        {{"report", "--color=yes"}, 64, "", "marlek: report: --color: not a choice: 'yes' (auto, always or never)\n",
+         reportUsage},
         {{"export"}, 64, "", "marlek: export: needs --format\n", exportUsage},
         {{"export", "--format", "xml"}, 64, "",
          "marlek: export: --format: not a format: 'xml' (csv, json, journal or timeclock)\n", exportUsage},
@@ -319,6 +321,16 @@ TEST(CommandLine, ReportsAndExportsOfASmallLog) {
          "2026-12-10 ############################################################### 19.20\n"
          "2026-12-20 ################################ 9.60\n"
          "total      34.04\n"},
+        // Asked for: the terminal's sequences even into a pipe, NO_COLOR or not.
+        {{"report", "--by", "year", "--color=always"}, {"TERM=xterm-256color", "NO_COLOR=1"},
+         "\x1b[36mperiod  entries  time   cost\x1b(B\x1b[m\n"
+         "2025          1  1:30   3.75\n"
+         "2026          3  2:22  30.29\n"
+         "\x1b[1mtotal         4  3:52  34.04\x1b(B\x1b[m\n"},
+        {{"report", "--chart", "--by", "year", "--color"}, {"TERM=vt100", "LANG=C", "COLUMNS=40"},
+         "2025  \x1b[32m###\x1b[m\x0f 3.75\n"
+         "2026  \x1b[32m############################\x1b[m\x0f 30.29\n"
+         "\x1b[1mtotal 34.04\x1b[m\x0f\n"},
         {{"export", "--format", "csv"}, {},
          "date,time,weekday,hours,minutes,hourly_rate,surcharge_rate,cost\r\n"
          "2025-12-07,14:05,SUN,1,30,2.50,0.00,3.75\r\n"
