@@ -1,0 +1,115 @@
+# fish completion for marlek: its commands, their options and values, and
+# directories after -C. Installed into fish's vendor_completions.d.
+
+# The command on the line: the first word after the program's own options
+# (-C DIR, -CDIR, --help, --version); nothing while there is none.
+function __marlek_command
+    set -l words (commandline -opc)
+    set -e words[1]
+    while set -q words[1]
+        switch $words[1]
+            case -C
+                set -e words[1]
+            case -- --
+                set -e words[1]
+                set -q words[1]; and echo $words[1]
+                return
+            case '-*'
+            case '*'
+                echo $words[1]
+                return
+        end
+        set -e words[1]
+    end
+end
+
+function __marlek_using
+    set -l command (__marlek_command)
+    test "$command" = "$argv[1]"
+end
+
+function __marlek_no_command
+    set -l command (__marlek_command)
+    test -z "$command"
+end
+
+# How many operands follow the command so far (an option's value that is a
+# word of its own is none).
+function __marlek_operands
+    set -l words (commandline -opc)
+    set -l seen 0
+    set -l count 0
+    for word in $words[2..-1]
+        if test $seen = 0
+            switch $word
+                case -C
+                    set seen skip
+                case '-*'
+                case '*'
+                    set seen 1
+            end
+            continue
+        else if test $seen = skip
+            set seen 0
+            continue
+        end
+        if test $seen = value
+            set seen 1
+            continue
+        end
+        switch $word
+            case --at --by --from --to --format --account --against --base
+                set seen value
+            case '-*'
+            case '*'
+                set count (math $count + 1)
+        end
+    end
+    echo $count
+end
+
+complete -c marlek -f
+
+# The program's own options and the commands.
+complete -c marlek -n __marlek_no_command -s C -x -a '(__fish_complete_directories)' -d 'run as if started in DIR'
+complete -c marlek -n __marlek_no_command -s h -l help -d 'show the help and exit'
+complete -c marlek -n __marlek_no_command -l version -d 'show the version and exit'
+complete -c marlek -n __marlek_no_command -a add -d 'record a time on line'
+complete -c marlek -n __marlek_no_command -a report -d 'the cost of each period, and their total'
+complete -c marlek -n __marlek_no_command -a export -d 'every entry, for another program'
+complete -c marlek -n __marlek_no_command -a merge-file -d 'merge two copies of the log (git merge driver)'
+complete -c marlek -n __marlek_no_command -a merge -d 'fold other copies of the log into the log'
+complete -c marlek -n __marlek_no_command -a import -d 'add another time tracker\'s sessions'
+complete -c marlek -n __marlek_no_command -a help -d 'show the help of a command'
+
+# Every command's --help.
+for command in add report export merge-file merge import help
+    complete -c marlek -n "__marlek_using $command" -s h -l help -d 'show this help and exit'
+end
+
+complete -c marlek -n '__marlek_using add' -l at -x -d 'stamp the entry then: "YYYY-MM-DD HH:MM"'
+
+complete -c marlek -n '__marlek_using report' -l by -x -a 'year month day' -d 'the period of a row'
+complete -c marlek -n '__marlek_using report' -l chart -d "a bar for each period's cost"
+# --color takes its value only after "=".
+complete -c marlek -n '__marlek_using report' -a '--color=auto --color=always --color=never' -d 'when to colour the output'
+for command in report export
+    complete -c marlek -n "__marlek_using $command" -l from -x -d 'only entries stamped on DATE (YYYY-MM-DD) or later'
+    complete -c marlek -n "__marlek_using $command" -l to -x -d 'only entries stamped on DATE or earlier'
+end
+
+complete -c marlek -n '__marlek_using export' -l format -x -a 'csv json journal timeclock' -d 'the format'
+complete -c marlek -n '__marlek_using export' -l account -x -d 'the account charged'
+complete -c marlek -n '__marlek_using export' -l against -x -d 'the account it is balanced against'
+
+complete -c marlek -n '__marlek_using merge-file; and test (__marlek_operands) -lt 3' -F
+complete -c marlek -n '__marlek_using merge' -l base -r -F -d 'merge three-way from BASE'
+complete -c marlek -n '__marlek_using merge' -l dry-run -d 'print what would change, change nothing'
+complete -c marlek -n '__marlek_using merge' -l remove -d 'remove each FILE once its entries are in the log'
+complete -c marlek -n '__marlek_using merge' -F
+
+complete -c marlek -n '__marlek_using import' -l format -x -a 'timewarrior timeclock csv json' -d 'the format of FILE'
+complete -c marlek -n '__marlek_using import' -l dry-run -d 'print what would be added, change nothing'
+complete -c marlek -n '__marlek_using import; and test (__marlek_operands) -eq 0' -F
+
+complete -c marlek -n '__marlek_using help; and test (__marlek_operands) -eq 0' -a 'add report export merge-file merge import help'
