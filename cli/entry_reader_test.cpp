@@ -57,7 +57,16 @@ std::string exportFromTheFront(const ExportOptions& line) {
     openEntryReader(scan, line.range);
     putExportStart(out, settings);
     long entries = 0;
-    while (nextEntry(scan)) putExportEntry(out, settings, scan.entry, scan.month, scan.cents, entries++ == 0);
+    TimeclockAccounts accounts;
+    while (nextEntry(scan)) {
+        const std::size_t from = out.used;
+        putExportEntry(out, settings, scan.entry, scan.month, scan.cents, entries++ == 0);
+        if (line.format == ExportFormat::timeclock) {
+            const std::size_t end = out.used;
+            const int account = timeclockAccount(accounts, scan.entry, scan.month);
+            putTimeclockAccounts(out, settings, from, &end, &account, 1);
+        }
+    }
     closeEntryReader(scan);
     putExportEnd(out, settings, entries);
     return std::string(written(out));
@@ -110,14 +119,17 @@ TEST_F(EntryReaderTest, TheFirstBadLineEndsASubcommandWithItsMessageAfterTheEntr
     };
     const std::string before = longLog(30000);
     for (const Case& c : cases) {
-        // A second bad line later on is never reached.
-        putFile("MARLEK.DAT", before + c.line + "\r\n" + longLog(5000) + "MONJAN1 2 3 2009 x\r\n");
-        ExportOptions csv;
-        csv.format = ExportFormat::csv;
-        EXPECT_EXIT(standardOutputOf(csv), testing::ExitedWithCode(106), c.message) << c.line;
-        // What was written: the header and every entry before the bad line.
-        putFile("MARLEK.DAT", before);
-        EXPECT_EQ(fileBytes("stdout.txt"), exportFromTheFront(csv)) << c.line;
+        // A second bad line later on is never reached; the timeclock's parts
+        // wait for the accounts of the parts before theirs.
+        for (ExportFormat format : {ExportFormat::csv, ExportFormat::timeclock}) {
+            putFile("MARLEK.DAT", before + c.line + "\r\n" + longLog(5000) + "MONJAN1 2 3 2009 x\r\n");
+            ExportOptions line;
+            line.format = format;
+            EXPECT_EXIT(standardOutputOf(line), testing::ExitedWithCode(106), c.message) << c.line;
+            // What was written: the header and every entry before the bad line.
+            putFile("MARLEK.DAT", before);
+            EXPECT_EQ(fileBytes("stdout.txt"), exportFromTheFront(line)) << c.line;
+        }
         putFile("MARLEK.DAT", before + c.line + "\r\n" + longLog(5000));
         ReportOptions report;
         EXPECT_EXIT(standardOutputOf(report), testing::ExitedWithCode(106), c.message) << c.line;

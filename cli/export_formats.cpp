@@ -1,7 +1,12 @@
 #include "cli/export_formats.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <limits>
 #include <string_view>
+
+#include "console/code_page.h"
 
 namespace {
 
@@ -22,28 +27,25 @@ char* putClock(char* at, int hour, int minute) {
 
 int minutesOnLine(const LogEntry& entry) { return entry.hoursOnLine * 60 + entry.minutesOnLine; }
 
-// A name read from the log as it stands, but for control characters, which
-// would break a line of the journal or timeclock file, and bytes past ASCII:
-// the log's are not UTF-8, and hledger refuses a whole file for one of them.
+// A byte of the log past ASCII as the screen shows it: its code page 437
+// character, in UTF-8. The log's bytes are not UTF-8, and a reader that
+// expects it (hledger, Python's csv module, a spreadsheet) would refuse the
+// whole file for one of them.
+char* putHighByte(char* at, unsigned char byte) {
+    const std::string_view utf8 = cp437Utf8(byte);
+    std::memcpy(at, utf8.data(), utf8.size());
+    return at + utf8.size();
+}
+
+// A name read from the log for the journal or timeclock file, where a
+// control character would break the line: each of those is '?'.
 char* putPlainName(char* at, std::string_view name) {
     for (char c : name) {
         auto byte = static_cast<unsigned char>(c);
-        *at++ = byte < ' ' || byte >= 127 ? '?' : c;
-    }
-    return at;
-}
-
-// A byte of the log as the character of that number, in UTF-8: the log's
-// bytes are not UTF-8, and a reader that expects it (Python's csv module,
-// a spreadsheet) would refuse the whole file for one of them. JSON reads
-// them the same way.
-char* putByteAsUtf8(char* at, char c) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-        *at++ = c;
-    } else {
-        *at++ = static_cast<char>(0xc0 | (byte >> 6));
-        *at++ = static_cast<char>(0x80 | (byte & 0x3f));
+        if (byte >= 0x80)
+            at = putHighByte(at, byte);
+        else
+            *at++ = byte < ' ' || byte == 127 ? '?' : c;
     }
     return at;
 }
@@ -53,7 +55,11 @@ char* putCsvField(char* at, std::string_view text) {
     if (quoted) *at++ = '"';
     for (char c : text) {
         if (c == '"') *at++ = '"';
-        at = putByteAsUtf8(at, c);
+        auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80)
+            at = putHighByte(at, byte);
+        else
+            *at++ = c;
     }
     if (quoted) *at++ = '"';
     return at;
@@ -67,8 +73,9 @@ char* putJsonString(char* at, std::string_view text) {
         if (c == '"' || c == '\\') {
             *at++ = '\\';
             *at++ = c;
-        } else if (byte < 0x20 || byte >= 0x7f) {
-            // The log holds bytes, not necessarily UTF-8: each is its own character.
+        } else if (byte >= 0x80) {
+            at = putHighByte(at, byte);
+        } else if (byte < 0x20 || byte == 0x7f) {
             at = putTextAt(at, "\\u00");
             *at++ = hex[byte >> 4];
             *at++ = hex[byte & 15];
@@ -168,10 +175,133 @@ char* putTimeclock(char* at, const ExportSettings& settings, const LogEntry& ent
     at = putDate(at, endYear, endMonth, endDay, '/');
     *at++ = ' ';
     at = putClock(at, end % (24 * 60) / 60, end % 60);
-    return putTextAt(at, ":00\n");
+    // The out line names its account: with sessions open on several, hledger
+    // 1.43 and later would close the one that started last.
+    at = putTextAt(at, ":00 ");
+    at = putTextAt(at, settings.account);
+    *at++ = '\n';
+    return at;
+}
+
+// Where the account ends on the in line of the timeclock entry at `entry`:
+// "i DATE TIME ACCOUNT  ...", the account after the third blank.
+const char* inAccountEnd(const char* entry, const ExportSettings& settings) {
+    const char* at = entry;
+    for (int blanks = 0; blanks < 3; ++at)
+        if (*at == ' ') ++blanks;
+    return at + settings.account.size();
+}
+
+// From leaf up to the root of the tree of minima, each node the smaller
+// of its two below.
+void updateMinima(std::vector<std::int64_t>& tree, std::size_t leaf) {
+    for (std::size_t node = leaf / 2; node >= 1; node /= 2)
+        tree[node] = std::min(tree[2 * node], tree[2 * node + 1]);
+}
+
+// Up to this many accounts, looking through them costs less than keeping
+// the tree above them.
+constexpr std::size_t fewAccounts = 64;
+
+// Room for twice the leaves, the ends kept, and the tree above them.
+void growAccounts(TimeclockAccounts& accounts) {
+    std::vector<std::int64_t>& tree = accounts.ends;
+    const std::size_t leaves = tree.size() / 2;
+    const std::size_t wider = std::max<std::size_t>(8, 2 * leaves);
+    std::vector<std::int64_t> grown(2 * wider, std::numeric_limits<std::int64_t>::max());
+    std::copy(tree.begin() + static_cast<std::ptrdiff_t>(leaves), tree.end(),
+              grown.begin() + static_cast<std::ptrdiff_t>(wider));
+    for (std::size_t node = wider - 1; node >= 1; --node)
+        grown[node] = std::min(grown[2 * node], grown[2 * node + 1]);
+    tree = std::move(grown);
 }
 
 }  // namespace
+
+TimeclockSession timeclockSessionOf(const LogEntry& entry, int month) {
+    using namespace std::chrono;
+    const sys_days day{year_month_day{std::chrono::year(entry.year),
+                                      std::chrono::month(static_cast<unsigned>(month)),
+                                      std::chrono::day(entry.day)}};
+    TimeclockSession session;
+    session.start = static_cast<std::int64_t>(day.time_since_epoch().count()) * 24 * 60 +
+                    entry.hour * 60 + entry.minute;
+    session.end = session.start + minutesOnLine(entry);
+    return session;
+}
+
+int timeclockAccount(TimeclockAccounts& accounts, const TimeclockSession& session) {
+    std::vector<std::int64_t>& tree = accounts.ends;
+    std::size_t leaves = tree.size() / 2;
+    std::size_t node = leaves + accounts.count;
+    if (leaves <= fewAccounts) {
+        for (std::size_t leaf = leaves; leaf < leaves + accounts.count; ++leaf) {
+            if (tree[leaf] < session.start) {
+                node = leaf;
+                break;
+            }
+        }
+    } else if (tree[1] < session.start) {
+        // Down towards the lowest account free by the start.
+        for (node = 1; node < leaves;)
+            node = tree[2 * node] < session.start ? 2 * node : 2 * node + 1;
+    }
+    if (node == leaves + accounts.count) {
+        if (accounts.count == leaves) {
+            growAccounts(accounts);
+            leaves = tree.size() / 2;
+        }
+        node = leaves + accounts.count++;
+    }
+    // Its ends were before the start, and so before this end.
+    tree[node] = session.end;
+    if (leaves > fewAccounts) updateMinima(tree, node);
+    return static_cast<int>(node - leaves) + 1;
+}
+
+void putTimeclockAccounts(TextOutput& text, const ExportSettings& settings, std::size_t from,
+                          const std::size_t* ends, const int* accounts, std::size_t count) {
+    std::size_t growth = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (accounts[i] > 1) {
+            char number[24];
+            growth += 2 * static_cast<std::size_t>(putIntegerAt(number, accounts[i]) - number + 1);
+        }
+    }
+    if (growth == 0) return;
+    const std::size_t used = text.used;
+    char* const base = room(text, growth) - used;
+    // From the back: the bytes [i's end, unmoved) are the entries after i,
+    // which move along by what the entries before them add.
+    std::size_t unmoved = used;
+    char* to = base + used + growth;
+    for (std::size_t i = count; i-- > 0 && to != base + unmoved;) {
+        if (accounts[i] <= 1) continue;
+        const std::size_t start = i == 0 ? from : ends[i - 1];
+        const std::size_t end = ends[i];
+        to -= unmoved - end;
+        std::memmove(to, base + end, unmoved - end);
+        char suffix[24];
+        suffix[0] = ':';
+        const std::size_t length =
+            static_cast<std::size_t>(putIntegerAt(suffix + 1, accounts[i]) - suffix);
+        // The out line, its account last before the line end.
+        *--to = '\n';
+        to -= length;
+        std::memcpy(to, suffix, length);
+        const char* inEnd = inAccountEnd(base + start, settings);
+        const std::size_t outLine = static_cast<std::size_t>(base + end - 1 - inEnd);
+        to -= outLine;
+        std::memmove(to, inEnd, outLine);
+        to -= length;
+        std::memcpy(to, suffix, length);
+        const std::size_t inLine = static_cast<std::size_t>(inEnd - (base + start));
+        to -= inLine;
+        std::memmove(to, base + start, inLine);
+        unmoved = start;
+    }
+    advance(text, base + used + growth);
+}
 
 ExportSettings exportSettingsOf(ExportFormat format, const std::string& account,
                                 const std::string& against) {
@@ -185,10 +315,24 @@ ExportSettings exportSettingsOf(ExportFormat format, const std::string& account,
 }
 
 void putExportStart(TextOutput& out, const ExportSettings& settings) {
-    if (settings.format == ExportFormat::csv)
+    if (settings.format == ExportFormat::csv) {
         putText(out, "date,time,weekday,hours,minutes,hourly_rate,surcharge_rate,cost\r\n");
-    else if (settings.format == ExportFormat::json)
+    } else if (settings.format == ExportFormat::json) {
         putChar(out, '[');
+    } else if (settings.format == ExportFormat::journal) {
+        // What hledger's check --strict and ledger's --pedantic want declared,
+        // even with no entry to follow: the file still reads under both. The
+        // commodity's format line is the form both take ("commodity
+        // $1000.00" alone leaves "$" unknown to ledger), with the amounts'
+        // own two decimals and no thousands separator.
+        putText(out, "account ");
+        putText(out, settings.account);
+        if (settings.against != settings.account) {
+            putText(out, "\naccount ");
+            putText(out, settings.against);
+        }
+        putText(out, "\ncommodity $\n    format $1000.00\n\n");
+    }
 }
 
 void putExportEnd(TextOutput& out, const ExportSettings& settings, long entries) {
@@ -198,9 +342,9 @@ void putExportEnd(TextOutput& out, const ExportSettings& settings, long entries)
 void putExportEntry(TextOutput& out, const ExportSettings& settings, const LogEntry& entry,
                     int month, std::int32_t cents, bool first) {
     // Room for the longest line: two rates at their longest, names escaped
-    // six bytes a byte, the accounts, and the numbers.
+    // six bytes a byte, the accounts (the timeclock's twice), and the numbers.
     std::size_t longest = 2 * rateRoom + 6 * (entry.weekdayName.size() + entry.monthName.size()) +
-                          settings.account.size() + settings.against.size() + 256;
+                          2 * settings.account.size() + settings.against.size() + 256;
     char* at = room(out, longest);
     switch (settings.format) {
         case ExportFormat::csv: at = putCsv(at, entry, month, cents); break;

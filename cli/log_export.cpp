@@ -13,6 +13,16 @@
 
 namespace {
 
+// The timeclock entries of a part, put on the account itself, and waiting
+// for their accounts: each one's session and where its text ends.
+struct HeldPart {
+    std::vector<TimeclockSession> sessions;
+    std::vector<std::size_t> ends;
+    std::vector<int> accounts;
+    std::size_t from = 0;  // where the first one's text starts
+    std::size_t count = 0;
+};
+
 // An export over several cores: the parts of the log are turned into text
 // by threads of their own and written out by the caller in log order as they
 // come, a few parts ahead at most, so that the text waiting stays small.
@@ -34,10 +44,84 @@ struct ExportRun {
     std::unique_ptr<std::condition_variable[]> slotFree;
     std::size_t next = 0;  // the part to write next
     bool stop = false;
+    // The timeclock's sessions get their accounts in log order, part after
+    // part, from a thread of their own (the giver) that goes along the parts
+    // as their makers hold them: a part's entries are put and held in its
+    // slot, then its maker waits on the condition of its slot until the
+    // giver reaches it. accountsPart is the next part to be given them.
+    TimeclockAccounts accounts;
+    std::size_t accountsPart = 0;
+    bool giver = false;  // without one, the parts are made in turn
+    std::condition_variable heldNext;
+    std::vector<char> held;           // the part's entries are in its slot
+    std::vector<HeldPart> heldParts;  // by slot
+    std::unique_ptr<std::condition_variable[]> accountsGiven;
 };
 
 std::size_t partTextRoom(const LogPart& part) {
     return static_cast<std::size_t>(part.to - part.from) + (64 << 10);
+}
+
+// The accounts of a part's sessions, after those of the parts before.
+void giveAccounts(TimeclockAccounts& accounts, HeldPart& part) {
+    for (std::size_t i = 0; i < part.count; ++i)
+        part.accounts[i] = timeclockAccount(accounts, part.sessions[i]);
+}
+
+// The giver: the accounts of each part's sessions as the parts are held,
+// one after the other, each part's maker then told. A maker of one part
+// doing it and handing on to the next would add a thread's waking to every
+// part, and the accounts would go no faster than the threads wake.
+void giveAccountsInTurn(ExportRun& run) {
+    std::unique_lock<std::mutex> lock(run.turn);
+    for (;;) {
+        run.heldNext.wait(lock, [&] {
+            return run.stop || run.accountsPart == run.held.size() || run.held[run.accountsPart];
+        });
+        if (run.stop || run.accountsPart == run.held.size()) return;
+        const std::size_t slot = run.accountsPart % run.ahead;
+        lock.unlock();
+        giveAccounts(run.accounts, run.heldParts[slot]);
+        lock.lock();
+        ++run.accountsPart;
+        run.accountsGiven[slot].notify_all();
+    }
+}
+
+// The timeclock's entries of part index, put on the account itself and
+// held until their sessions have their accounts, which come after those of
+// the parts before; how many.
+long putPartSessions(ExportRun& run, const ExportSettings& settings, const DateRange& range,
+                     std::size_t index, TextOutput& text) {
+    const std::size_t slot = index % run.ahead;
+    HeldPart& part = run.heldParts[slot];
+    part.from = text.used;
+    std::size_t count = 0;
+    LogEntry entry;
+    int month = 0;
+    std::int32_t cents = 0;
+    for (; nextPartEntry(run.view, run.problems, index, range, entry, month, cents); ++count) {
+        if (count == part.sessions.size()) {
+            part.sessions.emplace_back();
+            part.ends.emplace_back();
+            part.accounts.emplace_back();
+        }
+        putExportEntry(text, settings, entry, month, cents, false);
+        part.sessions[count] = timeclockSessionOf(entry, month);
+        part.ends[count] = text.used;
+    }
+    part.count = count;
+    if (run.giver) {
+        std::unique_lock<std::mutex> lock(run.turn);
+        run.held[index] = 1;
+        if (index == run.accountsPart) run.heldNext.notify_one();
+        run.accountsGiven[slot].wait(lock, [&] { return run.stop || run.accountsPart > index; });
+        if (run.stop) return 0;
+    } else {
+        giveAccounts(run.accounts, part);
+    }
+    putTimeclockAccounts(text, settings, part.from, part.ends.data(), part.accounts.data(), count);
+    return static_cast<long>(count);
 }
 
 // The entries of part index as text; how many there were. Each entry is put
@@ -51,6 +135,8 @@ long putPartEntries(ExportRun& run, const ExportSettings& settings, const DateRa
     // a page fault for every 4 KiB of it in every slot.
     const std::size_t want = partTextRoom(run.view.parts[index]);
     if (text.buffer.size() < want) text.buffer.resize(want);
+    if (settings.format == ExportFormat::timeclock)
+        return putPartSessions(run, settings, range, index, text);
     LogEntry entry;
     int month = 0;
     std::int32_t cents = 0;
@@ -130,7 +216,10 @@ std::size_t writeMadeParts(ExportRun& run, TextOutput& out, long& entries) {
             run.stop = last;
         }
         if (last) {
-            for (std::size_t slot = 0; slot < run.ahead; ++slot) run.slotFree[slot].notify_all();
+            for (std::size_t slot = 0; slot < run.ahead; ++slot) {
+                run.slotFree[slot].notify_all();
+                if (run.accountsGiven) run.accountsGiven[slot].notify_all();
+            }
             return i;
         }
         run.slotFree[i % run.ahead].notify_all();
@@ -216,14 +305,44 @@ int runExport(const ExportOptions& line) {
         std::size_t most = 0;
         for (const LogPart& part : run.view.parts) most = std::max(most, partTextRoom(part));
         for (TextOutput& text : run.texts) text.buffer.reserve(most);
+        if (run.settings.format == ExportFormat::timeclock) {
+            run.held.assign(parts, 0);
+            run.heldParts.resize(run.ahead);
+            run.accountsGiven = std::make_unique<std::condition_variable[]>(run.ahead);
+            // Room for an entry every 16 bytes (a line is some 60); more
+            // entries only make the lists grow.
+            for (HeldPart& part : run.heldParts) {
+                part.sessions.reserve(most / 16);
+                part.ends.reserve(most / 16);
+                part.accounts.reserve(most / 16);
+            }
+        }
         run.counts.assign(parts, 0);
         run.made.assign(parts, 0);
+        // For the timeclock, the first helper is the giver.
+        const bool giving = run.settings.format == ExportFormat::timeclock;
+        run.giver = giving;
         std::size_t ended = parts;
         runBesideHelpers(
-            helperThreads(run.view, parts) + 1, [&](std::size_t) { makeExportParts(run); },
-            [&](std::size_t makers) {
+            helperThreads(run.view, parts) + 1 + (giving ? 1 : 0),
+            [&](std::size_t n) {
+                if (giving && n == 1)
+                    giveAccountsInTurn(run);
+                else
+                    makeExportParts(run);
+            },
+            [&](std::size_t started) {
+                if (started == 0) run.giver = false;
+                const std::size_t makers = started - (run.giver ? 1 : 0);
                 ended = makers == 0 ? writePartsInTurn(run, out, entries)
                                     : writeMadeParts(run, out, entries);
+                {
+                    // The giver waits for parts that an export ended early
+                    // never holds.
+                    std::lock_guard<std::mutex> lock(run.turn);
+                    run.stop = true;
+                }
+                run.heldNext.notify_all();
             });
         if (ended < parts && partStopped(run.view.parts[ended])) {
             flushOutput(out);

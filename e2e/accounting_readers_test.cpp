@@ -1,9 +1,11 @@
 // Real readers of what the command line exports: hledger and ledger read the
-// journal, hledger the timeclock file, Python's csv and json modules the CSV
-// and the JSON, and each must give the monthly figures of `marlek report`.
+// journal (strictly too), hledger the timeclock file, Python's csv and json
+// modules the CSV and the JSON, and each must give the monthly figures of
+// `marlek report`.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/command_run.h"
@@ -92,12 +95,18 @@ CommandResult reader(const std::vector<std::string>& arguments, const std::strin
 // Some thousands of entries over five years in date order, at rates that
 // round every way, times on line up to 5:59 and some typed as 1:75, some
 // past midnight (never past a month's end, where hledger would count the
-// hours in the next month).
+// hours in the next month). Many overlap the one before, and now and then
+// one run records several at its stamp. A few weekdays were edited by hand
+// to bytes past ASCII, which the exports give as the screen shows them.
 struct GeneratedLog {
     std::string bytes;
-    std::string fields;  // date,time,weekday,hours,minutes of each entry, one a line
+    std::string fields;  // date,time,weekday,hours,minutes of each entry, one a line, in UTF-8
     long entries = 0;
 };
+
+// Code page 437's 0x8e, 0x94 and 0xe9.
+const char* const editedWeekday = "\x8e\x94\xe9";
+const char* const editedWeekdayShown = "\u00c4\u00f6\u0398";
 
 GeneratedLog generateLog() {
     using namespace std::chrono;
@@ -112,8 +121,12 @@ GeneratedLog generateLog() {
         year_month_day date{day};
         int count = static_cast<int>(random() % 5);
         int hour = static_cast<int>(random() % 6);
+        int minute = 0;
         for (int i = 0; i < count; ++i) {
-            int minute = static_cast<int>(random() % 60);
+            if (i == 0 || random() % 4 != 0) {
+                if (i > 0) hour = std::min(23, hour + 1 + static_cast<int>(random() % 8));
+                minute = static_cast<int>(random() % 60);
+            }
             int hours = static_cast<int>(random() % 6);
             int minutes = random() % 10 == 0 ? 60 + static_cast<int>(random() % 40) : static_cast<int>(random() % 60);
             bool lastDay = date.day() == year_month_day_last{date.year() / date.month() / last}.day();
@@ -123,17 +136,18 @@ GeneratedLog generateLog() {
             double surcharge = surcharges[random() % 5];
             int monthNumber = static_cast<int>(static_cast<unsigned>(date.month()));
             int dayNumber = static_cast<int>(static_cast<unsigned>(date.day()));
-            const char* weekdayName = weekdays[std::chrono::weekday{day}.c_encoding()];
+            const bool edited = log.entries % 97 == 0;
+            const char* weekdayName = edited ? editedWeekday : weekdays[std::chrono::weekday{day}.c_encoding()];
             char line[160];
             std::snprintf(line, sizeof line, "%s%s%d %d %d %d %d %d  %.10E  %.10E\r\n", weekdayName,
                           months[monthNumber - 1], hour, minute, dayNumber, static_cast<int>(date.year()), hours,
                           minutes, hourly, surcharge);
             log.bytes += line;
             std::snprintf(line, sizeof line, "%04d-%02d-%02d,%02d:%02d,%s,%d,%d\n", static_cast<int>(date.year()),
-                          monthNumber, dayNumber, hour, minute, weekdayName, hours, minutes);
+                          monthNumber, dayNumber, hour, minute, edited ? editedWeekdayShown : weekdayName, hours,
+                          minutes);
             log.fields += line;
             ++log.entries;
-            hour = std::min(23, hour + 1 + static_cast<int>(random() % 8));
         }
     }
     return log;
@@ -154,8 +168,10 @@ protected:
         delete log;
         delete directory;
     }
-    static std::string exported(const char* format) {
-        CommandResult result = runMarlek(directory->path, {"export", "--format", format});
+    static std::string exported(const char* format, const std::vector<std::string>& options = {}) {
+        std::vector<std::string> arguments = {"export", "--format", format};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        CommandResult result = runMarlek(directory->path, arguments);
         EXPECT_EQ(result.status, 0) << result.err;
         return result.out;
     }
@@ -190,6 +206,50 @@ TEST_F(AccountingReaders, HledgerBalancesTheJournalToTheReportsMonths) {
               "-" + rows->at("total").cost);
 }
 
+// hledger's check --strict and ledger's --pedantic refuse an account or a
+// commodity not declared, and ledger's --strict warns of one: the journal
+// declares its own, for other accounts too, and with no entry to follow.
+TEST_F(AccountingReaders, StrictReadersTakeTheJournal) {
+    TempDir noLog;
+    CommandResult empty = runMarlek(noLog.path, {"export", "--format", "journal"});
+    ASSERT_EQ(empty.status, 0) << empty.err;
+    const std::pair<const char*, std::string> journals[] = {
+        {"the log", exported("journal")},
+        {"other accounts", exported("journal", {"--account", "assets:isp account", "--against", "income:resold"})},
+        {"no log", empty.out},
+    };
+    for (const auto& [what, journal] : journals) {
+        CommandResult hledger = reader({"hledger", "-f", "-", "check", "--strict"}, journal);
+        EXPECT_EQ(hledger.status, 0) << what << "\n" << hledger.err;
+        CommandResult pedantic = reader({"ledger", "-f", "-", "--pedantic", "balance"}, journal);
+        EXPECT_EQ(pedantic.status, 0) << what << "\n" << pedantic.err;
+        CommandResult strict = reader({"ledger", "-f", "-", "--strict", "balance"}, journal);
+        EXPECT_EQ(strict.status, 0) << what;
+        EXPECT_EQ(strict.err, "") << what;
+    }
+    // The checks do look: the entries without the declarations fail them.
+    const std::string journal = exported("journal");
+    const std::string undeclared = journal.substr(journal.find("\n\n") + 2);
+    EXPECT_NE(reader({"hledger", "-f", "-", "check", "--strict"}, undeclared).status, 0);
+    EXPECT_NE(reader({"ledger", "-f", "-", "--pedantic", "balance"}, undeclared).status, 0);
+    EXPECT_NE(reader({"ledger", "-f", "-", "--strict", "balance"}, undeclared).err, "");
+}
+
+// A weekday edited by hand to bytes past ASCII reaches the readers as the
+// screen shows it, in UTF-8.
+TEST_F(AccountingReaders, ReadersShowBytesPastAsciiAsTheScreenDoes) {
+    const std::string shown = std::string(editedWeekdayShown) + " ";
+    CommandResult hledger = reader({"hledger", "-f", "-", "print", "-O", "csv"}, exported("journal"));
+    ASSERT_EQ(hledger.status, 0) << hledger.err;
+    EXPECT_NE(hledger.out.find(shown), std::string::npos);
+    CommandResult ledger = reader({"ledger", "-f", "-", "csv"}, exported("journal"));
+    ASSERT_EQ(ledger.status, 0) << ledger.err;
+    EXPECT_NE(ledger.out.find(shown), std::string::npos);
+    CommandResult timeclock = reader({"hledger", "-f", "timeclock:-", "print"}, exported("timeclock"));
+    ASSERT_EQ(timeclock.status, 0) << timeclock.err;
+    EXPECT_NE(timeclock.out.find(shown), std::string::npos);
+}
+
 TEST_F(AccountingReaders, LedgerRegistersTheJournalToTheReportsMonths) {
     CommandResult monthly = reader({"ledger", "-f", "-", "--monthly", "register", "expenses:online", "--format",
                                     "%(format_date(date, \"%Y-%m\")) %(display_amount)\n"},
@@ -214,10 +274,11 @@ TEST_F(AccountingReaders, LedgerRegistersTheJournalToTheReportsMonths) {
 // hledger 1.25 rounds each session, split at midnight, to hundredths of an
 // hour (0:07 is 0.12h, three of them 0.36h), so its month is the sum of each
 // entry's hours so rounded; that is within a hundredth an entry of the
-// report's time.
+// report's time. Sessions open beside others are on sub-accounts, which the
+// account's totals take in.
 TEST_F(AccountingReaders, HledgerTimesTheTimeclockToTheReportsHours) {
-    CommandResult balance =
-        reader({"hledger", "-f", "timeclock:-", "balance", "-M", "-O", "csv"}, exported("timeclock"));
+    CommandResult balance = reader({"hledger", "-f", "timeclock:-", "balance", "-M", "--depth", "2", "-O", "csv"},
+                                   exported("timeclock"));
     ASSERT_EQ(balance.status, 0) << balance.err;
     std::map<std::string, long> sessionHundredths;
     std::istringstream fields(log->fields);
@@ -245,6 +306,43 @@ TEST_F(AccountingReaders, HledgerTimesTheTimeclockToTheReportsHours) {
     }
 }
 
+// The minute from 1970 of a timeclock line: "i 2026/11/28 21:15:00 ...".
+long timeclockMinute(const std::string& line) {
+    using namespace std::chrono;
+    const sys_days day{year{std::stoi(line.substr(2, 4))} / std::stoi(line.substr(7, 2)) / std::stoi(line.substr(10, 2))};
+    return static_cast<long>(day.time_since_epoch().count()) * 24 * 60 + std::stol(line.substr(13, 2)) * 60 +
+           std::stol(line.substr(16, 2));
+}
+
+// hledger 1.43 and later refuse a timeclock file with two sessions open at
+// once on one account (and some of them a session that starts in the minute
+// another ends): each account's sessions, whatever their order in the file,
+// are apart, and each o line names the account of its i line.
+TEST_F(AccountingReaders, NoTwoTimeclockSessionsOnOneAccountAreOpenAtOnce) {
+    std::istringstream lines(exported("timeclock"));
+    std::map<std::string, std::vector<std::pair<long, long>>> sessions;
+    long count = 0;
+    for (std::string in, out; std::getline(lines, in);) {
+        ASSERT_TRUE(std::getline(lines, out)) << in;
+        ASSERT_EQ(in.substr(0, 2), "i ") << in;
+        ASSERT_EQ(out.substr(0, 2), "o ") << out;
+        const std::string account = in.substr(22, in.find("  ", 22) - 22);
+        ASSERT_EQ(out.substr(22), account) << in << "\n" << out;
+        sessions[account].push_back({timeclockMinute(in), timeclockMinute(out)});
+        ++count;
+    }
+    EXPECT_EQ(count, log->entries);
+    // The log has sessions open beside others, and runs of several entries.
+    EXPECT_GE(sessions.size(), 3u);
+    EXPECT_EQ(sessions.begin()->first, "online:service");
+    for (auto& [account, times] : sessions) {
+        ASSERT_TRUE(account == "online:service" || account.rfind("online:service:", 0) == 0) << account;
+        std::sort(times.begin(), times.end());
+        for (std::size_t i = 1; i < times.size(); ++i)
+            EXPECT_LT(times[i - 1].second, times[i].first) << account << " session " << i;
+    }
+}
+
 // Python reads the CSV and the JSON with its own modules; they must agree
 // entry by entry with each other and with the log, and month by month with
 // the report.
@@ -256,11 +354,11 @@ TEST_F(AccountingReaders, PythonReadsTheCsvAndTheJsonToTheSameValues) {
 import csv, json, sys
 from collections import defaultdict
 from decimal import Decimal
-with open('export.csv', newline='') as f:
+with open('export.csv', newline='', encoding='utf-8') as f:
     rows = list(csv.DictReader(f))
-with open('export.json') as f:
+with open('export.json', encoding='utf-8') as f:
     objects = json.load(f, parse_float=Decimal)
-fields = open('fields.txt').read().splitlines()
+fields = open('fields.txt', encoding='utf-8').read().splitlines()
 assert len(rows) == len(objects) == len(fields), (len(rows), len(objects), len(fields))
 months = defaultdict(lambda: [0, 0, Decimal(0)])
 for row, obj, line in zip(rows, objects, fields):

@@ -99,7 +99,7 @@ TEST(CommandLine, ArgumentLines) {
         {{"report"}, 0, "period  entries  time  cost\n", ""},
         {{"export", "--format", "json"}, 0, "[]\n", ""},
         {{"export", "--format=csv"}, 0, "date,time,weekday,hours,minutes,hourly_rate,surcharge_rate,cost\r\n", ""},
-        {{"export", "--format", "journal"}, 0, "", ""},
+        {{"export", "--format", "journal"}, 0, "account expenses:online\n", ""},
     };
     for (const ArgumentCase& c : cases) {
         TempDir dir;
@@ -349,6 +349,11 @@ TEST(CommandLine, ReportsAndExportsOfASmallLog) {
         {{"export", "--format", "journal", "--to", "2026-01-03", "--account", "expenses:isp", "--against",
           "assets:checking account"},
          {},
+         "account expenses:isp\n"
+         "account assets:checking account\n"
+         "commodity $\n"
+         "    format $1000.00\n"
+         "\n"
          "2025-12-07 * SUN 14:05 on line 1:30\n"
          "    expenses:isp  $3.75\n"
          "    assets:checking account\n"
@@ -359,13 +364,13 @@ TEST(CommandLine, ReportsAndExportsOfASmallLog) {
          "\n"},
         {{"export", "--format", "timeclock"}, {},
          "i 2025/12/07 14:05:00 online:service  SUN 1:30\n"
-         "o 2025/12/07 15:35:00\n"
+         "o 2025/12/07 15:35:00 online:service\n"
          "i 2026/01/03 09:00:00 online:service  SAT 0:07\n"
-         "o 2026/01/03 09:07:00\n"
+         "o 2026/01/03 09:07:00 online:service\n"
          "i 2026/12/10 23:50:00 online:service  THU 1:30\n"
-         "o 2026/12/11 01:20:00\n"
+         "o 2026/12/11 01:20:00 online:service\n"
          "i 2026/12/20 21:15:00 online:service  SUN 0:45\n"
-         "o 2026/12/20 22:00:00\n"},
+         "o 2026/12/20 22:00:00 online:service\n"},
     };
     for (const OutputCase& c : cases) {
         std::string shown;
@@ -419,7 +424,8 @@ TEST(CommandLine, DamagedLinesEndReportsAndExports) {
     CommandResult result = runMarlek(dir.path, {"export", "--format", "journal"});
     EXPECT_EQ(result.status, 106);
     EXPECT_EQ(result.err, "marlek: data/MARLEK.DAT line 1: not a number in the minutes field\n");
-    EXPECT_EQ(result.out, "");
+    // The declarations that come before any entry, as the CSV's header does.
+    EXPECT_EQ(result.out, "account expenses:online\naccount liabilities:service\ncommodity $\n    format $1000.00\n\n");
 }
 
 // Only a log that is not there at all is an empty one. A link to nothing (a
