@@ -80,14 +80,15 @@ protected:
 };
 
 // One process in all: no thread starts, the program reads alone. Two: one
-// helper at most.
+// helper at most (for the timeclock, the one that gives the sessions their
+// accounts, with no thread to make the parts). Three: the timeclock's two.
 TEST_F(ThreadLimit, ReportsAndExportsComeOutWhole) {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"report", "--by", "day"}, {"export", "--format", "csv"},
-          {"export", "--format", "json"}}) {
+          {"export", "--format", "json"}, {"export", "--format", "timeclock"}}) {
         CommandResult free = runMarlek(dir.path, arguments);
         ASSERT_EQ(free.status, 0) << free.err;
-        for (int processes : {1, 2}) {
+        for (int processes : {1, 2, 3}) {
             CommandResult limited = runLimited(processes, arguments);
             EXPECT_EQ(limited.status, 0) << arguments[0] << ", " << processes << " processes: " << limited.err;
             EXPECT_EQ(limited.err, "") << arguments[0] << ", " << processes << " processes";
