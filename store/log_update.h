@@ -1,0 +1,49 @@
+#pragma once
+// Folding entries from elsewhere (another copy of the log, an import) into the
+// data directory's log: under the lock that recording takes, the log is read
+// as it now stands, the caller decides what to add and remove, and the log is
+// rewritten once through the safe replacement, each added entry placed exactly
+// where recording it would place it.
+
+#include <string>
+#include <vector>
+
+#include "store/config_file.h"
+#include "store/file_system.h"
+#include "store/log_file.h"
+
+// The equality of entries: the same stamp (date, weekday, time of
+// day), time on line and both rates, the rates compared by value, so the line
+// end and the text form of the numbers make no difference.
+bool sameEntry(const LogEntry& a, const LogEntry& b);
+
+struct LogUpdate {
+    // Recorded in turn, in this order, after the removals.
+    std::vector<LogEntry> added;
+    // Each removes one entry of the log equal to it (sameEntry), the last
+    // such one; an entry the log does not hold removes nothing.
+    std::vector<LogEntry> removed;
+};
+
+struct LogSession {
+    RateSettings settings;  // where the log is (its dataDirectory)
+    Rewrite rewrite;        // the lock, the log's path on disk, whether it exists
+    // The log's entries as they stood when the lock was taken, in file order.
+    std::vector<LogEntry> current;
+};
+
+// Takes the lock of the log of settings (waiting as recording does) and reads
+// the log into session.current; no log is an empty one. A damaged line ends
+// the program with 106, naming the file and the line; nothing is written.
+void beginLogUpdate(LogSession& session, const RateSettings& settings);
+// Rewrites the log as current with update applied, through the safe
+// replacement (SORTFILE.DAT beside it). When update adds and removes nothing,
+// nothing is written at all. current is left as the log now stands.
+void applyLogUpdate(LogSession& session, const LogUpdate& update);
+// Lets the lock go.
+void endLogUpdate(LogSession& session);
+
+// current with update applied, as applyLogUpdate writes it: the removals
+// first, then each added entry before the first later entry, after every
+// entry of an equal key, as recording places it.
+std::vector<LogEntry> updatedEntries(const std::vector<LogEntry>& current, const LogUpdate& update);
