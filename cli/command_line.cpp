@@ -5,6 +5,8 @@
 #include "cli/add_command.h"
 #include "cli/log_export.h"
 #include "cli/log_report.h"
+#include "cli/merge_command.h"
+#include "cli/merge_file_command.h"
 #include "cli/text_output.h"
 #include "store/file_lock.h"
 
@@ -35,6 +37,12 @@ constexpr Subcommand table[] = {
      "         [--account NAME] [--against NAME]",
      "every entry, for a spreadsheet, a script or an accounting program", exportUsage,
      startSubcommand<ExportOptions, parseExport, runExport>},
+    {"merge-file", "OURS BASE THEIRS",
+     "merge two copies of the log from their base into OURS (git's merge driver)", mergeFileUsage,
+     startSubcommand<MergeFileOptions, parseMergeFile, runMergeFile>},
+    {"merge", "[--base BASE] [--dry-run] [--remove] FILE...",
+     "fold other copies of the log into the data directory's log", mergeUsage,
+     startSubcommand<MergeOptions, parseMerge, runMerge>},
     {"help", "[COMMAND]", "show this help, or the help of COMMAND", helpUsage,
      startSubcommand<HelpOptions, parseHelp, runHelp>},
 };

@@ -7,24 +7,7 @@
 #include "store/charges.h"
 #include "store/config_file.h"
 #include "store/file_names.h"
-
-namespace {
-
-[[noreturn]] void damagedLineAt(std::string_view name, long line, std::string_view what,
-                                const char* field) {
-    std::fprintf(stderr, "marlek: %.*s line %ld: %.*s %s field\n", static_cast<int>(name.size()),
-                 name.data(), line, static_cast<int>(what.size()), what.data(), field);
-    endProgram(106);
-}
-
-}  // namespace
-
-const char* faultText(const LogLineFault& fault) {
-    std::string_view problem = fault.problem;
-    if (problem == "missing") return "nothing in the";
-    if (problem == "out of range") return "a number out of range in the";
-    return "not a number in the";
-}
+#include "store/log_entries.h"
 
 PartProblem dateProblem(const LogEntry& entry, int& month) {
     month = monthNumber(entry.monthName);
@@ -78,9 +61,9 @@ void endAtProblem(const LogView& view, const std::vector<PartProblem>& problems,
     const LogPart& part = view.parts[index];
     long line = static_cast<long>(stoppedAtLine(view, index));
     if (problems[index].what != nullptr)
-        damagedLineAt(view.name, line, problems[index].what, problems[index].field);
+        endAtDamagedLine(view.name, line, problems[index].what, problems[index].field);
     if (part.failedError == 106)
-        damagedLineAt(view.name, line, faultText(part.fault), part.fault.field);
+        endAtDamagedLine(view.name, line, faultText(part.fault), part.fault.field);
     // A charge beyond 32-bit cents, or a failed read: as the reader from the
     // front ends. The part failed, so partsInLog ends the program at it at
     // the latest; were it to come back, the part's failure would be lost.

@@ -39,8 +39,6 @@ bool nextPartEntry(LogView& view, std::vector<PartProblem>& problems, std::size_
 // Why the date of entry cannot be told, or nothing (what is null); month is
 // set when the name is one of the twelve.
 PartProblem dateProblem(const LogEntry& entry, int& month);
-// The words of a bad line's message for a reader's fault: "nothing in the".
-const char* faultText(const LogLineFault& fault);
 
 // The rates and data directory of MARLEK.CFG, as loadRateSettings reads
 // them: the defaults when there is none; a MARLEK.CFG that is there but

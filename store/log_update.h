@@ -3,19 +3,16 @@
 // data directory's log: under the lock that recording takes, the log is read
 // as it now stands, the caller decides what to add and remove, and the log is
 // rewritten once through the safe replacement, each added entry placed exactly
-// where recording it would place it.
+// where recording it would place it. Entries are compared as values
+// (sameEntry, store/entry_merge.h).
 
 #include <string>
 #include <vector>
 
 #include "store/config_file.h"
+#include "store/entry_merge.h"
 #include "store/file_system.h"
 #include "store/log_file.h"
-
-// The equality of entries: the same stamp (date, weekday, time of
-// day), time on line and both rates, the rates compared by value, so the line
-// end and the text form of the numbers make no difference.
-bool sameEntry(const LogEntry& a, const LogEntry& b);
 
 struct LogUpdate {
     // Recorded in turn, in this order, after the removals.

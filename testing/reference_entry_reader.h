@@ -15,6 +15,7 @@
 #include "store/careful_log_reader.h"
 #include "store/charges.h"
 #include "store/file_names.h"
+#include "store/log_entries.h"
 #include "store/log_file.h"
 #include "store/text_file.h"
 #include "testing/log_from_the_front.h"

@@ -1,0 +1,117 @@
+#include "cli/merge_command.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "cli/entry_reader.h"
+#include "cli/merge_file_command.h"
+#include "cli/subcommand.h"
+#include "cli/text_output.h"
+#include "store/entry_merge.h"
+#include "store/file_system.h"
+#include "store/log_entries.h"
+#include "store/log_scan.h"
+#include "store/log_update.h"
+
+namespace {
+
+void readEntries(const std::string& name, std::vector<LogEntry>& entries) {
+    LogView view;
+    openLogView(view, name);
+    LogEntries log;
+    readLogEntries(view, log, false);
+    closeLogView(view);
+    entries = std::move(log.entries);
+}
+
+// The file at name is the log itself (the same file by another name): it
+// must not be removed once "merged".
+bool sameFile(const std::string& name, const std::string& logName) {
+    struct stat a;
+    struct stat b;
+    return ::stat(name.c_str(), &a) == 0 && ::stat(logName.c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+Parsed parseMerge(Arguments& args, MergeOptions& options) {
+    static const option longOptions[] = {{"base", required_argument, nullptr, 'b'},
+                                         {"dry-run", no_argument, nullptr, 'n'},
+                                         {"remove", no_argument, nullptr, 'r'},
+                                         {"help", no_argument, nullptr, 'h'},
+                                         {}};
+    for (int code; (code = nextOption(args, "h", longOptions)) != -1;) {
+        if (code == 'b') {
+            options.base = optarg;
+            if (options.base.empty()) usageProblem(args, "--base needs a file");
+        } else if (code == 'n') {
+            options.dryRun = true;
+        } else if (code == 'r') {
+            options.remove = true;
+        }
+    }
+    for (std::string_view operand : operandsOf(args)) options.files.emplace_back(operand);
+    if (options.files.empty())
+        usageProblem(args, "needs a FILE to merge");
+    else if (!options.base.empty() && options.files.size() > 1)
+        usageProblem(args, "--base takes one FILE, not " + std::to_string(options.files.size()));
+    return parseOutcome(args);
+}
+
+int runMerge(const MergeOptions& options) {
+    const RateSettings settings = subcommandRates();
+    for (const std::string& file : options.files) {
+        if (sameFile(file, logPath(settings))) {
+            std::fprintf(stderr, "marlek: merge: %s is the log itself\n", file.c_str());
+            return usageStatus;
+        }
+    }
+    // Every copy is read before the lock is taken; a damaged line ends the
+    // program here, with nothing written.
+    std::vector<std::vector<LogEntry>> copies(options.files.size());
+    for (std::size_t i = 0; i < options.files.size(); ++i) readEntries(options.files[i], copies[i]);
+    std::vector<LogEntry> base;
+    if (!options.base.empty()) readEntries(options.base, base);
+
+    LogSession session;
+    beginLogUpdate(session, settings);
+    // Each copy in turn into the log as the ones before left it.
+    LogUpdate update;
+    std::vector<LogEntry> log = session.current;
+    std::string conflicts;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        EntryMerge merge;
+        mergeEntries(log, base, copies[i], merge);
+        for (const LogEntry* entry : merge.removed) update.removed.push_back(*entry);
+        for (const LogEntry* entry : merge.added) update.added.push_back(*entry);
+        conflicts += conflictLines(merge.conflicts, "the log", options.files[i]);
+        std::vector<LogEntry> merged;
+        merged.reserve(merge.merged.size());
+        for (const LogEntry* entry : merge.merged) merged.push_back(*entry);
+        log = std::move(merged);
+    }
+    // The rows are made before anything is written: a cost too large to show
+    // ends the program with every file as it was.
+    std::string rows;
+    for (const auto& [entries, sign] :
+         {std::pair{&update.removed, "- "}, std::pair{&update.added, "+ "}})
+        for (const LogEntry& entry : *entries) rows += sign + entryRow(entry) + '\n';
+    rows += std::to_string(update.added.size()) + " added, " +
+            std::to_string(update.removed.size()) + " removed\n";
+
+    if (!options.dryRun) {
+        applyLogUpdate(session, update);
+        // The log is on disk with every entry of each copy: only now may the
+        // copies go.
+        if (options.remove)
+            for (const std::string& file : options.files) eraseFile(file);
+    }
+    endLogUpdate(session);
+    TextOutput out;
+    putText(out, rows);
+    flushOutput(out);
+    std::fputs(conflicts.c_str(), stderr);
+    return conflicts.empty() ? 0 : conflictStatus;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// `marlek merge`: other copies of the log (a synced folder's conflict
+// copies, a log brought from another machine) folded into the data
+// directory's log, under the lock, as one rewrite.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/arguments.h"
+
+struct MergeOptions {
+    std::string base;  // --base: the copy FILE and the log both came from
+    bool dryRun = false;
+    bool remove = false;
+    std::vector<std::string> files;
+};
+
+inline constexpr std::string_view mergeUsage =
+    "Usage: marlek merge [--base BASE] [--dry-run] [--remove] FILE...\n"
+    "Folds the entries of each FILE, another copy of the log, into the log of the\n"
+    "data directory, under the lock, as one rewrite; each entry added goes where\n"
+    "recording it would put it.\n"
+    "\n"
+    "Without --base, the entries of FILE that the log lacks are added: of an\n"
+    "entry held in both, the larger count stays. With --base, the copy that the\n"
+    "log and FILE (one only) both came from, the merge is three-way as in\n"
+    "merge-file: deletes made in FILE hold too.\n"
+    "\n"
+    "Options:\n"
+    "  --base BASE   merge three-way from BASE (with one FILE)\n"
+    "  --dry-run     print what would change, change nothing\n"
+    "  --remove      remove each FILE once its entries are in the log\n"
+    "  -h, --help    show this help and exit\n"
+    "\n"
+    "Prints '+ ' and the entry for each entry added, '- ' and the entry for each\n"
+    "removed, then 'N added, M removed'. Exit status: 0 merged; 1 merged with\n"
+    "conflicts (--base: an entry corrected in two ways, both kept, each named on\n"
+    "standard error); 106 a damaged line (nothing written); 64 a usage error.\n";
+
+Parsed parseMerge(Arguments& args, MergeOptions& options);
+int runMerge(const MergeOptions& options);

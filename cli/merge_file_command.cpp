@@ -1,0 +1,61 @@
+#include "cli/merge_file_command.h"
+
+#include <cstdio>
+
+#include "browser/browser_screen.h"
+#include "store/log_file_merge.h"
+
+Parsed parseMergeFile(Arguments& args, MergeFileOptions& options) {
+    static const option longOptions[] = {{"help", no_argument, nullptr, 'h'}, {}};
+    while (nextOption(args, "h", longOptions) != -1) {
+    }
+    const std::vector<std::string_view> operands = operandsOf(args);
+    if (operands.size() < 3) {
+        usageProblem(args, "needs OURS, BASE and THEIRS");
+    } else if (operands.size() > 3) {
+        usageProblem(args, "unexpected argument " + quoted(operands[3]));
+    } else {
+        options.ours = operands[0];
+        options.base = operands[1];
+        options.theirs = operands[2];
+    }
+    return parseOutcome(args);
+}
+
+int runMergeFile(const MergeFileOptions& options) {
+    LogFileMerge merge;
+    beginLogFileMerge(merge, options.ours, options.base, options.theirs);
+    // Put into words before anything is written: a cost too large to show
+    // ends the program with the log as it was.
+    const std::string conflicts = conflictLines(merge.merge.conflicts, "ours", "theirs");
+    finishLogFileMerge(merge);
+    std::fputs(conflicts.c_str(), stderr);
+    return conflicts.empty() ? 0 : conflictStatus;
+}
+
+std::string entryRow(const LogEntry& entry) {
+    std::string row = formatBrowserRow(browserEntryFrom(entry));
+    row.erase(row.find_last_not_of(' ') + 1);
+    row.erase(0, row.find_first_not_of(' '));
+    return row;
+}
+
+std::string conflictLines(const std::vector<EntryConflict>& conflicts, std::string_view oursLabel,
+                          std::string_view theirsLabel) {
+    std::string lines;
+    for (const EntryConflict& conflict : conflicts) {
+        std::string line =
+            "marlek: conflict: \"" + entryRow(*conflict.base) + "\" corrected two ways, both kept: ";
+        for (const auto& [entries, label] :
+             {std::pair{&conflict.ours, oursLabel}, std::pair{&conflict.theirs, theirsLabel}}) {
+            for (const LogEntry* entry : *entries) {
+                if (line.back() == ')') line += ", ";
+                line += "\"" + entryRow(*entry) + "\" (";
+                line += label;
+                line += ")";
+            }
+        }
+        lines += line + '\n';
+    }
+    return lines;
+}

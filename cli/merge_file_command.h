@@ -1,0 +1,50 @@
+#pragma once
+// `marlek merge-file OURS BASE THEIRS`: git's merge driver for the log. The
+// entries of THEIRS merged into OURS from BASE as values, written over OURS.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "store/entry_merge.h"
+
+struct MergeFileOptions {
+    std::string ours;
+    std::string base;
+    std::string theirs;
+};
+
+// The status of a merge with conflicts: git then reports the file as in
+// conflict, while a status above 128 would fail the merge.
+inline constexpr int conflictStatus = 1;
+
+inline constexpr std::string_view mergeFileUsage =
+    "Usage: marlek merge-file OURS BASE THEIRS\n"
+    "Merges the log THEIRS into the log OURS, from BASE, the copy both came from,\n"
+    "and writes the result over OURS: the argument order of git merge-file, for\n"
+    "git's merge driver (driver = marlek merge-file %A %O %B).\n"
+    "\n"
+    "Entries are values: the same stamp, time on line and rates make the same\n"
+    "entry, whatever its line end or the text of its numbers. An entry added on\n"
+    "either side is added (once when added on both), a delete on either side\n"
+    "holds, and the result stands in date order as recording puts it, in the\n"
+    "log's own form.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help    show this help and exit\n"
+    "\n"
+    "Exit status: 0 merged; 1 merged with conflicts (an entry of BASE corrected\n"
+    "on both sides in two ways: both corrections kept, each conflict named on\n"
+    "standard error); 106 a damaged line (nothing written); 64 a usage error.\n";
+
+Parsed parseMergeFile(Arguments& args, MergeFileOptions& options);
+int runMergeFile(const MergeFileOptions& options);
+
+// The text of an entry in a message or a row: its line as the browser and
+// add show it.
+std::string entryRow(const LogEntry& entry);
+// A line for standard error for each conflict: the entry of the base, then
+// each side's corrections, each followed by oursLabel or theirsLabel.
+std::string conflictLines(const std::vector<EntryConflict>& conflicts, std::string_view oursLabel,
+                          std::string_view theirsLabel);

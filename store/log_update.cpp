@@ -1,0 +1,52 @@
+#include "store/log_update.h"
+
+#include "store/log_entries.h"
+#include "store/log_scan.h"
+#include "store/text_file.h"
+
+void beginLogUpdate(LogSession& session, const RateSettings& settings) {
+    session.settings = settings;
+    session.current.clear();
+    beginRewrite(session.rewrite, logPath(settings));
+    if (!session.rewrite.exists) return;
+    TextFile log;
+    openForReading(log, session.rewrite);
+    LogView view;
+    openLogView(view, log);
+    LogEntries entries;
+    readLogEntries(view, entries, false);
+    closeLogView(view);
+    closeFile(log);
+    session.current = std::move(entries.entries);
+}
+
+std::vector<LogEntry> updatedEntries(const std::vector<LogEntry>& current,
+                                     const LogUpdate& update) {
+    const std::vector<char> gone = lastEqualEntries(current, update.removed);
+    std::vector<const LogEntry*> kept;
+    kept.reserve(current.size());
+    for (std::size_t i = 0; i < current.size(); ++i)
+        if (!gone[i]) kept.push_back(&current[i]);
+    std::vector<const LogEntry*> added;
+    added.reserve(update.added.size());
+    for (const LogEntry& entry : update.added) added.push_back(&entry);
+    std::vector<LogEntry> updated;
+    const std::vector<const LogEntry*> placed = placeAsRecorded(kept, added);
+    updated.reserve(placed.size());
+    for (const LogEntry* entry : placed) updated.push_back(*entry);
+    return updated;
+}
+
+void applyLogUpdate(LogSession& session, const LogUpdate& update) {
+    std::vector<LogEntry> updated = updatedEntries(session.current, update);
+    // Nothing added and nothing found to remove: the log stays untouched.
+    if (update.added.empty() && updated.size() == session.current.size()) return;
+    TextFile sorted;
+    createReplacement(sorted, session.rewrite, sortPath(session.settings));
+    for (const LogEntry& entry : updated) writeLogLine(sorted, entry);
+    replaceFile(sorted, session.rewrite);
+    session.rewrite.exists = true;
+    session.current = std::move(updated);
+}
+
+void endLogUpdate(LogSession& session) { endRewrite(session.rewrite); }
