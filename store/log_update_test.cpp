@@ -1,0 +1,263 @@
+#include "store/log_update.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "store/file_faults.h"
+#include "store/log_file_merge.h"
+#include "testing/example_log_entries.h"
+#include "testing/scratch_directory.h"
+
+namespace {
+
+// Day n of January 1992 at 14:05, n minutes on line, in the writer's form.
+std::string logLine(int n) { return logLineOf({.day = n, .hoursOnLine = 0, .minutesOnLine = n}); }
+LogEntry entry(int n) { return logEntryOf({.day = n, .hoursOnLine = 0, .minutesOnLine = n}); }
+
+std::string linesOf(const std::vector<int>& numbers) {
+    std::string text;
+    for (int n : numbers) text += logLine(n);
+    return text;
+}
+
+// The same lines as a checkout with LF line ends and numbers as typed.
+std::string typedLinesOf(const std::vector<int>& numbers) {
+    std::string text;
+    for (int n : numbers) text += "FRIJAN14 05 " + std::to_string(n) + " 1992 0 " + std::to_string(n) + " 12.5 0.3\n";
+    return text;
+}
+
+struct FileIdentity {
+    ino_t inode = 0;
+    timespec changed{};
+};
+
+FileIdentity identityOf(const std::string& name) {
+    struct stat info {};
+    ::stat(name.c_str(), &info);
+    return {info.st_ino, info.st_ctim};
+}
+
+bool sameIdentity(const FileIdentity& a, const FileIdentity& b) {
+    return a.inode == b.inode && a.changed.tv_sec == b.changed.tv_sec && a.changed.tv_nsec == b.changed.tv_nsec;
+}
+
+class LogUpdateTest : public testing::Test {
+protected:
+    void SetUp() override {
+        enterScratchDirectory(scratch);
+        planFault({});
+    }
+    void TearDown() override {
+        planFault({});
+        leaveScratchDirectory(scratch);
+    }
+    // One whole update of the log of the current directory.
+    void update(const LogUpdate& change) {
+        LogSession session;
+        beginLogUpdate(session, RateSettings{});
+        applyLogUpdate(session, change);
+        endLogUpdate(session);
+    }
+    ScratchDirectory scratch;
+};
+
+TEST_F(LogUpdateTest, ReadsTheLogUnderTheLock) {
+    putFile("MARLEK.DAT", linesOf({1, 2}) + "\r\n" + typedLinesOf({3}));
+    LogSession session;
+    beginLogUpdate(session, RateSettings{});
+    ASSERT_EQ(session.current.size(), 3u);
+    EXPECT_TRUE(sameEntry(session.current[2], entry(3)));
+    // Another copy of the program finds the lock taken.
+    int fd = ::open("MARLEK.LCK", O_RDWR);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), -1);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    endLogUpdate(session);
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ::close(fd);
+
+    LogSession none;
+    removeScratchPath("MARLEK.DAT");
+    beginLogUpdate(none, RateSettings{});
+    EXPECT_TRUE(none.current.empty());
+    endLogUpdate(none);
+}
+
+// Removals take the last equal entry; added entries go where recording them
+// would put them; the whole log comes back in the writer's form.
+TEST_F(LogUpdateTest, OneRewriteWithEveryChange) {
+    putFile("MARLEK.DAT", typedLinesOf({1, 2, 4, 2, 6}));
+    update({{entry(5), entry(3), entry(9), entry(3)}, {entry(2), entry(7)}});
+    EXPECT_EQ(fileBytes("MARLEK.DAT"), linesOf({1, 2, 3, 3, 4, 5, 6, 9}));
+    EXPECT_FALSE(pathPresent("SORTFILE.DAT"));
+
+    // Into no log.
+    removeScratchPath("MARLEK.DAT");
+    update({{entry(2), entry(1)}, {}});
+    EXPECT_EQ(fileBytes("MARLEK.DAT"), linesOf({1, 2}));
+}
+
+// With nothing to add and nothing there to remove, the log is not written:
+// not even its line ends change.
+TEST_F(LogUpdateTest, NothingToDoWritesNothing) {
+    for (const LogUpdate& change : {LogUpdate{}, LogUpdate{{}, {entry(8)}}}) {
+        putFile("MARLEK.DAT", typedLinesOf({1, 2}));
+        const FileIdentity before = identityOf("MARLEK.DAT");
+        update(change);
+        EXPECT_EQ(fileBytes("MARLEK.DAT"), typedLinesOf({1, 2}));
+        EXPECT_TRUE(sameIdentity(identityOf("MARLEK.DAT"), before));
+    }
+    removeScratchPath("MARLEK.DAT");
+    update({});
+    EXPECT_FALSE(pathPresent("MARLEK.DAT"));
+    EXPECT_FALSE(pathPresent("SORTFILE.DAT"));
+}
+
+TEST_F(LogUpdateTest, ADamagedLineEndsWithNothingWritten) {
+    const std::string bytes = linesOf({1}) + "FRIJAN14 5 2 1992 x 2 12.5 0.3\r\n" + linesOf({3});
+    putFile("MARLEK.DAT", bytes);
+    EXPECT_EXIT(
+        {
+            update({{entry(4)}, {}});
+            std::exit(0);
+        },
+        testing::ExitedWithCode(106), "^marlek: MARLEK.DAT line 2: not a number in the hours field\n$");
+    EXPECT_EQ(fileBytes("MARLEK.DAT"), bytes);
+    EXPECT_FALSE(pathPresent("SORTFILE.DAT"));
+}
+
+// A failure at any file operation ends with its runtime error and leaves
+// the log as it was, or, once the replacement is in place, as it is meant
+// to be; never a replacement left behind.
+TEST_F(LogUpdateTest, AFailedOperationLeavesTheLogWhole) {
+    const std::string before = typedLinesOf({1, 3});
+    const std::string after = linesOf({1, 2, 3});
+    putFile("MARLEK.DAT", before);
+    update({{entry(2)}, {}});
+    ASSERT_EQ(fileBytes("MARLEK.DAT"), after);
+    putFile("MARLEK.DAT", before);
+    planFault({});
+    update({{entry(2)}, {}});
+    const int operations = fileOperationsSinceLastPlan();
+    for (int n = 1; n <= operations; ++n) {
+        putFile("MARLEK.DAT", before);
+        EXPECT_EXIT(
+            {
+                planFault({n, EIO});
+                update({{entry(2)}, {}});
+                std::exit(0);
+            },
+            testing::ExitedWithCode(162), "Runtime error 162 at ")
+            << "operation " << n;
+        const std::string now = fileBytes("MARLEK.DAT");
+        EXPECT_TRUE(now == before || now == after) << "operation " << n;
+        EXPECT_FALSE(pathPresent("SORTFILE.DAT")) << "operation " << n;
+    }
+}
+
+class LogFileMergeTest : public LogUpdateTest {
+protected:
+    int mergeFiles() {
+        LogFileMerge merge;
+        beginLogFileMerge(merge, "ours", "base", "theirs");
+        finishLogFileMerge(merge);
+        return static_cast<int>(merge.merge.conflicts.size());
+    }
+};
+
+// The lines kept are copied where they stand in the writer's form, the rest
+// written anew: whatever the line ends of the three, the result is the
+// writer's.
+TEST_F(LogFileMergeTest, TheResultIsInTheWritersForm) {
+    struct Case {
+        std::string ours, base, theirs, merged;
+    };
+    const Case cases[] = {
+        {linesOf({1, 2, 5}), linesOf({1, 2}), linesOf({1, 2, 3}), linesOf({1, 2, 3, 5})},
+        {typedLinesOf({1, 2, 5}), typedLinesOf({1, 2}), typedLinesOf({1, 2, 3}), linesOf({1, 2, 3, 5})},
+        {linesOf({1}) + typedLinesOf({2}) + linesOf({5, 6}), linesOf({1, 2, 6}), linesOf({2, 6}), linesOf({2, 5, 6})},
+        {linesOf({1, 2}) + "\r\n\r\n" + linesOf({3}), "", "", linesOf({1, 2, 3})},
+        {linesOf({1, 2}) + "\x1a" + linesOf({3}), linesOf({1}), linesOf({1, 4}), linesOf({1, 2, 4})},
+        {"", "", typedLinesOf({7}), linesOf({7})},
+        {linesOf({4, 1}), linesOf({4, 1}), linesOf({4, 1, 2}), linesOf({2, 4, 1})},
+    };
+    for (const Case& c : cases) {
+        putFile("ours", c.ours);
+        putFile("base", c.base);
+        putFile("theirs", c.theirs);
+        EXPECT_EQ(mergeFiles(), 0);
+        EXPECT_EQ(fileBytes("ours"), c.merged) << c.ours;
+        EXPECT_EQ(fileBytes("base"), c.base);
+        EXPECT_EQ(fileBytes("theirs"), c.theirs);
+        EXPECT_FALSE(pathPresent("SORTFILE.DAT"));
+    }
+}
+
+TEST_F(LogFileMergeTest, ADamagedLineInAnyOfTheThreeWritesNothing) {
+    const std::string bad = linesOf({1}) + "FRIJAN14 5 2 1992 0 2 12.5\r\n";
+    const char* const names[] = {"ours", "base", "theirs"};
+    for (const char* damaged : names) {
+        for (const char* name : names) putFile(name, std::string(name) == damaged ? bad : linesOf({1, 3}));
+        EXPECT_EXIT(
+            {
+                mergeFiles();
+                std::exit(0);
+            },
+            testing::ExitedWithCode(106),
+            "^marlek: " + std::string(damaged) + " line 2: nothing in the surcharge rate field\n$");
+        EXPECT_EQ(fileBytes("ours"), std::string("ours") == damaged ? bad : linesOf({1, 3}));
+        EXPECT_FALSE(pathPresent("SORTFILE.DAT"));
+    }
+}
+
+TEST_F(LogFileMergeTest, AFailedOperationLeavesEveryFileAsItWas) {
+    const std::string ours = typedLinesOf({1, 2, 4});
+    const std::string merged = linesOf({2, 3, 4});
+    auto lay = [&] {
+        putFile("ours", ours);
+        putFile("base", linesOf({1, 2}));
+        putFile("theirs", linesOf({2, 3}));
+    };
+    lay();
+    planFault({});
+    mergeFiles();
+    ASSERT_EQ(fileBytes("ours"), merged);
+    const int operations = fileOperationsSinceLastPlan();
+    EXPECT_EXIT(
+        {
+            lay();
+            putFile("theirs", "");
+            removeScratchPath("theirs");
+            mergeFiles();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(2), "Runtime error 002 at openForReading theirs");
+    for (int n = 1; n <= operations; ++n) {
+        lay();
+        EXPECT_EXIT(
+            {
+                planFault({n, EIO});
+                mergeFiles();
+                std::exit(0);
+            },
+            testing::ExitedWithCode(162), "Runtime error 162 at ")
+            << "operation " << n;
+        const std::string now = fileBytes("ours");
+        EXPECT_TRUE(now == ours || now == merged) << "operation " << n;
+        EXPECT_EQ(fileBytes("base"), linesOf({1, 2}));
+        EXPECT_EQ(fileBytes("theirs"), linesOf({2, 3}));
+        EXPECT_FALSE(pathPresent("SORTFILE.DAT")) << "operation " << n;
+    }
+}
+
+}  // namespace
