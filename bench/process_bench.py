@@ -11,7 +11,12 @@ interleaved runs:
   - the bytes sent for one digit typed and for one Down in the browser;
   - the browser's peak memory beside the log's size;
   - `marlek report` and `marlek export --format csv` beside `cat` and an awk
-    line summing the same monthly costs (when the binary has them).
+    line summing the same monthly costs (when the binary has them);
+  - `marlek merge-file` on three copies of a log that differ by 1,000 added
+    and 100 removed entries a side, beside a floor (reading the three and
+    writing one of them to a new file with fsync and rename, in this one
+    process) and beside `git merge-file` on the same files followed by
+    `sync` of its result (when the binary has merge-file).
 
 Give --before and --after to compare two binaries in the same run.
 """
@@ -174,6 +179,131 @@ def copy_floor(directory):
     return elapsed
 
 
+def line_of(stamp, hours, minutes, rates):
+    return "%s%s%d %d %d %d %d %d %s %s\r\n" % (
+        WEEKDAYS[stamp.weekday()], MONTHS[stamp.month - 1], stamp.hour, stamp.minute, stamp.day,
+        stamp.year, hours, minutes, rates[0], rates[1])
+
+
+def make_merge_logs(workdir, lines, added=1000, removed=100):
+    """The base, a log of `lines` entries, and two copies of it that each
+    lost `removed` entries here and there and recorded `added` new ones
+    after it (the two sides' stamps interleaved), as two machines would."""
+    base = os.path.join(workdir, "merge-base-%d.dat" % lines)
+    make_log(base, lines)
+    ours = os.path.join(workdir, "merge-ours-%d.dat" % lines)
+    theirs = os.path.join(workdir, "merge-theirs-%d.dat" % lines)
+    if os.path.exists(ours) and os.path.exists(theirs):
+        return base, ours, theirs
+    with open(base, newline="") as source:
+        old = source.readlines()
+    rates = (exponent_form(RATES[-1][0]), exponent_form(RATES[-1][1]))
+    start = datetime.datetime.now() - datetime.timedelta(hours=20)
+    new = [line_of(start + datetime.timedelta(seconds=30 * i), i % 3, (7 * i) % 60, rates)
+           for i in range(2 * added)]
+    seed = 99
+    for path, side in ((ours, 0), (theirs, 1)):
+        gone = set()
+        while len(gone) < removed:
+            seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+            gone.add(seed % len(old))
+        kept = [line for i, line in enumerate(old) if i not in gone]
+        with open(path + ".part", "w", newline="") as out:
+            out.write("".join(kept))
+            out.write("".join(new[side::2]))
+        os.rename(path + ".part", path)
+    return base, ours, theirs
+
+
+def merge_floor(directory, base, ours, theirs):
+    """The least merge-file can cost: read the three logs, write one of them
+    to a new file, flush it, rename it over the first, flush the directory."""
+    target = os.path.join(directory, "FLOOR.DAT")
+    shutil.copyfile(ours, target)
+    os.sync()
+    buffer = bytearray(1 << 20)
+    started = time.perf_counter()
+    kept = []
+    for path in (target, base, theirs):
+        chunks = []
+        source = os.open(path, os.O_RDONLY)
+        while True:
+            got = os.readv(source, [buffer])
+            if not got:
+                break
+            chunks.append(bytes(buffer[:got]))
+        os.close(source)
+        if not kept:
+            kept = chunks
+    new = target + ".tmp"
+    out = os.open(new, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+    for chunk in kept:
+        view = memoryview(chunk)
+        while view:
+            view = view[os.write(out, view):]
+    os.fsync(out)
+    os.close(out)
+    os.rename(new, target)
+    folder = os.open(directory, os.O_RDONLY)
+    os.fsync(folder)
+    os.close(folder)
+    elapsed = time.perf_counter() - started
+    os.unlink(target)
+    return elapsed
+
+
+def timed_merge(command, directory, ours, then=None):
+    """A merge of a fresh copy of ours, named .merge_file_A as git names it,
+    in directory; then a second command on it, timed together."""
+    target = os.path.join(directory, ".merge_file_A")
+    shutil.copyfile(ours, target)
+    os.sync()
+    started = time.perf_counter()
+    status = subprocess.run(command(target), cwd=directory, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL).returncode
+    if then:
+        subprocess.run(then(target), cwd=directory, check=True)
+    elapsed = time.perf_counter() - started
+    with open(target, "rb") as result:
+        lines = result.read().count(b"\n")
+    os.unlink(target)
+    return elapsed, status, lines
+
+
+def bench_merge(lines, binaries, runs, workdir):
+    base, ours, theirs = make_merge_logs(workdir, lines)
+    print("\nmerge-file, three logs of %d lines (%.1f MB), 1,000 added and 100 removed a side"
+          % (lines, os.path.getsize(base) / 1e6))
+    folder = os.path.join(workdir, "merge-run")
+    os.makedirs(folder, exist_ok=True)
+    times = {"floor": [], "git": []}
+    per = {name: [] for name in binaries}
+    statuses = {}
+    git = shutil.which("git")
+    for run in range(runs):
+        times["floor"].append(merge_floor(folder, base, ours, theirs))
+        for name, binary in binaries.items():
+            elapsed, status, merged = timed_merge(lambda a, b=binary: [b, "merge-file", a, base, theirs],
+                                                  folder, ours)
+            if status != 0 or merged != lines - 200 + 2000:
+                raise RuntimeError("%s merge-file: status %d, %d lines" % (name, status, merged))
+            per[name].append(elapsed)
+        if git:
+            elapsed, status, _ = timed_merge(lambda a: [git, "merge-file", a, base, theirs], folder, ours,
+                                             then=lambda a: ["sync", a])
+            times["git"].append(elapsed)
+            statuses["git"] = status
+    floor, git_time = median(times["floor"]), median(times["git"])
+    for name in binaries:
+        print(" %s (%s)" % (name, binaries[name]))
+        show("marlek merge-file", median(per[name]), floor, "floor")
+        if git:
+            show("marlek merge-file (against git)", median(per[name]), git_time, "git+sync")
+    if git:
+        print("  %-44s %9.1f ms  (status %d: %s)" % ("git merge-file + sync", git_time * 1000, statuses["git"],
+              "conflicts" if statuses["git"] else "clean"))
+
+
 def screen_figures(binary, directory, want_memory=False):
     """Start-up, F1, the bytes of one Down, and the browser's peak memory."""
     session = Session(binary, directory)
@@ -308,6 +438,9 @@ def main():
     parser.add_argument("--runs", type=int, default=7, help="runs of each figure (median taken)")
     parser.add_argument("--sizes", type=int, nargs="+", default=[100_000, 1_000_000])
     parser.add_argument("--large", action="store_true", help="also 10,000,000 lines (about 620 MB)")
+    parser.add_argument("--merge-lines", type=int, default=1_000_000,
+                        help="lines of each log merge-file merges (0: no merge figures)")
+    parser.add_argument("--only-merge", action="store_true", help="the merge figures alone")
     parser.add_argument("--workdir", default=os.path.join(here, "..", "build", "process-bench"))
     options = parser.parse_args()
     binaries = {}
@@ -317,6 +450,10 @@ def main():
     sizes = options.sizes + ([10_000_000] if options.large else [])
     os.makedirs(options.workdir, exist_ok=True)
     print("whole-process figures, medians of %d interleaved runs, %d cores" % (options.runs, os.cpu_count()))
+    if options.merge_lines and all(has_command(b, options.workdir, "merge-file") for b in binaries.values()):
+        bench_merge(options.merge_lines, binaries, options.runs, options.workdir)
+    if options.only_merge:
+        return 0
     results = {size: bench_size(size, binaries, options.runs, options.workdir) for size in sizes}
     if len(sizes) > 1:
         print("\ngrowth between sizes (time ratio / line ratio; 1.0 is linear)")

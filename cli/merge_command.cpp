@@ -9,7 +9,7 @@
 #include "cli/subcommand.h"
 #include "cli/text_output.h"
 #include "store/entry_merge.h"
-#include "store/file_system.h"
+#include "store/file_names.h"
 #include "store/log_entries.h"
 #include "store/log_scan.h"
 #include "store/log_update.h"
@@ -19,10 +19,8 @@ namespace {
 void readEntries(const std::string& name, std::vector<LogEntry>& entries) {
     LogView view;
     openLogView(view, name);
-    LogEntries log;
-    readLogEntries(view, log, false);
+    readLogEntries(view, entries);
     closeLogView(view);
-    entries = std::move(log.entries);
 }
 
 // The file at name is the log itself (the same file by another name): it

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "browser/browser_screen.h"
+#include "store/entry_line.h"
 #include "store/log_file_merge.h"
 
 Parsed parseMergeFile(Arguments& args, MergeFileOptions& options) {
@@ -27,14 +27,14 @@ int runMergeFile(const MergeFileOptions& options) {
     beginLogFileMerge(merge, options.ours, options.base, options.theirs);
     // Put into words before anything is written: a cost too large to show
     // ends the program with the log as it was.
-    const std::string conflicts = conflictLines(merge.merge.conflicts, "ours", "theirs");
+    const std::string conflicts = conflictLines(merge.conflicts, "ours", "theirs");
     finishLogFileMerge(merge);
     std::fputs(conflicts.c_str(), stderr);
     return conflicts.empty() ? 0 : conflictStatus;
 }
 
 std::string entryRow(const LogEntry& entry) {
-    std::string row = formatBrowserRow(browserEntryFrom(entry));
+    std::string row = entryLine(entry);
     row.erase(row.find_last_not_of(' ') + 1);
     row.erase(0, row.find_first_not_of(' '));
     return row;
@@ -44,13 +44,13 @@ std::string conflictLines(const std::vector<EntryConflict>& conflicts, std::stri
                           std::string_view theirsLabel) {
     std::string lines;
     for (const EntryConflict& conflict : conflicts) {
-        std::string line =
-            "marlek: conflict: \"" + entryRow(*conflict.base) + "\" corrected two ways, both kept: ";
+        std::string line = "marlek: conflict: \"" + entryRow(conflict.base) +
+                           "\" corrected two ways, both kept: ";
         for (const auto& [entries, label] :
              {std::pair{&conflict.ours, oursLabel}, std::pair{&conflict.theirs, theirsLabel}}) {
-            for (const LogEntry* entry : *entries) {
+            for (const LogEntry& entry : *entries) {
                 if (line.back() == ')') line += ", ";
-                line += "\"" + entryRow(*entry) + "\" (";
+                line += "\"" + entryRow(entry) + "\" (";
                 line += label;
                 line += ")";
             }

@@ -1,13 +1,13 @@
 #include "store/entry_merge.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
 
 #include "store/charges.h"
+#include "store/entry_walk.h"
 #include "store/number_forms.h"
 
 namespace {
@@ -16,13 +16,6 @@ namespace {
 std::string_view rateForm(Real rate, char (&room)[24]) {
     if (rate == 0) rate = 0;
     return std::string_view(room, putExponentForm(room, rate));
-}
-
-bool ratesAlike(Real a, Real b) {
-    if (a == b) return true;
-    char roomA[24];
-    char roomB[24];
-    return rateForm(a, roomA) == rateForm(b, roomB);
 }
 
 // Consistent with sameEntry, which a hash of the rates' text would be too,
@@ -85,64 +78,6 @@ struct TallyTable {
     }
 };
 
-struct Stretch {
-    const std::vector<LogEntry>* entries = nullptr;
-    std::size_t from = 0;
-    std::size_t to = 0;
-};
-
-// A value whose count differs between the base and a side.
-struct Change {
-    const LogEntry* entry = nullptr;
-    std::size_t ours = 0;
-    std::size_t base = 0;
-    std::size_t theirs = 0;
-};
-
-// Counts the three stretches by value and decides: removed[i] for each entry
-// of ours' stretch that goes, added[k] for each of theirs' that comes. The
-// values whose counts changed on a side go to changes.
-void decideStretch(const Stretch& ours, const Stretch& base, const Stretch& theirs,
-                   std::vector<char>& removed, std::vector<char>& added,
-                   std::vector<Change>& changes) {
-    TallyTable table;
-    std::vector<std::size_t> oursTally(ours.to - ours.from);
-    std::vector<std::size_t> theirsTally(theirs.to - theirs.from);
-    for (std::size_t i = ours.from; i < ours.to; ++i) {
-        oursTally[i - ours.from] = table.find(&(*ours.entries)[i]);
-        ++table.tallies[oursTally[i - ours.from]].ours;
-    }
-    for (std::size_t i = base.from; i < base.to; ++i)
-        ++table.tallies[table.find(&(*base.entries)[i])].base;
-    for (std::size_t i = theirs.from; i < theirs.to; ++i) {
-        theirsTally[i - theirs.from] = table.find(&(*theirs.entries)[i]);
-        ++table.tallies[theirsTally[i - theirs.from]].theirs;
-    }
-    for (Tally& tally : table.tallies) {
-        const std::size_t count = mergedCount(tally.ours, tally.base, tally.theirs);
-        if (count < tally.ours) tally.toRemove = tally.ours - count;
-        if (count > tally.ours) tally.toAdd = count - tally.ours;
-        if (tally.ours != tally.base || tally.theirs != tally.base)
-            changes.push_back({tally.entry, tally.ours, tally.base, tally.theirs});
-    }
-    removed.assign(oursTally.size(), 0);
-    added.assign(theirsTally.size(), 0);
-    for (std::size_t i = oursTally.size(); i-- > 0;) {
-        Tally& tally = table.tallies[oursTally[i]];
-        if (tally.toRemove > 0) {
-            --tally.toRemove;
-            removed[i] = 1;
-        }
-    }
-    for (std::size_t i = theirsTally.size(); i-- > 0;) {
-        Tally& tally = table.tallies[theirsTally[i]];
-        if (tally.toAdd > 0) {
-            --tally.toAdd;
-            added[i] = 1;
-        }
-    }
-}
-
 // Entries in a fixed order, for conflicts named the same whichever way the
 // merge went: by date and time, then by the rest.
 auto entryOrder(const LogEntry& e) {
@@ -151,109 +86,45 @@ auto entryOrder(const LogEntry& e) {
                            e.hourlyRate, e.surchargeRate);
 }
 
-void findConflicts(std::vector<Change>& changes, std::vector<EntryConflict>& conflicts) {
-    std::sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) {
-        return entryOrder(*a.entry) < entryOrder(*b.entry);
-    });
-    for (std::size_t from = 0; from < changes.size();) {
-        std::size_t to = from + 1;
-        while (to < changes.size() && sameStamp(*changes[to].entry, *changes[from].entry)) ++to;
-        EntryConflict conflict;
-        for (std::size_t i = from; i < to; ++i) {
-            const Change& change = changes[i];
-            if (change.ours < change.base && change.theirs < change.base) {
-                if (conflict.base == nullptr) conflict.base = change.entry;
-            } else if (change.ours > change.base && change.theirs <= change.base) {
-                conflict.ours.push_back(change.entry);
-            } else if (change.theirs > change.base && change.ours <= change.base) {
-                conflict.theirs.push_back(change.entry);
-            }
-        }
-        if (conflict.base != nullptr && !conflict.ours.empty() && !conflict.theirs.empty())
-            conflicts.push_back(std::move(conflict));
-        from = to;
-    }
-}
-
 Real keyOf(const LogEntry& entry, int month) {
     return computeChronoKey(entry.year, month, entry.day, entry.hour, entry.minute);
 }
 
+// A log of entries as the walk in step takes it, with the key of each.
+struct DatedEntries {
+    const std::vector<LogEntry>* entries = nullptr;
+    std::vector<Real> keys;
+};
+
+std::size_t entryCount(const DatedEntries& log) { return log.entries->size(); }
+Real entryKey(const DatedEntries& log, std::size_t i) { return log.keys[i]; }
+bool sameEntryAt(const DatedEntries& a, std::size_t i, const DatedEntries& b, std::size_t j) {
+    return sameEntry((*a.entries)[i], (*b.entries)[j]);
+}
+const LogEntry& entryAt(const DatedEntries& log, std::size_t i) { return (*log.entries)[i]; }
+
 // The entries' keys, when every month name is one of the twelve and no key
 // is smaller than the one before: the order recording keeps.
-bool inDateOrder(const std::vector<LogEntry>& entries, std::vector<Real>& keys) {
-    keys.resize(entries.size());
+bool inDateOrder(const std::vector<LogEntry>& entries, DatedEntries& log) {
+    log.entries = &entries;
+    log.keys.resize(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const int month = monthNumber(entries[i].monthName);
         if (month == 0) return false;
-        keys[i] = keyOf(entries[i], month);
-        if (i > 0 && keys[i] < keys[i - 1]) return false;
+        log.keys[i] = keyOf(entries[i], month);
+        if (i > 0 && log.keys[i] < log.keys[i - 1]) return false;
     }
     return true;
-}
-
-// Where the entries of one key end.
-std::size_t keyEnd(const std::vector<Real>& keys, std::size_t from, Real key) {
-    while (from < keys.size() && keys[from] == key) ++from;
-    return from;
-}
-
-bool sameStretch(const Stretch& a, const Stretch& b) {
-    if (a.to - a.from != b.to - b.from) return false;
-    for (std::size_t i = 0; i < a.to - a.from; ++i)
-        if (!sameEntry((*a.entries)[a.from + i], (*b.entries)[b.from + i])) return false;
-    return true;
-}
-
-// The three in date order, walked in step one key at a time: within a key
-// the entries are counted, those that stay keep their places and the added
-// ones follow them, where recording would put them.
-void walkInStep(const std::vector<LogEntry>& ours, const std::vector<Real>& oursKeys,
-                const std::vector<LogEntry>& base, const std::vector<Real>& baseKeys,
-                const std::vector<LogEntry>& theirs, const std::vector<Real>& theirsKeys,
-                EntryMerge& merge, std::vector<Change>& changes) {
-    merge.merged.reserve(ours.size() + theirs.size() / 64);
-    std::size_t i = 0;
-    std::size_t j = 0;
-    std::size_t k = 0;
-    std::vector<char> removed;
-    std::vector<char> added;
-    while (i < ours.size() || j < base.size() || k < theirs.size()) {
-        Real key = 0;
-        bool any = false;
-        for (const auto& [keys, at] :
-             {std::pair{&oursKeys, i}, std::pair{&baseKeys, j}, std::pair{&theirsKeys, k}}) {
-            if (at < keys->size() && (!any || (*keys)[at] < key)) {
-                key = (*keys)[at];
-                any = true;
-            }
-        }
-        const Stretch o{&ours, i, keyEnd(oursKeys, i, key)};
-        const Stretch b{&base, j, keyEnd(baseKeys, j, key)};
-        const Stretch t{&theirs, k, keyEnd(theirsKeys, k, key)};
-        if (sameStretch(o, b) && sameStretch(t, b)) {
-            for (std::size_t x = o.from; x < o.to; ++x) merge.merged.push_back(&ours[x]);
-        } else {
-            decideStretch(o, b, t, removed, added, changes);
-            for (std::size_t x = o.from; x < o.to; ++x) {
-                if (removed[x - o.from])
-                    merge.removed.push_back(&ours[x]);
-                else
-                    merge.merged.push_back(&ours[x]);
-            }
-            for (std::size_t x = t.from; x < t.to; ++x) {
-                if (!added[x - t.from]) continue;
-                merge.added.push_back(&theirs[x]);
-                merge.merged.push_back(&theirs[x]);
-            }
-        }
-        i = o.to;
-        j = b.to;
-        k = t.to;
-    }
 }
 
 }  // namespace
+
+bool sameRate(Real a, Real b) {
+    if (a == b) return true;
+    char roomA[24];
+    char roomB[24];
+    return rateForm(a, roomA) == rateForm(b, roomB);
+}
 
 bool sameStamp(const LogEntry& a, const LogEntry& b) {
     return a.hour == b.hour && a.minute == b.minute && a.day == b.day && a.year == b.year &&
@@ -262,47 +133,118 @@ bool sameStamp(const LogEntry& a, const LogEntry& b) {
 
 bool sameEntry(const LogEntry& a, const LogEntry& b) {
     return sameStamp(a, b) && a.hoursOnLine == b.hoursOnLine &&
-           a.minutesOnLine == b.minutesOnLine && ratesAlike(a.hourlyRate, b.hourlyRate) &&
-           ratesAlike(a.surchargeRate, b.surchargeRate);
+           a.minutesOnLine == b.minutesOnLine && sameRate(a.hourlyRate, b.hourlyRate) &&
+           sameRate(a.surchargeRate, b.surchargeRate);
+}
+
+void decideStretch(const std::vector<LogEntry>& ours, const std::vector<LogEntry>& base,
+                   const std::vector<LogEntry>& theirs, StretchDecision& decision,
+                   std::vector<EntryChange>& changes) {
+    TallyTable table;
+    std::vector<std::size_t> oursTally(ours.size());
+    std::vector<std::size_t> theirsTally(theirs.size());
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        oursTally[i] = table.find(&ours[i]);
+        ++table.tallies[oursTally[i]].ours;
+    }
+    for (const LogEntry& entry : base) ++table.tallies[table.find(&entry)].base;
+    for (std::size_t i = 0; i < theirs.size(); ++i) {
+        theirsTally[i] = table.find(&theirs[i]);
+        ++table.tallies[theirsTally[i]].theirs;
+    }
+    for (Tally& tally : table.tallies) {
+        const std::size_t count = mergedCount(tally.ours, tally.base, tally.theirs);
+        if (count < tally.ours) tally.toRemove = tally.ours - count;
+        if (count > tally.ours) tally.toAdd = count - tally.ours;
+        if (tally.ours != tally.base || tally.theirs != tally.base)
+            changes.push_back({*tally.entry, tally.ours, tally.base, tally.theirs});
+    }
+    decision.removed.assign(ours.size(), 0);
+    decision.added.assign(theirs.size(), 0);
+    for (std::size_t i = ours.size(); i-- > 0;) {
+        Tally& tally = table.tallies[oursTally[i]];
+        if (tally.toRemove > 0) {
+            --tally.toRemove;
+            decision.removed[i] = 1;
+        }
+    }
+    for (std::size_t i = theirs.size(); i-- > 0;) {
+        Tally& tally = table.tallies[theirsTally[i]];
+        if (tally.toAdd > 0) {
+            --tally.toAdd;
+            decision.added[i] = 1;
+        }
+    }
+}
+
+std::vector<EntryConflict> findConflicts(std::vector<EntryChange>& changes) {
+    std::sort(changes.begin(), changes.end(), [](const EntryChange& a, const EntryChange& b) {
+        return entryOrder(a.entry) < entryOrder(b.entry);
+    });
+    std::vector<EntryConflict> conflicts;
+    for (std::size_t from = 0; from < changes.size();) {
+        std::size_t to = from + 1;
+        while (to < changes.size() && sameStamp(changes[to].entry, changes[from].entry)) ++to;
+        EntryConflict conflict;
+        bool removedOnBothSides = false;
+        for (std::size_t i = from; i < to; ++i) {
+            const EntryChange& change = changes[i];
+            if (change.ours < change.base && change.theirs < change.base) {
+                if (!removedOnBothSides) conflict.base = change.entry;
+                removedOnBothSides = true;
+            } else if (change.ours > change.base && change.theirs <= change.base) {
+                conflict.ours.push_back(change.entry);
+            } else if (change.theirs > change.base && change.ours <= change.base) {
+                conflict.theirs.push_back(change.entry);
+            }
+        }
+        if (removedOnBothSides && !conflict.ours.empty() && !conflict.theirs.empty())
+            conflicts.push_back(std::move(conflict));
+        from = to;
+    }
+    return conflicts;
 }
 
 void mergeEntries(const std::vector<LogEntry>& ours, const std::vector<LogEntry>& base,
                   const std::vector<LogEntry>& theirs, EntryMerge& merge) {
-    std::vector<Real> oursKeys;
-    std::vector<Real> baseKeys;
-    std::vector<Real> theirsKeys;
-    if (!inDateOrder(ours, oursKeys) || !inDateOrder(base, baseKeys) ||
-        !inDateOrder(theirs, theirsKeys)) {
+    DatedEntries oursLog;
+    DatedEntries baseLog;
+    DatedEntries theirsLog;
+    if (!inDateOrder(ours, oursLog) || !inDateOrder(base, baseLog) ||
+        !inDateOrder(theirs, theirsLog)) {
         mergeEntriesByValue(ours, base, theirs, merge);
         return;
     }
+    WalkedMerge walk;
+    walkInStep(oursLog, baseLog, theirsLog, walk);
     merge = EntryMerge{};
     merge.walkedInStep = true;
-    std::vector<Change> changes;
-    walkInStep(ours, oursKeys, base, baseKeys, theirs, theirsKeys, merge, changes);
-    findConflicts(changes, merge.conflicts);
+    merge.merged.reserve(walk.merged.size());
+    for (std::size_t place : walk.merged)
+        merge.merged.push_back(place & theirsPlace ? &theirs[place & ~theirsPlace] : &ours[place]);
+    for (std::size_t i : walk.removed) merge.removed.push_back(&ours[i]);
+    for (std::size_t i : walk.added) merge.added.push_back(&theirs[i]);
+    merge.conflicts = findConflicts(walk.changes);
 }
 
 void mergeEntriesByValue(const std::vector<LogEntry>& ours, const std::vector<LogEntry>& base,
                          const std::vector<LogEntry>& theirs, EntryMerge& merge) {
     merge = EntryMerge{};
-    std::vector<Change> changes;
-    std::vector<char> removed;
-    std::vector<char> added;
-    decideStretch({&ours, 0, ours.size()}, {&base, 0, base.size()}, {&theirs, 0, theirs.size()},
-                  removed, added, changes);
+    std::vector<EntryChange> changes;
+    StretchDecision decision;
+    decideStretch(ours, base, theirs, decision, changes);
     std::vector<const LogEntry*> kept;
     kept.reserve(ours.size());
     for (std::size_t i = 0; i < ours.size(); ++i) {
-        if (removed[i])
+        if (decision.removed[i])
             merge.removed.push_back(&ours[i]);
         else
             kept.push_back(&ours[i]);
     }
     for (std::size_t i = 0; i < theirs.size(); ++i)
-        if (added[i]) merge.added.push_back(&theirs[i]);
+        if (decision.added[i]) merge.added.push_back(&theirs[i]);
     merge.merged = placeAsRecorded(kept, merge.added);
-    findConflicts(changes, merge.conflicts);
+    merge.conflicts = findConflicts(changes);
 }
 
 std::vector<char> lastEqualEntries(const std::vector<LogEntry>& entries,
@@ -319,7 +261,6 @@ std::vector<char> lastEqualEntries(const std::vector<LogEntry>& entries,
     }
     return marked;
 }
-
 std::vector<const LogEntry*> placeAsRecorded(const std::vector<const LogEntry*>& log,
                                              const std::vector<const LogEntry*>& added) {
     if (added.empty()) return log;

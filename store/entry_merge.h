@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "store/log_file.h"
+#include "store/real.h"
 
-// The same stamp (weekday, date and time of day), time on line and rates;
-// rates are the same when they are equal or the writer writes them alike.
+// The same stamp (weekday, date and time of day), time on line and rates.
 bool sameEntry(const LogEntry& a, const LogEntry& b);
+// Rates are the same when they are equal or the writer writes them alike.
+bool sameRate(Real a, Real b);
 // The same weekday, date and time of day: entries of one run.
 bool sameStamp(const LogEntry& a, const LogEntry& b);
 
@@ -27,9 +29,9 @@ bool sameStamp(const LogEntry& a, const LogEntry& b);
 // the same stamp in its place (one session corrected two ways). The merge
 // keeps both corrections.
 struct EntryConflict {
-    const LogEntry* base = nullptr;
-    std::vector<const LogEntry*> ours;    // what ours has of that stamp and theirs not
-    std::vector<const LogEntry*> theirs;  // what theirs has of that stamp and ours not
+    LogEntry base;
+    std::vector<LogEntry> ours;    // what ours added of that stamp and theirs not
+    std::vector<LogEntry> theirs;  // what theirs added of that stamp and ours not
 };
 
 struct EntryMerge {
@@ -51,6 +53,28 @@ void mergeEntries(const std::vector<LogEntry>& ours, const std::vector<LogEntry>
 // what mergeEntries gives when they stand in date order too.
 void mergeEntriesByValue(const std::vector<LogEntry>& ours, const std::vector<LogEntry>& base,
                          const std::vector<LogEntry>& theirs, EntryMerge& merge);
+
+// A value whose count in the base differs from its count on a side.
+struct EntryChange {
+    LogEntry entry;
+    std::size_t ours = 0;
+    std::size_t base = 0;
+    std::size_t theirs = 0;
+};
+// What the merge of the three (or of a stretch of one key of each) decided:
+// removed[i] for each entry of ours that goes, added[k] for each of theirs
+// that comes.
+struct StretchDecision {
+    std::vector<char> removed;
+    std::vector<char> added;
+};
+// Counts the entries of the three by value and decides; the values whose
+// counts changed on a side go to changes.
+void decideStretch(const std::vector<LogEntry>& ours, const std::vector<LogEntry>& base,
+                   const std::vector<LogEntry>& theirs, StretchDecision& decision,
+                   std::vector<EntryChange>& changes);
+// The conflicts among the changes (which it sorts), in date order.
+std::vector<EntryConflict> findConflicts(std::vector<EntryChange>& changes);
 
 // For each of removed, the last entry of entries equal to it that no other
 // took before: marked[i] for each entry that goes.

@@ -25,10 +25,10 @@ LogEntry entryOf(const ExampleEntry& e) { return logEntryOf(e); }
 std::vector<LogEntry> entriesIn(const std::string& name) {
     LogView view;
     openLogView(view, name);
-    LogEntries log;
-    readLogEntries(view, log, false);
+    std::vector<LogEntry> entries;
+    readLogEntries(view, entries);
     closeLogView(view);
-    return log.entries;
+    return entries;
 }
 
 std::vector<LogEntry> entriesOfText(const std::string& text) {
@@ -57,7 +57,7 @@ std::vector<const LogEntry*> pointersTo(const std::vector<LogEntry>& entries) {
 std::string conflictsText(const EntryMerge& merge) {
     std::string text;
     for (const EntryConflict& conflict : merge.conflicts)
-        text += "base " + logLineText(*conflict.base) + "ours " + textOf(conflict.ours) + "theirs " +
+        text += "base " + logLineText(conflict.base) + "ours " + textOf(conflict.ours) + "theirs " +
                 textOf(conflict.theirs);
     return text;
 }
@@ -185,7 +185,7 @@ TEST_F(EntryMergeTest, ACorrectionMadeTwoWaysIsAConflict) {
         EXPECT_EQ(textOf(merge.merged), textOf(c.merged)) << c.name;
         ASSERT_EQ(merge.conflicts.size(), c.conflict ? 1u : 0u) << c.name;
         if (c.conflict) {
-            EXPECT_EQ(logLineText(*merge.conflicts[0].base), logLineText(entry)) << c.name;
+            EXPECT_EQ(logLineText(merge.conflicts[0].base), logLineText(entry)) << c.name;
             EXPECT_EQ(textOf(merge.conflicts[0].ours), logLineText(c.ours[1])) << c.name;
             EXPECT_EQ(textOf(merge.conflicts[0].theirs), logLineText(c.theirs[1])) << c.name;
         }

@@ -18,16 +18,15 @@ struct EntryLine {
     bool writersForm = false;  // exactly what writeLogLine writes for the entry
 };
 
-struct LogEntries {
-    std::vector<LogEntry> entries;  // in file order, blank lines passed over
-    std::vector<EntryLine> lines;   // one per entry, when asked for
-};
-
-// Reads every entry of the log open in view, up to a Ctrl-Z; with lines set,
-// also where each line stands and whether it is in the writer's form. A
-// damaged line ends the program (endAtDamagedLine), a failed read with its
+// Reads every entry of the log open in view, up to a Ctrl-Z, in file order.
+// A damaged line ends the program (endAtDamagedLine), a failed read with its
 // runtime error.
-void readLogEntries(LogView& view, LogEntries& log, bool lines);
+void readLogEntries(LogView& view, std::vector<LogEntry>& entries);
+
+// After the parts of view are read: a damaged line in them ends the program
+// with its message, and any other failure as partsInLog ends it; otherwise
+// how many parts count (partsInLog).
+std::size_t partsReadWhole(const LogView& view);
 
 // The words of a damaged line's message for a reader's fault: "not a number in the".
 const char* faultText(const LogLineFault& fault);

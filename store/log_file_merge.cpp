@@ -1,20 +1,178 @@
 #include "store/log_file_merge.h"
 
 #include <cerrno>
-#include <cstdint>
-#include <string>
+#include <cstring>
+#include <memory>
 
+#include "store/charges.h"
+#include "store/entry_walk.h"
 #include "store/file_system.h"
-#include "store/log_scan.h"
-#include "store/text_file.h"
 
 namespace {
 
-void readEntries(std::string_view name, LogEntries& log) {
+FileEntry fileEntryOf(const LogEntry& entry) {
+    FileEntry compact;
+    const std::uint16_t numbers[6] = {entry.hour, entry.minute,      entry.day,
+                                      entry.year, entry.hoursOnLine, entry.minutesOnLine};
+    std::memcpy(compact.numbers, numbers, sizeof numbers);
+    // The reader's names are three characters at most.
+    compact.weekdayLength =
+        static_cast<std::uint8_t>(entry.weekdayName.copy(compact.weekdayName, 3));
+    compact.monthLength = static_cast<std::uint8_t>(entry.monthName.copy(compact.monthName, 3));
+    compact.hourlyRate = entry.hourlyRate;
+    compact.surchargeRate = entry.surchargeRate;
+    return compact;
+}
+
+// A log read twice over its parts: first to count each part's entries
+// (and meet any damaged line), then to put each entry straight into its
+// place in the log's table. Counting costs less than gathering the parts'
+// tables into one, whose every page would be written twice.
+struct FileReading {
+    LogView* view = nullptr;
+    FileLog* log = nullptr;
+    std::vector<std::size_t> firsts;  // each part's first entry in the table
+    std::vector<char> partsDated;     // each part in date order in itself
+    PartQueue queue;
+    bool lines = false;
+};
+
+void countFileParts(FileReading& reading) {
+    LogEntry entry;
+    for (std::size_t index; takePart(reading.queue, index);) {
+        LogPart& part = reading.view->parts[index];
+        while (readPartEntry(part, entry)) {
+        }
+    }
+}
+
+void fillFilePart(LogPart& part, FileReading& reading, std::size_t index) {
+    FileLog& log = *reading.log;
+    std::size_t at = reading.firsts[index];
+    const std::size_t end = reading.firsts[index + 1];
+    bool dated = true;
+    LogEntry entry;
+    // As many entries as the count found: the same file, read again.
+    while (at < end && readPartEntry(part, entry)) {
+        log.entries[at] = fileEntryOf(entry);
+        if (reading.lines)
+            log.lines[at] = {part.entryStart, static_cast<std::uint32_t>(part.entryLine.size()),
+                             inWritersForm(part.entryLine, entry)};
+        const int month = monthNumber(entry.monthName);
+        log.keys[at] = computeChronoKey(entry.year, month, entry.day, entry.hour, entry.minute);
+        if (month == 0 || (at > reading.firsts[index] && log.keys[at] < log.keys[at - 1]))
+            dated = false;
+        ++at;
+    }
+    if (at < end && !partStopped(part)) failPart(part, 100, "read");  // cut short behind us
+    reading.partsDated[index] = dated;
+}
+
+void fillFileParts(FileReading& reading) {
+    for (std::size_t index; takePart(reading.queue, index);)
+        fillFilePart(reading.view->parts[index], reading, index);
+}
+
+void readFileLog(LogView& view, FileLog& log, bool lines) {
+    FileReading reading;
+    reading.view = &view;
+    reading.log = &log;
+    reading.lines = lines;
+    reading.queue.count = view.parts.size();
+    runOnThreads(helperThreads(view, reading.queue.count),
+                 [&](std::size_t) { countFileParts(reading); });
+    const std::size_t counted = partsReadWhole(view);
+    reading.firsts.assign(counted + 1, 0);
+    for (std::size_t i = 0; i < counted; ++i)
+        reading.firsts[i + 1] = reading.firsts[i] + static_cast<std::size_t>(view.parts[i].entries);
+    const std::size_t total = reading.firsts[counted];
+    log.entries.resize(total);
+    log.keys.resize(total);
+    if (lines) log.lines.resize(total);
+    reading.partsDated.assign(counted, 1);
+
+    rewindLogView(view);
+    reading.queue.next = 0;
+    reading.queue.count = counted;
+    runOnThreads(helperThreads(view, counted), [&](std::size_t) { fillFileParts(reading); });
+    partsInLog(view);
+    // In order within each part, and from each part to the next.
+    log.dated = true;
+    for (std::size_t i = 0; i < counted; ++i) {
+        if (!reading.partsDated[i]) log.dated = false;
+        const std::size_t first = reading.firsts[i];
+        if (first > 0 && first < reading.firsts[i + 1] && log.keys[first] < log.keys[first - 1])
+            log.dated = false;
+    }
+}
+
+void readFileLog(std::string_view name, FileLog& log) {
     LogView view;
     openLogView(view, name);
-    readLogEntries(view, log, false);
+    readFileLog(view, log, false);
     closeLogView(view);
+}
+
+bool sameName(const char* a, std::uint8_t aLength, const char* b, std::uint8_t bLength) {
+    return aLength == bLength && std::memcmp(a, b, aLength) == 0;
+}
+
+}  // namespace
+
+// The functions the walk in step takes a log of files by, found beside the
+// log's type.
+static std::size_t entryCount(const FileLog& log) { return log.entries.size(); }
+static Real entryKey(const FileLog& log, std::size_t i) { return log.keys[i]; }
+static bool sameEntryAt(const FileLog& a, std::size_t i, const FileLog& b, std::size_t j) {
+    const FileEntry& x = a.entries[i];
+    const FileEntry& y = b.entries[j];
+    return std::memcmp(x.numbers, y.numbers, sizeof x.numbers) == 0 &&
+           sameName(x.weekdayName, x.weekdayLength, y.weekdayName, y.weekdayLength) &&
+           sameName(x.monthName, x.monthLength, y.monthName, y.monthLength) &&
+           sameRate(x.hourlyRate, y.hourlyRate) && sameRate(x.surchargeRate, y.surchargeRate);
+}
+static LogEntry entryAt(const FileLog& log, std::size_t i) { return logEntryOf(log.entries[i]); }
+
+LogEntry logEntryOf(const FileEntry& compact) {
+    LogEntry entry;
+    entry.weekdayName.assign(compact.weekdayName, compact.weekdayLength);
+    entry.monthName.assign(compact.monthName, compact.monthLength);
+    entry.hour = compact.numbers[0];
+    entry.minute = compact.numbers[1];
+    entry.day = compact.numbers[2];
+    entry.year = compact.numbers[3];
+    entry.hoursOnLine = compact.numbers[4];
+    entry.minutesOnLine = compact.numbers[5];
+    entry.hourlyRate = compact.hourlyRate;
+    entry.surchargeRate = compact.surchargeRate;
+    return entry;
+}
+
+namespace {
+
+std::vector<LogEntry> logEntriesOf(const FileLog& log) {
+    std::vector<LogEntry> entries;
+    entries.reserve(log.entries.size());
+    for (const FileEntry& entry : log.entries) entries.push_back(logEntryOf(entry));
+    return entries;
+}
+
+// Out of date order somewhere: every entry counted by value, each added one
+// placed as recording would place it.
+void mergeByValue(LogFileMerge& merge) {
+    const std::vector<LogEntry> ours = logEntriesOf(merge.ours);
+    const std::vector<LogEntry> theirs = logEntriesOf(merge.theirs);
+    EntryMerge byValue;
+    mergeEntriesByValue(ours, logEntriesOf(merge.base), theirs, byValue);
+    merge.merged.clear();
+    for (const LogEntry* entry : byValue.merged) {
+        const bool fromOurs =
+            !ours.empty() && entry >= ours.data() && entry < ours.data() + ours.size();
+        merge.merged.push_back(fromOurs
+                                   ? static_cast<std::size_t>(entry - ours.data())
+                                   : theirsPlace | static_cast<std::size_t>(entry - theirs.data()));
+    }
+    merge.conflicts = std::move(byValue.conflicts);
 }
 
 // Bytes [from, to) of the log open in view, written on to out.
@@ -37,31 +195,29 @@ void copyBytes(const LogView& view, std::int64_t from, std::int64_t to, TextFile
 // The merged entries written to out: a run of ours' lines that stand one
 // after the other in the writer's form is copied whole, any other line is
 // written anew.
-void writeMerged(const LogView& oursView, const LogFileMerge& result, TextFile& out) {
-    const std::vector<LogEntry>& ours = result.ours.entries;
+void writeMerged(const LogFileMerge& merge, TextFile& out) {
     std::string room;
     std::int64_t runFrom = 0;
     std::int64_t runTo = 0;
-    for (const LogEntry* entry : result.merge.merged) {
-        const bool fromOurs =
-            !ours.empty() && entry >= ours.data() && entry < ours.data() + ours.size();
+    for (std::size_t place : merge.merged) {
+        const bool fromOurs = (place & theirsPlace) == 0;
         if (fromOurs) {
-            const EntryLine& line =
-                result.ours.lines[static_cast<std::size_t>(entry - ours.data())];
+            const EntryLine& line = merge.ours.lines[place];
             if (line.writersForm) {
                 if (line.start != runTo) {
-                    copyBytes(oursView, runFrom, runTo, out, room);
+                    copyBytes(merge.oursView, runFrom, runTo, out, room);
                     runFrom = line.start;
                 }
                 runTo = line.start + line.length;
                 continue;
             }
         }
-        copyBytes(oursView, runFrom, runTo, out, room);
+        copyBytes(merge.oursView, runFrom, runTo, out, room);
         runFrom = runTo = 0;
-        writeLogLine(out, *entry);
+        writeLogLine(out, fromOurs ? entryAt(merge.ours, place)
+                                   : entryAt(merge.theirs, place & ~theirsPlace));
     }
-    copyBytes(oursView, runFrom, runTo, out, room);
+    copyBytes(merge.oursView, runFrom, runTo, out, room);
 }
 
 std::string directoryPart(std::string_view name) {
@@ -77,16 +233,24 @@ void beginLogFileMerge(LogFileMerge& merge, std::string_view ours, std::string_v
     beginRewrite(merge.rewrite, ours);
     openForReading(merge.oursFile, merge.rewrite);
     openLogView(merge.oursView, merge.oursFile);
-    readLogEntries(merge.oursView, merge.ours, true);
-    readEntries(base, merge.base);
-    readEntries(theirs, merge.theirs);
-    mergeEntries(merge.ours.entries, merge.base.entries, merge.theirs.entries, merge.merge);
+    readFileLog(merge.oursView, merge.ours, true);
+    readFileLog(base, merge.base);
+    readFileLog(theirs, merge.theirs);
+    merge.walkedInStep = merge.ours.dated && merge.base.dated && merge.theirs.dated;
+    if (!merge.walkedInStep) {
+        mergeByValue(merge);
+        return;
+    }
+    WalkedMerge walk;
+    walkInStep(merge.ours, merge.base, merge.theirs, walk);
+    merge.merged = std::move(walk.merged);
+    merge.conflicts = findConflicts(walk.changes);
 }
 
 void finishLogFileMerge(LogFileMerge& merge) {
     TextFile merged;
     createReplacement(merged, merge.rewrite, directoryPart(merge.rewrite.name) + "SORTFILE.DAT");
-    writeMerged(merge.oursView, merge, merged);
+    writeMerged(merge, merged);
     replaceFile(merged, merge.rewrite);
     closeLogView(merge.oursView);
     closeFile(merge.oursFile);

@@ -13,11 +13,9 @@ void beginLogUpdate(LogSession& session, const RateSettings& settings) {
     openForReading(log, session.rewrite);
     LogView view;
     openLogView(view, log);
-    LogEntries entries;
-    readLogEntries(view, entries, false);
+    readLogEntries(view, session.current);
     closeLogView(view);
     closeFile(log);
-    session.current = std::move(entries.entries);
 }
 
 std::vector<LogEntry> updatedEntries(const std::vector<LogEntry>& current,

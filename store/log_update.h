@@ -11,7 +11,7 @@
 
 #include "store/config_file.h"
 #include "store/entry_merge.h"
-#include "store/file_system.h"
+#include "store/file_rewrite.h"
 #include "store/log_file.h"
 
 struct LogUpdate {

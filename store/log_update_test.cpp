@@ -6,14 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "store/file_faults.h"
+#include "store/log_entries.h"
 #include "store/log_file_merge.h"
+#include "store/log_scan.h"
 #include "testing/example_log_entries.h"
 #include "testing/scratch_directory.h"
 
@@ -167,13 +171,34 @@ TEST_F(LogUpdateTest, AFailedOperationLeavesTheLogWhole) {
 
 class LogFileMergeTest : public LogUpdateTest {
 protected:
-    int mergeFiles() {
+    int mergeFiles(bool* walkedInStep = nullptr) {
         LogFileMerge merge;
         beginLogFileMerge(merge, "ours", "base", "theirs");
         finishLogFileMerge(merge);
-        return static_cast<int>(merge.merge.conflicts.size());
+        if (walkedInStep != nullptr) *walkedInStep = merge.walkedInStep;
+        return static_cast<int>(merge.conflicts.size());
     }
 };
+
+std::vector<LogEntry> entriesOfFile(const std::string& name) {
+    LogView view;
+    openLogView(view, name);
+    std::vector<LogEntry> entries;
+    readLogEntries(view, entries);
+    closeLogView(view);
+    return entries;
+}
+
+// What merging the three files' entries by value gives, as the log's bytes.
+std::string mergedByValue() {
+    const std::vector<LogEntry> ours = entriesOfFile("ours"), base = entriesOfFile("base"),
+                                theirs = entriesOfFile("theirs");
+    EntryMerge merge;
+    mergeEntriesByValue(ours, base, theirs, merge);
+    std::string text;
+    for (const LogEntry* entry : merge.merged) text += logLineText(*entry);
+    return text;
+}
 
 // The lines kept are copied where they stand in the writer's form, the rest
 // written anew: whatever the line ends of the three, the result is the
@@ -201,6 +226,78 @@ TEST_F(LogFileMergeTest, TheResultIsInTheWritersForm) {
         EXPECT_EQ(fileBytes("theirs"), c.theirs);
         EXPECT_FALSE(pathPresent("SORTFILE.DAT"));
     }
+}
+
+// Files in date order, out of it, with lines typed by hand and LF line
+// ends: the merge of the files is the merge of their entries by value.
+TEST_F(LogFileMergeTest, FilesMergeAsTheirEntriesByValue) {
+    std::mt19937 random(2026);
+    std::uniform_int_distribution<int> pick(1, 12);
+    auto log = [&](int lines, bool shuffled) {
+        std::vector<int> days;
+        for (int i = 0; i < lines; ++i) days.push_back(pick(random));
+        if (!shuffled) std::sort(days.begin(), days.end());
+        std::string text;
+        for (int day : days) text += pick(random) < 4 ? typedLinesOf({day}) : linesOf({day});
+        return text;
+    };
+    int inStep = 0;
+    for (int round = 0; round < 120; ++round) {
+        putFile("base", log(round % 6, round % 11 == 0));
+        putFile("ours", log(round % 5, round % 7 == 0));
+        putFile("theirs", log(round % 8, false));
+        const std::string expected = mergedByValue();
+        bool walked = false;
+        mergeFiles(&walked);
+        inStep += walked ? 1 : 0;
+        ASSERT_EQ(fileBytes("ours"), expected) << "round " << round;
+    }
+    EXPECT_GT(inStep, 60);
+}
+
+// A log long enough to be read in several parts, whose order breaks just
+// where a part starts, is merged by value.
+TEST_F(LogFileMergeTest, OrderIsCheckedFromPartToPart) {
+    // Lines of one length, so that two of them change places without moving
+    // any other: day and month on line from 10 to 27, minutes from 10 to 59.
+    std::vector<std::string> lines;
+    for (int day = 10; day <= 27; ++day)
+        for (int hour = 10; hour <= 23; ++hour)
+            for (int minute = 10; minute <= 59; ++minute)
+                lines.push_back("FRIJAN" + std::to_string(hour) + " " + std::to_string(minute) + " " +
+                                std::to_string(day) + " 1992 1 30  1.2500000000E+01  3.0000000000E-01\r\n");
+    const std::size_t length = lines[0].size();
+    std::string text;
+    for (const std::string& line : lines) text += line;
+    putFile("base", text);
+    LogView view;
+    openLogView(view, "base");
+    ASSERT_GT(view.parts.size(), 1u);
+    // The first line that starts in the second part changes places with the
+    // one before it.
+    const std::size_t first = (static_cast<std::size_t>(view.parts[1].from) + length - 1) / length;
+    closeLogView(view);
+    std::swap(lines[first], lines[first - 1]);
+    text.clear();
+    for (const std::string& line : lines) text += line;
+    putFile("base", text);
+    putFile("ours", text);
+    putFile("theirs", text + logLine(28));
+    const std::string expected = mergedByValue();
+    bool walked = true;
+    mergeFiles(&walked);
+    EXPECT_FALSE(walked);
+    EXPECT_EQ(fileBytes("ours"), expected);
+    EXPECT_EQ(fileBytes("ours"), text + logLine(28));
+
+    // In order, the same log is walked in step.
+    std::swap(lines[first], lines[first - 1]);
+    text.clear();
+    for (const std::string& line : lines) text += line;
+    for (const char* name : {"base", "ours", "theirs"}) putFile(name, text);
+    mergeFiles(&walked);
+    EXPECT_TRUE(walked);
+    EXPECT_EQ(fileBytes("ours"), text);
 }
 
 TEST_F(LogFileMergeTest, ADamagedLineInAnyOfTheThreeWritesNothing) {
