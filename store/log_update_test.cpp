@@ -280,15 +280,20 @@ TEST_F(LogFileMergeTest, OrderIsCheckedFromPartToPart) {
     std::swap(lines[first], lines[first - 1]);
     text.clear();
     for (const std::string& line : lines) text += line;
+    // Theirs corrects the last entry, a file of the same length cut into
+    // the same parts.
+    std::string corrected = text;
+    corrected.replace(corrected.size() - length, length,
+                      "FRIJAN23 59 27 1992 1 31  1.2500000000E+01  3.0000000000E-01\r\n");
     putFile("base", text);
     putFile("ours", text);
-    putFile("theirs", text + logLine(28));
+    putFile("theirs", corrected);
     const std::string expected = mergedByValue();
     bool walked = true;
     mergeFiles(&walked);
     EXPECT_FALSE(walked);
     EXPECT_EQ(fileBytes("ours"), expected);
-    EXPECT_EQ(fileBytes("ours"), text + logLine(28));
+    EXPECT_EQ(fileBytes("ours"), corrected);
 
     // In order, the same log is walked in step.
     std::swap(lines[first], lines[first - 1]);
