@@ -8,6 +8,8 @@
 #include "cli/add_command.h"
 #include "cli/log_export.h"
 #include "cli/log_report.h"
+#include "cli/merge_command.h"
+#include "cli/merge_file_command.h"
 
 namespace {
 
@@ -33,6 +35,8 @@ struct ParsedLine {
     AddOptions add;
     ReportOptions report;
     ExportOptions exportLog;
+    MergeFileOptions mergeFile;
+    MergeOptions merge;
 };
 
 ParsedLine parsedLine(const std::vector<std::string>& arguments) {
@@ -48,6 +52,8 @@ ParsedLine parsedLine(const std::vector<std::string>& arguments) {
     if (args.name == "add") line.parsed = parseAdd(args, line.add);
     if (args.name == "report") line.parsed = parseReport(args, line.report);
     if (args.name == "export") line.parsed = parseExport(args, line.exportLog);
+    if (args.name == "merge-file") line.parsed = parseMergeFile(args, line.mergeFile);
+    if (args.name == "merge") line.parsed = parseMerge(args, line.merge);
     line.error = args.error;
     return line;
 }
@@ -147,6 +153,22 @@ TEST(CommandLine, SubcommandLines) {
         {{"export", "--format", "journal", "--account", "(virtual)"}, "export: --account: not an account name: '(virtual)'"},
         {{"export", "--chart", "--format", "csv"}, "export: unknown option '--chart'"},
         {{"export", "--format", "csv", "extra"}, "export: unexpected argument 'extra'"},
+        {{"merge-file", "a", "b", "c"}, nullptr},
+        {{"merge-file", "a", "b"}, "merge-file: needs OURS, BASE and THEIRS"},
+        {{"merge-file"}, "merge-file: needs OURS, BASE and THEIRS"},
+        {{"merge-file", "a", "b", "c", "d"}, "merge-file: unexpected argument 'd'"},
+        {{"merge-file", "-p", "a", "b", "c"}, "merge-file: unknown option '-p'"},
+        {{"merge-file", "--", "-a", "b", "c"}, nullptr},
+        {{"merge", "a"}, nullptr},
+        {{"merge", "a", "b", "--remove", "--dry-run"}, nullptr},
+        {{"merge", "--base", "o", "a"}, nullptr},
+        {{"merge", "--base=o", "--rem", "a"}, nullptr},
+        {{"merge"}, "merge: needs a FILE to merge"},
+        {{"merge", "--dry-run"}, "merge: needs a FILE to merge"},
+        {{"merge", "--base", "o", "a", "b"}, "merge: --base takes one FILE, not 2"},
+        {{"merge", "--base", "", "a"}, "merge: --base needs a file"},
+        {{"merge", "a", "--base"}, "merge: --base needs a value"},
+        {{"merge", "--force", "a"}, "merge: unknown option '--force'"},
     };
     for (const LineCase& c : cases) {
         std::string joined;
@@ -185,6 +207,20 @@ TEST(CommandLine, ValuesReachTheOptions) {
     EXPECT_EQ(parsedLine({"report", "--color"}).report.colour, ColourChoice::always);
     EXPECT_EQ(parsedLine({"report", "--color=always", "--colo=never"}).report.colour, ColourChoice::never);
     EXPECT_EQ(parsedLine({"report", "--color=never", "--color=auto"}).report.colour, ColourChoice::automatic);
+
+    line = parsedLine({"merge-file", ".merge_file_a", ".merge_file_o", ".merge_file_b"});
+    EXPECT_EQ(line.mergeFile.ours, ".merge_file_a");
+    EXPECT_EQ(line.mergeFile.base, ".merge_file_o");
+    EXPECT_EQ(line.mergeFile.theirs, ".merge_file_b");
+
+    line = parsedLine({"merge", "x.DAT", "--dry-run", "y.DAT"});
+    EXPECT_EQ(line.merge.files, (std::vector<std::string>{"x.DAT", "y.DAT"}));
+    EXPECT_TRUE(line.merge.dryRun);
+    EXPECT_FALSE(line.merge.remove);
+    EXPECT_EQ(line.merge.base, "");
+    line = parsedLine({"merge", "--remove", "--base", "old.DAT", "x.DAT"});
+    EXPECT_TRUE(line.merge.remove);
+    EXPECT_EQ(line.merge.base, "old.DAT");
 
     line = parsedLine({"export", "--format", "timeclock", "--acc", "work:isp"});
     EXPECT_EQ(line.exportLog.format, ExportFormat::timeclock);

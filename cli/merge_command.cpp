@@ -16,20 +16,29 @@
 
 namespace {
 
-void readEntries(const std::string& name, std::vector<LogEntry>& entries) {
+// A copy read whole, and which file it is.
+struct Copy {
+    std::vector<LogEntry> entries;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
+void readCopy(const std::string& name, Copy& copy) {
     LogView view;
     openLogView(view, name);
-    readLogEntries(view, entries);
+    copy.device = view.device;
+    copy.inode = view.inode;
+    readLogEntries(view, copy.entries);
     closeLogView(view);
 }
 
-// The file at name is the log itself (the same file by another name): it
-// must not be removed once "merged".
-bool sameFile(const std::string& name, const std::string& logName) {
-    struct stat a;
-    struct stat b;
-    return ::stat(name.c_str(), &a) == 0 && ::stat(logName.c_str(), &b) == 0 &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+// The copy is the log itself, by another name or a link: merged it would
+// add nothing, and --remove would take the log away.
+bool isTheLog(const Copy& copy, const Rewrite& log) {
+    struct stat info;
+    return log.exists && ::stat(log.path.c_str(), &info) == 0 &&
+           static_cast<std::uint64_t>(info.st_dev) == copy.device &&
+           static_cast<std::uint64_t>(info.st_ino) == copy.inode;
 }
 
 }  // namespace
@@ -60,28 +69,29 @@ Parsed parseMerge(Arguments& args, MergeOptions& options) {
 
 int runMerge(const MergeOptions& options) {
     const RateSettings settings = subcommandRates();
-    for (const std::string& file : options.files) {
-        if (sameFile(file, logPath(settings))) {
-            std::fprintf(stderr, "marlek: merge: %s is the log itself\n", file.c_str());
-            return usageStatus;
-        }
-    }
     // Every copy is read before the lock is taken; a damaged line ends the
     // program here, with nothing written.
-    std::vector<std::vector<LogEntry>> copies(options.files.size());
-    for (std::size_t i = 0; i < options.files.size(); ++i) readEntries(options.files[i], copies[i]);
-    std::vector<LogEntry> base;
-    if (!options.base.empty()) readEntries(options.base, base);
+    std::vector<Copy> copies(options.files.size());
+    for (std::size_t i = 0; i < options.files.size(); ++i) readCopy(options.files[i], copies[i]);
+    Copy base;
+    if (!options.base.empty()) readCopy(options.base, base);
 
     LogSession session;
     beginLogUpdate(session, settings);
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        if (isTheLog(copies[i], session.rewrite)) {
+            endLogUpdate(session);
+            std::fprintf(stderr, "marlek: merge: %s is the log itself\n", options.files[i].c_str());
+            return usageStatus;
+        }
+    }
     // Each copy in turn into the log as the ones before left it.
     LogUpdate update;
     std::vector<LogEntry> log = session.current;
     std::string conflicts;
     for (std::size_t i = 0; i < copies.size(); ++i) {
         EntryMerge merge;
-        mergeEntries(log, base, copies[i], merge);
+        mergeEntries(log, base.entries, copies[i].entries, merge);
         for (const LogEntry* entry : merge.removed) update.removed.push_back(*entry);
         for (const LogEntry* entry : merge.added) update.added.push_back(*entry);
         conflicts += conflictLines(merge.conflicts, "the log", options.files[i]);

@@ -1,0 +1,295 @@
+// merge-file and merge end to end: the real binary on real files, its
+// status, what it prints and the bytes it leaves.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/command_run.h"
+#include "e2e/harness.h"
+#include "testing/example_entries.h"
+#include "testing/scratch_directory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Day n of December 2026 at 10:00, n minutes on line, in the writer's form.
+std::string line(int n) {
+    static const char* const weekdays[] = {"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"};
+    return logLineOf({.weekday = weekdays[n % 7], .day = n, .month = "DEC", .year = 2026, .hour = 10,
+                      .minute = 0, .hoursOnLine = 0, .minutesOnLine = n});
+}
+
+std::string lines(const std::vector<int>& days) {
+    std::string text;
+    for (int n : days) text += line(n);
+    return text;
+}
+
+// The same entries with LF line ends and numbers as a hand would type them.
+std::string typed(const std::vector<int>& days) {
+    std::string text;
+    for (int n : days) {
+        std::string l = line(n);
+        l.replace(l.find("  1.2500000000E+01  3.0000000000E-01\r\n"), std::string::npos, " 12.50 .3\n");
+        text += l;
+    }
+    return text;
+}
+
+// The row merge prints for day n's entry.
+std::string row(int n) {
+    static const char* const weekdays[] = {"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"};
+    char text[64];
+    std::snprintf(text, sizeof text, "10:00a   %s %02d DEC 26   00:%02d   $ %6.2f", weekdays[n % 7], n, n,
+                  n * 12.8 / 60 + 0.0000001);
+    return text;
+}
+
+std::vector<std::string> filesIn(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(directory)) names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ino_t inodeOf(const std::string& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_ino;
+}
+
+struct MergeFileCase {
+    const char* name;
+    std::string ours, base, theirs, merged;
+};
+
+// Entries added on either side come in, once when added on both; deletes on
+// either side hold; the result is in date order and in the writer's form
+// whatever the line ends of the three. Nothing on standard output.
+TEST(MergeFile, MergesTheEntriesOfTheThree) {
+    const MergeFileCase cases[] = {
+        {"added on both sides", lines({1, 2, 5}), lines({1, 2}), lines({1, 2, 3}), lines({1, 2, 3, 5})},
+        {"added the same on both", lines({1, 4}), lines({1}), lines({1, 4}), lines({1, 4})},
+        {"deleted here, added there", lines({2}), lines({1, 2}), lines({1, 2, 3}), lines({2, 3})},
+        {"deleted on both", lines({2}), lines({1, 2}), lines({2}), lines({2})},
+        {"LF lines", typed({1, 2, 5}), typed({1, 2}), typed({1, 2, 3}), lines({1, 2, 3, 5})},
+        {"one run twice", lines({1}) + line(6), lines({1}), lines({1}) + line(6) + line(6),
+         lines({1}) + line(6) + line(6)},
+        {"a new base", lines({1}), "", lines({2}), lines({1, 2})},
+    };
+    for (const MergeFileCase& c : cases) {
+        TempDir dir;
+        putFile(dir.path + "/.merge_file_A", c.ours);
+        putFile(dir.path + "/.merge_file_O", c.base);
+        putFile(dir.path + "/.merge_file_B", c.theirs);
+        CommandResult result = runMarlek(dir.path, {"merge-file", ".merge_file_A", ".merge_file_O", ".merge_file_B"});
+        EXPECT_EQ(result.status, 0) << c.name << result.err;
+        EXPECT_EQ(result.out, "") << c.name;
+        EXPECT_EQ(result.err, "") << c.name;
+        EXPECT_EQ(fileBytes(dir.path + "/.merge_file_A"), c.merged) << c.name;
+        EXPECT_EQ(fileBytes(dir.path + "/.merge_file_O"), c.base) << c.name;
+        EXPECT_EQ(fileBytes(dir.path + "/.merge_file_B"), c.theirs) << c.name;
+        EXPECT_EQ(filesIn(dir.path),
+                  (std::vector<std::string>{".merge_file_A", ".merge_file_B", ".merge_file_O", "MARLEK.LCK"}))
+            << c.name;
+    }
+}
+
+// One entry corrected two ways: both corrections kept, the conflict named
+// on standard error, status 1.
+TEST(MergeFile, ACorrectionMadeTwoWaysIsAConflict) {
+    TempDir dir;
+    std::string corrected = line(3);
+    corrected.replace(corrected.find(" 2026 0 3 "), 10, " 2026 0 9 ");
+    putFile(dir.path + "/ours", lines({1, 2}) + corrected);
+    putFile(dir.path + "/base", lines({1, 2, 3}));
+    putFile(dir.path + "/theirs", lines({1, 2, 4}));
+    CommandResult result = runMarlek(dir.path, {"merge-file", "ours", "base", "theirs"});
+    EXPECT_EQ(result.status, 0) << result.err;  // a delete there, a correction here: no conflict
+
+    std::string other = line(3);
+    other.replace(other.find(" 2026 0 3 "), 10, " 2026 0 7 ");
+    putFile(dir.path + "/ours", lines({1, 2}) + corrected);
+    putFile(dir.path + "/theirs", lines({1, 2}) + other);
+    result = runMarlek(dir.path, {"merge-file", "ours", "base", "theirs"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "marlek: conflict: \"10:00a   THU 03 DEC 26   00:03   $   0.64\" corrected two ways, both kept: "
+              "\"10:00a   THU 03 DEC 26   00:09   $   1.92\" (ours), "
+              "\"10:00a   THU 03 DEC 26   00:07   $   1.49\" (theirs)\n");
+    EXPECT_EQ(fileBytes(dir.path + "/ours"), lines({1, 2}) + corrected + other);
+}
+
+// A damaged line in any of the three: 106, the file and the line named,
+// nothing written. A file that is not there: its runtime error.
+TEST(MergeFile, BadInputChangesNothing) {
+    const std::string bad = lines({1}) + "THUDEC10 0 3 2026 0 x  1.2500000000E+01  3.0000000000E-01\r\n";
+    for (const char* damaged : {"ours", "base", "theirs"}) {
+        TempDir dir;
+        for (const char* name : {"ours", "base", "theirs"})
+            putFile(dir.path + "/" + name, std::string(name) == damaged ? bad : typed({1, 2}));
+        CommandResult result = runMarlek(dir.path, {"merge-file", "ours", "base", "theirs"});
+        EXPECT_EQ(result.status, 106) << damaged;
+        EXPECT_EQ(result.err, "marlek: " + std::string(damaged) + " line 2: not a number in the minutes field\n");
+        EXPECT_EQ(fileBytes(dir.path + "/ours"), std::string("ours") == damaged ? bad : typed({1, 2}));
+        EXPECT_FALSE(pathPresent(dir.path + "/SORTFILE.DAT"));
+    }
+    TempDir dir;
+    putFile(dir.path + "/ours", typed({1}));
+    putFile(dir.path + "/base", typed({1}));
+    CommandResult result = runMarlek(dir.path, {"merge-file", "ours", "base", "theirs"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "marlek: Runtime error 002 at openForReading theirs.\n");
+    EXPECT_EQ(fileBytes(dir.path + "/ours"), typed({1}));
+    result = runMarlek(dir.path, {"merge-file", "nothing", "base", "ours"});
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_FALSE(pathPresent(dir.path + "/nothing"));
+}
+
+// merge folds copies into the data directory's log: a row for each entry
+// added or removed, then the count; --dry-run prints the same and changes
+// nothing; --remove removes each copy once the log holds its entries.
+TEST(Merge, FoldsCopiesIntoTheLog) {
+    TempDir dir;
+    const std::string log = dir.path + "/MARLEK.DAT";
+    putFile(log, lines({1, 3}));
+    putFile(dir.path + "/first.DAT", typed({1, 2, 3}));
+    putFile(dir.path + "/second.DAT", lines({3, 4, 4}));
+    const std::string expectedOut = "+ " + row(2) + "\n+ " + row(4) + "\n+ " + row(4) + "\n3 added, 0 removed\n";
+
+    const ino_t before = inodeOf(log);
+    CommandResult dry = runMarlek(dir.path, {"merge", "--dry-run", "--remove", "first.DAT", "second.DAT"});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(dry.out, expectedOut);
+    EXPECT_EQ(fileBytes(log), lines({1, 3}));
+    EXPECT_EQ(inodeOf(log), before);
+    EXPECT_TRUE(pathPresent(dir.path + "/first.DAT"));
+
+    CommandResult result = runMarlek(dir.path, {"merge", "first.DAT", "second.DAT"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, expectedOut);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(fileBytes(log), lines({1, 2, 3, 4, 4}));
+    EXPECT_TRUE(pathPresent(dir.path + "/second.DAT"));
+
+    // Again: nothing to add, nothing written.
+    const ino_t merged = inodeOf(log);
+    result = runMarlek(dir.path, {"merge", "--remove", "first.DAT", "second.DAT"});
+    EXPECT_EQ(result.out, "0 added, 0 removed\n");
+    EXPECT_EQ(inodeOf(log), merged);
+    EXPECT_EQ(filesIn(dir.path), (std::vector<std::string>{"MARLEK.DAT", "MARLEK.LCK"}));
+
+    // Into no log, in a data directory of MARLEK.CFG's.
+    TempDir other;
+    fs::create_directory(other.path + "/data");
+    putFile(other.path + "/MARLEK.CFG", "12.5\r\n0.3\r\ndata/\r\n");
+    putFile(other.path + "/copy", lines({2}));
+    result = runMarlek(other.path, {"merge", "copy"});
+    EXPECT_EQ(result.out, "+ " + row(2) + "\n1 added, 0 removed\n");
+    EXPECT_EQ(fileBytes(other.path + "/data/MARLEK.DAT"), lines({2}));
+}
+
+// With --base, deletes made in the other copy hold too; a correction made
+// two ways is a conflict, status 1.
+TEST(Merge, ThreeWayFromABase) {
+    TempDir dir;
+    const std::string log = dir.path + "/MARLEK.DAT";
+    putFile(log, lines({1, 2, 3, 5}));
+    putFile(dir.path + "/base", lines({1, 2, 3}));
+    putFile(dir.path + "/other", lines({1, 3, 4}));
+    CommandResult result = runMarlek(dir.path, {"merge", "--base", "base", "other"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "- " + row(2) + "\n+ " + row(4) + "\n1 added, 1 removed\n");
+    EXPECT_EQ(fileBytes(log), lines({1, 3, 4, 5}));
+
+    std::string here = line(3), there = line(3);
+    here.replace(here.find(" 2026 0 3 "), 10, " 2026 0 9 ");
+    there.replace(there.find(" 2026 0 3 "), 10, " 2026 0 7 ");
+    putFile(log, lines({1}) + here);
+    putFile(dir.path + "/other", lines({1}) + there);
+    result = runMarlek(dir.path, {"merge", "--base", "base", "other"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "+ 10:00a   THU 03 DEC 26   00:07   $   1.49\n1 added, 0 removed\n");
+    EXPECT_NE(result.err.find("marlek: conflict: \"10:00a   THU 03 DEC 26   00:03   $   0.64\" corrected two ways"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("(the log), \"10:00a   THU 03 DEC 26   00:07   $   1.49\" (other)\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(fileBytes(log), lines({1}) + here + there);
+}
+
+// A damaged line anywhere: 106, nothing written, no copy removed. The log
+// itself is never taken for a copy.
+TEST(Merge, BadInputChangesNothing) {
+    TempDir dir;
+    const std::string log = dir.path + "/MARLEK.DAT";
+    const std::string bad = lines({1}) + "THUDEC10 0 3 2026\r\n";
+    putFile(log, lines({1}));
+    putFile(dir.path + "/copy", bad);
+    CommandResult result = runMarlek(dir.path, {"merge", "--remove", "copy"});
+    EXPECT_EQ(result.status, 106);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "marlek: copy line 2: nothing in the hours field\n");
+    EXPECT_EQ(fileBytes(dir.path + "/copy"), bad);
+    EXPECT_EQ(fileBytes(log), lines({1}));
+
+    putFile(dir.path + "/copy", lines({2}));
+    putFile(log, bad);
+    result = runMarlek(dir.path, {"merge", "--remove", "copy"});
+    EXPECT_EQ(result.status, 106);
+    EXPECT_EQ(result.err, "marlek: MARLEK.DAT line 2: nothing in the hours field\n");
+    EXPECT_TRUE(pathPresent(dir.path + "/copy"));
+    EXPECT_EQ(fileBytes(log), bad);
+
+    // By any name: the program matches names regardless of letter case.
+    putFile(log, lines({1}));
+    fs::create_symlink("MARLEK.DAT", dir.path + "/link");
+    for (const char* name : {"./MARLEK.DAT", "marlek.dat", "link"}) {
+        result = runMarlek(dir.path, {"merge", "--remove", "copy", name});
+        EXPECT_EQ(result.status, 64) << name;
+        EXPECT_EQ(result.out, "") << name;
+        EXPECT_EQ(result.err, "marlek: merge: " + std::string(name) + " is the log itself\n");
+        EXPECT_EQ(fileBytes(log), lines({1}));
+        EXPECT_TRUE(pathPresent(dir.path + "/copy"));
+    }
+}
+
+// A synced folder: each device recorded while apart, and Syncthing kept the
+// older copy as a conflict copy beside the log. merge --remove folds them in
+// and clears them away; an older version kept by staggered versioning serves
+// as the base, so that a delete on the other device holds.
+TEST(Merge, SyncthingConflictCopies) {
+    TempDir dir;
+    const std::string log = dir.path + "/MARLEK.DAT";
+    putFile(log, lines({1, 2, 3, 6}));
+    const std::string first = "MARLEK.sync-conflict-20261224-101500-7ABCDEF.DAT";
+    const std::string second = "MARLEK.sync-conflict-20261225-080000-QRSTUVW.DAT";
+    putFile(dir.path + "/" + first, lines({1, 2, 3, 4}));
+    putFile(dir.path + "/" + second, lines({1, 2, 3, 5}));
+    CommandResult result = runMarlek(dir.path, {"merge", "--remove", first, second});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "+ " + row(4) + "\n+ " + row(5) + "\n2 added, 0 removed\n");
+    EXPECT_EQ(fileBytes(log), lines({1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(filesIn(dir.path), (std::vector<std::string>{"MARLEK.DAT", "MARLEK.LCK"}));
+
+    fs::create_directory(dir.path + "/.stversions");
+    const std::string version = ".stversions/MARLEK~20261224-101500.DAT";
+    putFile(dir.path + "/" + version, lines({1, 2, 3, 4, 5, 6}));
+    putFile(dir.path + "/" + first, lines({1, 3, 4, 5, 6, 7}));
+    result = runMarlek(dir.path, {"merge", "--remove", "--base", version, first});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "- " + row(2) + "\n+ " + row(7) + "\n1 added, 1 removed\n");
+    EXPECT_EQ(fileBytes(log), lines({1, 3, 4, 5, 6, 7}));
+    EXPECT_FALSE(pathPresent(dir.path + "/" + first));
+    EXPECT_TRUE(pathPresent(dir.path + "/" + version));
+}
+
+}  // namespace
