@@ -9,11 +9,12 @@ PREFIX     ?= /usr/local
 DESTDIR    ?=
 # Building, the unit and end-to-end tests (libvterm, faketime, strace; hledger,
 # ledger and python3 read what Marlek exports; bash with bash-completion, zsh
-# and fish complete its command lines), the manual page (scdoc) and the
-# terminal capabilities (tinfo, from libncurses-dev).
+# and fish complete its command lines; git merges logs through merge-file),
+# the manual page (scdoc) and the terminal capabilities (tinfo, from
+# libncurses-dev).
 PACKAGES   := g++ cmake make pkg-config libgtest-dev googletest libbenchmark-dev \
               libvterm-dev faketime libncurses-dev strace hledger ledger python3 scdoc \
-              bash-completion zsh fish
+              bash-completion zsh fish git
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # What `make deb` needs on top of PACKAGES.
 DEB_PACKAGES  := debhelper lintian dpkg-dev fakeroot

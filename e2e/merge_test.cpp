@@ -292,4 +292,145 @@ TEST(Merge, SyncthingConflictCopies) {
     EXPECT_TRUE(pathPresent(dir.path + "/" + version));
 }
 
+// ---- git, with the merge driver set up as the README says.
+
+// A scratch git of its own: its HOME and global configuration in the test's
+// directory, so the user's are never read or touched; the marlek under test
+// first on the PATH, for the driver.
+struct GitWorld {
+    TempDir dir;
+    std::vector<std::string> environment;
+    GitWorld() {
+        const std::string binary = marlekBinary();
+        environment = {"HOME=" + dir.path,
+                       "GIT_CONFIG_GLOBAL=" + dir.path + "/gitconfig",
+                       "GIT_CONFIG_NOSYSTEM=1",
+                       "GIT_TERMINAL_PROMPT=0",
+                       "LC_ALL=C",
+                       "PATH=" + binary.substr(0, binary.rfind('/')) + ":/usr/local/bin:/usr/bin:/bin",
+                       "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+    }
+};
+
+CommandResult git(const GitWorld& world, const std::string& repository, const std::vector<std::string>& arguments) {
+    CommandRun run;
+    run.arguments = {"git"};
+    run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
+    run.directory = repository;
+    run.environment = world.environment;
+    return runCommand(run);
+}
+
+void mustGit(const GitWorld& world, const std::string& repository, const std::vector<std::string>& arguments) {
+    CommandResult result = git(world, repository, arguments);
+    ASSERT_EQ(result.status, 0) << arguments[0] << ": " << result.out << result.err;
+}
+
+// A clone of the shared data directory, set up as the README tells.
+std::string cloneOf(const GitWorld& world, const std::string& name, const std::string& autocrlf) {
+    const std::string path = world.dir.path + "/" + name;
+    mustGit(world, world.dir.path, {"clone", "-q", "-c", "core.autocrlf=" + autocrlf, "origin.git", name});
+    mustGit(world, path, {"config", "user.name", name});
+    mustGit(world, path, {"config", "user.email", name + "@example.org"});
+    mustGit(world, path, {"config", "pull.rebase", "false"});
+    mustGit(world, path, {"config", "merge.marlek.name", "Marlek log"});
+    mustGit(world, path, {"config", "merge.marlek.driver", "marlek merge-file %A %O %B"});
+    return path;
+}
+
+void add(const std::string& clone, int day) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "2026-12-%02d 10:00", day);
+    CommandResult result = runMarlek(clone, {"add", std::to_string(day), "--at", stamp});
+    ASSERT_EQ(result.status, 0) << result.err;
+}
+
+void commit(const GitWorld& world, const std::string& clone, const std::string& message) {
+    mustGit(world, clone, {"commit", "-q", "-a", "-m", message});
+}
+
+// Two machines share the log through one repository: the first records
+// days 1 to 3 and shares them; each then records while apart. Gives the
+// second clone, where the pulls happen.
+std::string twoMachines(const GitWorld& world, const std::string& autocrlf, std::string& first) {
+    mustGit(world, world.dir.path, {"init", "-q", "--bare", "origin.git"});
+    first = cloneOf(world, "first", autocrlf);
+    putFile(first + "/.gitattributes", "MARLEK.DAT merge=marlek\n");
+    putFile(first + "/.gitignore", "MARLEK.LCK\nSORTFILE.DAT\n");
+    for (int day : {1, 2, 3}) add(first, day);
+    mustGit(world, first, {"add", "."});
+    commit(world, first, "The log");
+    mustGit(world, first, {"push", "-q", "origin", "HEAD"});
+    return cloneOf(world, "second", autocrlf);
+}
+
+// Both sides' entries in date order, a delete held, no conflict: with the
+// log checked out as it was written, and with core.autocrlf giving it LF
+// lines.
+TEST(GitMerge, APullMergesBothSidesEntries) {
+    for (const std::string autocrlf : {"false", "input"}) {
+        GitWorld world;
+        std::string first;
+        const std::string second = twoMachines(world, autocrlf, first);
+        if (autocrlf == "input") {
+            EXPECT_EQ(fileBytes(second + "/MARLEK.DAT").find('\r'), std::string::npos);  // LF lines
+        }
+
+        add(first, 5);
+        // The browser's delete of day 2, as it leaves the log.
+        putFile(first + "/MARLEK.DAT", lines({1, 3, 5}));
+        commit(world, first, "Day 5; day 2 deleted");
+        mustGit(world, first, {"push", "-q", "origin", "HEAD"});
+
+        add(second, 4);
+        add(second, 6);
+        commit(world, second, "Days 4 and 6");
+        CommandResult pull = git(world, second, {"pull"});
+        EXPECT_EQ(pull.status, 0) << autocrlf << pull.out << pull.err;
+        EXPECT_NE(pull.out.find("Auto-merging MARLEK.DAT"), std::string::npos) << pull.out;
+        EXPECT_EQ((pull.out + pull.err).find("CONFLICT"), std::string::npos) << pull.out << pull.err;
+        EXPECT_EQ(fileBytes(second + "/MARLEK.DAT"), lines({1, 3, 4, 5, 6})) << autocrlf;
+        EXPECT_EQ(git(world, second, {"status", "--porcelain"}).out, "") << autocrlf;
+        // A merge commit of the two.
+        EXPECT_EQ(git(world, second, {"rev-list", "--parents", "-n", "1", "HEAD"}).out.size(), 3 * 41u);
+
+        // Back on the first machine the merge comes as it is.
+        mustGit(world, second, {"push", "-q", "origin", "HEAD"});
+        mustGit(world, first, {"pull", "-q"});
+        std::string shared = fileBytes(first + "/MARLEK.DAT"), merged = lines({1, 3, 4, 5, 6});
+        // As committed: with core.autocrlf=input, LF lines.
+        if (autocrlf == "input") {
+            for (std::string* text : {&shared, &merged}) std::erase(*text, '\r');
+        }
+        EXPECT_EQ(shared, merged) << autocrlf;
+    }
+}
+
+// One entry corrected two ways, one on each machine: merge-file keeps both
+// and reports the conflict, so git stops the merge for the user to decide.
+TEST(GitMerge, ACorrectionOnBothSidesIsAConflict) {
+    GitWorld world;
+    std::string first;
+    const std::string second = twoMachines(world, "false", first);
+    std::string here = line(3), there = line(3);
+    here.replace(here.find(" 2026 0 3 "), 10, " 2026 0 9 ");
+    there.replace(there.find(" 2026 0 3 "), 10, " 2026 0 7 ");
+    putFile(first + "/MARLEK.DAT", lines({1, 2}) + there);
+    commit(world, first, "Day 3 was 7 minutes");
+    mustGit(world, first, {"push", "-q", "origin", "HEAD"});
+    putFile(second + "/MARLEK.DAT", lines({1, 2}) + here);
+    commit(world, second, "Day 3 was 9 minutes");
+
+    CommandResult pull = git(world, second, {"pull"});
+    EXPECT_NE(pull.status, 0);
+    EXPECT_NE(pull.out.find("CONFLICT (content): Merge conflict in MARLEK.DAT"), std::string::npos) << pull.out;
+    EXPECT_NE(pull.err.find("marlek: conflict: \"10:00a   THU 03 DEC 26   00:03   $   0.64\" corrected two ways, "
+                            "both kept: \"10:00a   THU 03 DEC 26   00:09   $   1.92\" (ours), "
+                            "\"10:00a   THU 03 DEC 26   00:07   $   1.49\" (theirs)\n"),
+              std::string::npos)
+        << pull.err;
+    EXPECT_EQ(fileBytes(second + "/MARLEK.DAT"), lines({1, 2}) + here + there);
+    EXPECT_EQ(git(world, second, {"status", "--porcelain"}).out, "UU MARLEK.DAT\n");
+}
+
 }  // namespace
