@@ -1,90 +1,11 @@
 #include "store/entry_merge.h"
 
 #include <algorithm>
-#include <functional>
-#include <string_view>
-#include <tuple>
-#include <unordered_map>
 
 #include "store/charges.h"
 #include "store/entry_walk.h"
-#include "store/number_forms.h"
 
 namespace {
-
-// The rate as the writer writes it; a zero of either sign is written alike.
-std::string_view rateForm(Real rate, char (&room)[24]) {
-    if (rate == 0) rate = 0;
-    return std::string_view(room, putExponentForm(room, rate));
-}
-
-// Consistent with sameEntry, which a hash of the rates' text would be too,
-// at the cost of writing them: entries that differ in their rates alone are
-// few.
-struct EntryHash {
-    std::size_t operator()(const LogEntry* entry) const {
-        std::size_t hash = std::hash<std::string_view>{}(entry->weekdayName);
-        auto mix = [&hash](std::size_t value) {
-            hash ^= value + 0x9E3779B97F4A7C15u + (hash << 6) + (hash >> 2);
-        };
-        mix(std::hash<std::string_view>{}(entry->monthName));
-        mix(entry->hour | std::size_t{entry->minute} << 16 | std::size_t{entry->day} << 32 |
-            std::size_t{entry->year} << 48);
-        mix(entry->hoursOnLine | std::size_t{entry->minutesOnLine} << 16);
-        return hash;
-    }
-};
-
-struct EntryEqual {
-    bool operator()(const LogEntry* a, const LogEntry* b) const { return sameEntry(*a, *b); }
-};
-
-// One value met in the three, with its counts.
-struct Tally {
-    const LogEntry* entry = nullptr;
-    std::size_t ours = 0;
-    std::size_t base = 0;
-    std::size_t theirs = 0;
-    std::size_t toRemove = 0;  // of ours, the last ones
-    std::size_t toAdd = 0;     // of theirs, the last ones
-};
-
-// The count the merge keeps of a value held o, b and t times.
-std::size_t mergedCount(std::size_t o, std::size_t b, std::size_t t) {
-    if (o >= b && t >= b) return o > t ? o : t;
-    if (o <= b && t <= b) return o < t ? o : t;
-    return o + t - b;
-}
-
-// The values of a stretch of the three, found by value: a short list is
-// searched, a long one hashed.
-struct TallyTable {
-    std::vector<Tally> tallies;
-    std::unordered_map<const LogEntry*, std::size_t, EntryHash, EntryEqual> index;
-
-    std::size_t find(const LogEntry* entry) {
-        constexpr std::size_t searched = 16;
-        if (tallies.size() < searched) {
-            for (std::size_t i = 0; i < tallies.size(); ++i)
-                if (sameEntry(*tallies[i].entry, *entry)) return i;
-        } else {
-            if (index.empty())
-                for (std::size_t i = 0; i < tallies.size(); ++i) index.emplace(tallies[i].entry, i);
-            if (auto found = index.find(entry); found != index.end()) return found->second;
-            index.emplace(entry, tallies.size());
-        }
-        tallies.push_back({entry});
-        return tallies.size() - 1;
-    }
-};
-
-// Entries in a fixed order, for conflicts named the same whichever way the
-// merge went: by date and time, then by the rest.
-auto entryOrder(const LogEntry& e) {
-    return std::make_tuple(e.year, std::string_view(e.monthName), e.day, e.hour, e.minute,
-                           std::string_view(e.weekdayName), e.hoursOnLine, e.minutesOnLine,
-                           e.hourlyRate, e.surchargeRate);
-}
 
 Real keyOf(const LogEntry& entry, int month) {
     return computeChronoKey(entry.year, month, entry.day, entry.hour, entry.minute);
@@ -118,93 +39,6 @@ bool inDateOrder(const std::vector<LogEntry>& entries, DatedEntries& log) {
 }
 
 }  // namespace
-
-bool sameRate(Real a, Real b) {
-    if (a == b) return true;
-    char roomA[24];
-    char roomB[24];
-    return rateForm(a, roomA) == rateForm(b, roomB);
-}
-
-bool sameStamp(const LogEntry& a, const LogEntry& b) {
-    return a.hour == b.hour && a.minute == b.minute && a.day == b.day && a.year == b.year &&
-           a.weekdayName == b.weekdayName && a.monthName == b.monthName;
-}
-
-bool sameEntry(const LogEntry& a, const LogEntry& b) {
-    return sameStamp(a, b) && a.hoursOnLine == b.hoursOnLine &&
-           a.minutesOnLine == b.minutesOnLine && sameRate(a.hourlyRate, b.hourlyRate) &&
-           sameRate(a.surchargeRate, b.surchargeRate);
-}
-
-void decideStretch(const std::vector<LogEntry>& ours, const std::vector<LogEntry>& base,
-                   const std::vector<LogEntry>& theirs, StretchDecision& decision,
-                   std::vector<EntryChange>& changes) {
-    TallyTable table;
-    std::vector<std::size_t> oursTally(ours.size());
-    std::vector<std::size_t> theirsTally(theirs.size());
-    for (std::size_t i = 0; i < ours.size(); ++i) {
-        oursTally[i] = table.find(&ours[i]);
-        ++table.tallies[oursTally[i]].ours;
-    }
-    for (const LogEntry& entry : base) ++table.tallies[table.find(&entry)].base;
-    for (std::size_t i = 0; i < theirs.size(); ++i) {
-        theirsTally[i] = table.find(&theirs[i]);
-        ++table.tallies[theirsTally[i]].theirs;
-    }
-    for (Tally& tally : table.tallies) {
-        const std::size_t count = mergedCount(tally.ours, tally.base, tally.theirs);
-        if (count < tally.ours) tally.toRemove = tally.ours - count;
-        if (count > tally.ours) tally.toAdd = count - tally.ours;
-        if (tally.ours != tally.base || tally.theirs != tally.base)
-            changes.push_back({*tally.entry, tally.ours, tally.base, tally.theirs});
-    }
-    decision.removed.assign(ours.size(), 0);
-    decision.added.assign(theirs.size(), 0);
-    for (std::size_t i = ours.size(); i-- > 0;) {
-        Tally& tally = table.tallies[oursTally[i]];
-        if (tally.toRemove > 0) {
-            --tally.toRemove;
-            decision.removed[i] = 1;
-        }
-    }
-    for (std::size_t i = theirs.size(); i-- > 0;) {
-        Tally& tally = table.tallies[theirsTally[i]];
-        if (tally.toAdd > 0) {
-            --tally.toAdd;
-            decision.added[i] = 1;
-        }
-    }
-}
-
-std::vector<EntryConflict> findConflicts(std::vector<EntryChange>& changes) {
-    std::sort(changes.begin(), changes.end(), [](const EntryChange& a, const EntryChange& b) {
-        return entryOrder(a.entry) < entryOrder(b.entry);
-    });
-    std::vector<EntryConflict> conflicts;
-    for (std::size_t from = 0; from < changes.size();) {
-        std::size_t to = from + 1;
-        while (to < changes.size() && sameStamp(changes[to].entry, changes[from].entry)) ++to;
-        EntryConflict conflict;
-        bool removedOnBothSides = false;
-        for (std::size_t i = from; i < to; ++i) {
-            const EntryChange& change = changes[i];
-            if (change.ours < change.base && change.theirs < change.base) {
-                if (!removedOnBothSides) conflict.base = change.entry;
-                removedOnBothSides = true;
-            } else if (change.ours > change.base && change.theirs <= change.base) {
-                conflict.ours.push_back(change.entry);
-            } else if (change.theirs > change.base && change.ours <= change.base) {
-                conflict.theirs.push_back(change.entry);
-            }
-        }
-        if (removedOnBothSides && !conflict.ours.empty() && !conflict.theirs.empty())
-            conflicts.push_back(std::move(conflict));
-        from = to;
-    }
-    return conflicts;
-}
-
 void mergeEntries(const std::vector<LogEntry>& ours, const std::vector<LogEntry>& base,
                   const std::vector<LogEntry>& theirs, EntryMerge& merge) {
     DatedEntries oursLog;
@@ -247,20 +81,6 @@ void mergeEntriesByValue(const std::vector<LogEntry>& ours, const std::vector<Lo
     merge.conflicts = findConflicts(changes);
 }
 
-std::vector<char> lastEqualEntries(const std::vector<LogEntry>& entries,
-                                   const std::vector<LogEntry>& removed) {
-    std::vector<char> marked(entries.size(), 0);
-    if (removed.empty()) return marked;
-    std::unordered_map<const LogEntry*, std::size_t, EntryHash, EntryEqual> left;
-    for (const LogEntry& entry : removed) ++left[&entry];
-    for (std::size_t i = entries.size(); i-- > 0;) {
-        auto found = left.find(&entries[i]);
-        if (found == left.end() || found->second == 0) continue;
-        --found->second;
-        marked[i] = 1;
-    }
-    return marked;
-}
 std::vector<const LogEntry*> placeAsRecorded(const std::vector<const LogEntry*>& log,
                                              const std::vector<const LogEntry*>& added) {
     if (added.empty()) return log;

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "store/entry_merge.h"
+#include "store/entry_count.h"
 #include "store/large_table.h"
 #include "store/log_file.h"
 #include "store/real.h"
