@@ -216,31 +216,30 @@ def make_merge_logs(workdir, lines, added=1000, removed=100):
 
 
 def merge_floor(directory, base, ours, theirs):
-    """The least merge-file can cost: read the three logs, write one of them
-    to a new file, flush it, rename it over the first, flush the directory."""
+    """The least merge-file can cost: read the three logs and write one of
+    them to a new file, flush it, rename it over the first, flush the
+    directory; read as cat reads, through one buffer of 1 MiB."""
     target = os.path.join(directory, "FLOOR.DAT")
     shutil.copyfile(ours, target)
     os.sync()
     buffer = bytearray(1 << 20)
     started = time.perf_counter()
-    kept = []
-    for path in (target, base, theirs):
-        chunks = []
+    for path in (base, theirs):
         source = os.open(path, os.O_RDONLY)
-        while True:
-            got = os.readv(source, [buffer])
-            if not got:
-                break
-            chunks.append(bytes(buffer[:got]))
+        while os.readv(source, [buffer]):
+            pass
         os.close(source)
-        if not kept:
-            kept = chunks
     new = target + ".tmp"
+    source = os.open(target, os.O_RDONLY)
     out = os.open(new, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
-    for chunk in kept:
-        view = memoryview(chunk)
+    while True:
+        got = os.readv(source, [buffer])
+        if not got:
+            break
+        view = memoryview(buffer)[:got]
         while view:
             view = view[os.write(out, view):]
+    os.close(source)
     os.fsync(out)
     os.close(out)
     os.rename(new, target)

@@ -106,13 +106,6 @@ void readFileLog(LogView& view, FileLog& log, bool lines) {
     }
 }
 
-void readFileLog(std::string_view name, FileLog& log) {
-    LogView view;
-    openLogView(view, name);
-    readFileLog(view, log, false);
-    closeLogView(view);
-}
-
 bool sameName(const char* a, std::uint8_t aLength, const char* b, std::uint8_t bLength) {
     return aLength == bLength && std::memcmp(a, b, aLength) == 0;
 }
@@ -157,22 +150,47 @@ std::vector<LogEntry> logEntriesOf(const FileLog& log) {
     return entries;
 }
 
-// Out of date order somewhere: every entry counted by value, each added one
-// placed as recording would place it.
-void mergeByValue(LogFileMerge& merge) {
-    const std::vector<LogEntry> ours = logEntriesOf(merge.ours);
-    const std::vector<LogEntry> theirs = logEntriesOf(merge.theirs);
-    EntryMerge byValue;
-    mergeEntriesByValue(ours, logEntriesOf(merge.base), theirs, byValue);
-    merge.merged.clear();
-    for (const LogEntry* entry : byValue.merged) {
-        const bool fromOurs =
-            !ours.empty() && entry >= ours.data() && entry < ours.data() + ours.size();
-        merge.merged.push_back(fromOurs
-                                   ? static_cast<std::size_t>(entry - ours.data())
-                                   : theirsPlace | static_cast<std::size_t>(entry - theirs.data()));
+// The logs read whole into tables: walked in step where the three stand in
+// date order, every entry counted by value otherwise.
+void mergeTables(LogFileMerge& merge) {
+    FileLog ours;
+    FileLog base;
+    FileLog theirs;
+    readFileLog(merge.oursView, ours, true);
+    readFileLog(merge.baseView, base, false);
+    readFileLog(merge.theirsView, theirs, false);
+    std::vector<std::size_t> places;
+    merge.way = ours.dated && base.dated && theirs.dated ? MergeWay::fromTables : MergeWay::byValue;
+    if (merge.way == MergeWay::fromTables) {
+        WalkedMerge walk;
+        walkInStep(ours, base, theirs, walk);
+        places.assign(walk.merged.begin(), walk.merged.end());
+        merge.conflicts = findConflicts(walk.changes);
+    } else {
+        const std::vector<LogEntry> oursEntries = logEntriesOf(ours);
+        const std::vector<LogEntry> theirsEntries = logEntriesOf(theirs);
+        EntryMerge byValue;
+        mergeEntriesByValue(oursEntries, logEntriesOf(base), theirsEntries, byValue);
+        for (const LogEntry* entry : byValue.merged) {
+            const bool fromOurs = !oursEntries.empty() && entry >= oursEntries.data() &&
+                                  entry < oursEntries.data() + oursEntries.size();
+            places.push_back(fromOurs ? static_cast<std::size_t>(entry - oursEntries.data())
+                                      : theirsPlace |
+                                            static_cast<std::size_t>(entry - theirsEntries.data()));
+        }
+        merge.conflicts = std::move(byValue.conflicts);
     }
-    merge.conflicts = std::move(byValue.conflicts);
+    merge.merged.assign(1, MergedStretch{});
+    MergedStretch& merged = merge.merged.front();
+    for (std::size_t place : places) {
+        if (place & theirsPlace) {
+            writeMergedLine(merged, entryAt(theirs, place & ~theirsPlace));
+        } else if (ours.lines[place].writersForm) {
+            keepOursLine(merged, ours.lines[place].start, ours.lines[place].length);
+        } else {
+            writeMergedLine(merged, entryAt(ours, place));
+        }
+    }
 }
 
 // Bytes [from, to) of the log open in view, written on to out.
@@ -192,32 +210,18 @@ void copyBytes(const LogView& view, std::int64_t from, std::int64_t to, TextFile
     }
 }
 
-// The merged entries written to out: a run of ours' lines that stand one
-// after the other in the writer's form is copied whole, any other line is
-// written anew.
 void writeMerged(const LogFileMerge& merge, TextFile& out) {
     std::string room;
-    std::int64_t runFrom = 0;
-    std::int64_t runTo = 0;
-    for (std::size_t place : merge.merged) {
-        const bool fromOurs = (place & theirsPlace) == 0;
-        if (fromOurs) {
-            const EntryLine& line = merge.ours.lines[place];
-            if (line.writersForm) {
-                if (line.start != runTo) {
-                    copyBytes(merge.oursView, runFrom, runTo, out, room);
-                    runFrom = line.start;
-                }
-                runTo = line.start + line.length;
-                continue;
-            }
+    for (const MergedStretch& stretch : merge.merged) {
+        for (const MergedPiece& piece : stretch.pieces) {
+            if (piece.fromOurs)
+                copyBytes(merge.oursView, piece.from, piece.to, out, room);
+            else
+                writeText(out, std::string_view(stretch.text)
+                                   .substr(static_cast<std::size_t>(piece.from),
+                                           static_cast<std::size_t>(piece.to - piece.from)));
         }
-        copyBytes(merge.oursView, runFrom, runTo, out, room);
-        runFrom = runTo = 0;
-        writeLogLine(out, fromOurs ? entryAt(merge.ours, place)
-                                   : entryAt(merge.theirs, place & ~theirsPlace));
     }
-    copyBytes(merge.oursView, runFrom, runTo, out, room);
 }
 
 std::string directoryPart(std::string_view name) {
@@ -233,18 +237,15 @@ void beginLogFileMerge(LogFileMerge& merge, std::string_view ours, std::string_v
     beginRewrite(merge.rewrite, ours);
     openForReading(merge.oursFile, merge.rewrite);
     openLogView(merge.oursView, merge.oursFile);
-    readFileLog(merge.oursView, merge.ours, true);
-    readFileLog(base, merge.base);
-    readFileLog(theirs, merge.theirs);
-    merge.walkedInStep = merge.ours.dated && merge.base.dated && merge.theirs.dated;
-    if (!merge.walkedInStep) {
-        mergeByValue(merge);
-        return;
+    openLogView(merge.baseView, base);
+    openLogView(merge.theirsView, theirs);
+    std::vector<EntryChange> changes;
+    if (mergeInStretches(merge.oursView, merge.baseView, merge.theirsView, merge.merged, changes)) {
+        merge.way = MergeWay::inStretches;
+        merge.conflicts = findConflicts(changes);
+    } else {
+        mergeTables(merge);
     }
-    WalkedMerge walk;
-    walkInStep(merge.ours, merge.base, merge.theirs, walk);
-    merge.merged = std::move(walk.merged);
-    merge.conflicts = findConflicts(walk.changes);
 }
 
 void finishLogFileMerge(LogFileMerge& merge) {
@@ -253,6 +254,8 @@ void finishLogFileMerge(LogFileMerge& merge) {
     writeMerged(merge, merged);
     replaceFile(merged, merge.rewrite);
     closeLogView(merge.oursView);
+    closeLogView(merge.baseView);
+    closeLogView(merge.theirsView);
     closeFile(merge.oursFile);
     endRewrite(merge.rewrite);
 }

@@ -1,10 +1,11 @@
 #pragma once
-// Three copies of a log merged into the first, for a merge driver: each read
-// over several cores into a compact table of its entries, merged as values
-// (store/entry_merge.h) by a walk in step where the three stand in date
-// order, and the result written over the first through the safe
-// replacement, the lines kept copied as they stand where they are in the
-// writer's form.
+// Three copies of a log merged into the first, for a merge driver: merged
+// as values by a walk through the three in step as they are read where they
+// stand in date order (store/log_stream_merge.h), else from compact tables
+// of their entries, read over several cores, by the same walk or by counting
+// every entry by value (store/entry_merge.h); the result written over the
+// first through the safe replacement, the lines kept copied as they stand
+// where they are in the writer's form.
 
 #include <cstdint>
 #include <string>
@@ -16,6 +17,7 @@
 #include "store/large_table.h"
 #include "store/log_entries.h"
 #include "store/log_scan.h"
+#include "store/log_stream_merge.h"
 #include "store/real.h"
 #include "store/text_file.h"
 
@@ -37,18 +39,21 @@ struct FileLog {
     bool dated = true;            // every month named, no key below the one before
 };
 
+enum class MergeWay { inStretches, fromTables, byValue };
+
 struct LogFileMerge {
     Rewrite rewrite;  // of ours: its lock held from the start to the end
     TextFile oursFile;
     LogView oursView;
-    FileLog ours;
-    FileLog base;
-    FileLog theirs;
-    // The merged log: ours' indexes, or theirsPlace (store/entry_walk.h) and
-    // theirs' index.
-    LargeTable<std::size_t> merged;
+    LogView baseView;
+    LogView theirsView;
+    // The merged log in order, as ours' bytes to copy and lines written anew.
+    std::vector<MergedStretch> merged;
     std::vector<EntryConflict> conflicts;
-    bool walkedInStep = false;
+    // How: the three stood in date order and were walked in step, in
+    // stretches as they were read or (a blank line, a Ctrl-Z) from tables of
+    // their entries; otherwise every entry was counted by value.
+    MergeWay way = MergeWay::byValue;
 };
 
 // Merges the log at theirs into the log at ours from the log at base, under

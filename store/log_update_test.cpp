@@ -171,11 +171,11 @@ TEST_F(LogUpdateTest, AFailedOperationLeavesTheLogWhole) {
 
 class LogFileMergeTest : public LogUpdateTest {
 protected:
-    int mergeFiles(bool* walkedInStep = nullptr) {
+    int mergeFiles(MergeWay* way = nullptr) {
         LogFileMerge merge;
         beginLogFileMerge(merge, "ours", "base", "theirs");
         finishLogFileMerge(merge);
-        if (walkedInStep != nullptr) *walkedInStep = merge.walkedInStep;
+        if (way != nullptr) *way = merge.way;
         return static_cast<int>(merge.conflicts.size());
     }
 };
@@ -241,18 +241,18 @@ TEST_F(LogFileMergeTest, FilesMergeAsTheirEntriesByValue) {
         for (int day : days) text += pick(random) < 4 ? typedLinesOf({day}) : linesOf({day});
         return text;
     };
-    int inStep = 0;
+    int inStretches = 0;
     for (int round = 0; round < 120; ++round) {
         putFile("base", log(round % 6, round % 11 == 0));
         putFile("ours", log(round % 5, round % 7 == 0));
         putFile("theirs", log(round % 8, false));
         const std::string expected = mergedByValue();
-        bool walked = false;
-        mergeFiles(&walked);
-        inStep += walked ? 1 : 0;
+        MergeWay way = MergeWay::byValue;
+        mergeFiles(&way);
+        inStretches += way == MergeWay::inStretches ? 1 : 0;
         ASSERT_EQ(fileBytes("ours"), expected) << "round " << round;
     }
-    EXPECT_GT(inStep, 60);
+    EXPECT_GT(inStretches, 60);
 }
 
 // A log long enough to be read in several parts, whose order breaks just
@@ -289,9 +289,9 @@ TEST_F(LogFileMergeTest, OrderIsCheckedFromPartToPart) {
     putFile("ours", text);
     putFile("theirs", corrected);
     const std::string expected = mergedByValue();
-    bool walked = true;
-    mergeFiles(&walked);
-    EXPECT_FALSE(walked);
+    MergeWay way = MergeWay::inStretches;
+    mergeFiles(&way);
+    EXPECT_EQ(way, MergeWay::byValue);
     EXPECT_EQ(fileBytes("ours"), expected);
     EXPECT_EQ(fileBytes("ours"), corrected);
 
@@ -300,9 +300,60 @@ TEST_F(LogFileMergeTest, OrderIsCheckedFromPartToPart) {
     text.clear();
     for (const std::string& line : lines) text += line;
     for (const char* name : {"base", "ours", "theirs"}) putFile(name, text);
-    mergeFiles(&walked);
-    EXPECT_TRUE(walked);
+    mergeFiles(&way);
+    EXPECT_EQ(way, MergeWay::inStretches);
     EXPECT_EQ(fileBytes("ours"), text);
+    // Blank lines are no entries; a Ctrl-Z ends the log, which the tables tell.
+    putFile("theirs", text + "\r\n\r\n");
+    mergeFiles(&way);
+    EXPECT_EQ(way, MergeWay::inStretches);
+    EXPECT_EQ(fileBytes("ours"), text);
+    putFile("theirs", text + "\x1a" + logLine(28));
+    mergeFiles(&way);
+    EXPECT_EQ(way, MergeWay::fromTables);
+    EXPECT_EQ(fileBytes("ours"), text);
+}
+
+// Logs long enough to be cut into stretches, with runs of equal stamps
+// (which a cut must not part), deletes, additions and corrections on both
+// sides, some lines typed by hand: the stretches merge as counting every
+// entry by value does.
+TEST_F(LogFileMergeTest, LongLogsMergeInStretchesAsByValue) {
+    std::mt19937 random(99);
+    for (int round = 0; round < 4; ++round) {
+        // Stamps a few minutes apart, three entries of one stamp now and then.
+        std::vector<std::string> base;
+        for (int i = 0; base.size() < 40000; ++i) {
+            const int copies = i % 97 == 0 ? 3 : 1;
+            for (int c = 0; c < copies; ++c)
+                base.push_back("SATJAN" + std::to_string(i / 60 % 24) + " " + std::to_string(i % 60) + " " +
+                               std::to_string(1 + i / 1440 % 28) + " " + std::to_string(1993 + i / 40320) + " 0 " +
+                               std::to_string(c + 1) + "  1.2500000000E+01  3.0000000000E-01\r\n");
+        }
+        auto side = [&](std::mt19937::result_type seed) {
+            std::mt19937 pick(seed);
+            std::vector<std::string> lines = base;
+            for (int change = 0; change < 60; ++change) {
+                std::size_t at = pick() % lines.size();
+                if (change % 3 == 0) lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
+                else if (change % 3 == 1) lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), lines[at]);
+                else lines[at].replace(lines[at].find("  1.25"), 6, " 12.5 ");
+            }
+            std::string text;
+            for (const std::string& line : lines) text += line;
+            return text;
+        };
+        std::string baseText;
+        for (const std::string& line : base) baseText += line;
+        putFile("base", baseText);
+        putFile("ours", side(random()));
+        putFile("theirs", side(random()));
+        const std::string expected = mergedByValue();
+        MergeWay way = MergeWay::byValue;
+        mergeFiles(&way);
+        EXPECT_EQ(way, MergeWay::inStretches);
+        ASSERT_EQ(fileBytes("ours"), expected) << "round " << round;
+    }
 }
 
 TEST_F(LogFileMergeTest, ADamagedLineInAnyOfTheThreeWritesNothing) {
