@@ -44,8 +44,8 @@ std::string conflictLines(const std::vector<EntryConflict>& conflicts, std::stri
                           std::string_view theirsLabel) {
     std::string lines;
     for (const EntryConflict& conflict : conflicts) {
-        std::string line = "marlek: conflict: \"" + entryRow(conflict.base) +
-                           "\" corrected two ways, both kept: ";
+        std::string line =
+            "marlek: conflict: \"" + entryRow(conflict.base) + "\" corrected two ways, both kept: ";
         for (const auto& [entries, label] :
              {std::pair{&conflict.ours, oursLabel}, std::pair{&conflict.theirs, theirsLabel}}) {
             for (const LogEntry& entry : *entries) {
