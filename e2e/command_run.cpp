@@ -28,6 +28,14 @@ std::vector<std::string> environmentFor(const CommandRun& run) {
         if (!replaced) result.push_back(pair);
     }
     for (const std::string& own : run.environment) result.push_back(own);
+#ifdef MARLEK_BINARY_SANITIZED
+    // Whatever starts the sanitized program (a shell, strace, flock, git):
+    // faketime's preload comes before ASan's runtime, which does no harm,
+    // and the leak check cannot run under strace.
+    bool given = false;
+    for (const std::string& own : run.environment) given = given || nameOf(own) == "ASAN_OPTIONS";
+    if (!given) result.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
+#endif
     return result;
 }
 
