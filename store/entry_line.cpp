@@ -1,49 +1,81 @@
 #include "store/entry_line.h"
 
+#include <charconv>
+
 #include "store/charges.h"
 #include "store/number_forms.h"
 
 namespace {
 
-// n right-aligned in width columns; width 1 gives the plain digits.
-std::string digits(int n, int width) { return integerForm(n, width); }
-
-std::string zeroPaddedPair(int n) { return n < 10 ? "0" + digits(n, 1) : digits(n, 2); }
-
-std::string hourText(int hour) {
-    if (hour == 0) return " 12";
-    if (hour <= 9) return " 0" + digits(hour, 1);
-    if (hour <= 12) return " " + digits(hour, 2);
-    if (hour <= 21) return " 0" + digits(hour - 12, 1);
-    return " " + digits(hour - 12, 2);
+// n right-aligned in width columns, as integerForm gives it; width 1 gives
+// the plain digits. Put straight into the line: the browser and the import
+// make a line for every entry they show.
+void putNumber(std::string& row, int n, int width) {
+    char digits[16];
+    const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    for (int pad = width - static_cast<int>(end - digits); pad > 0; --pad) row += ' ';
+    row.append(digits, static_cast<std::size_t>(end - digits));
 }
 
-std::string yearText(std::uint16_t year) {
+void putZeroPaddedPair(std::string& row, int n) {
+    if (n < 10) row += '0';
+    putNumber(row, n, n < 10 ? 1 : 2);
+}
+
+void putHour(std::string& row, int hour) {
+    if (hour == 0) {
+        row += " 12";
+    } else if (hour <= 9) {
+        row += " 0";
+        putNumber(row, hour, 1);
+    } else if (hour <= 12) {
+        row += ' ';
+        putNumber(row, hour, 2);
+    } else if (hour <= 21) {
+        row += " 0";
+        putNumber(row, hour - 12, 1);
+    } else {
+        row += ' ';
+        putNumber(row, hour - 12, 2);
+    }
+}
+
+void putYear(std::string& row, std::uint16_t year) {
     // The subtraction wraps as the year's own 16-bit type does, so a year
     // before 1900 gives a long meaningless number rather than a sign.
-    if (year < 2000) return digits(static_cast<std::uint16_t>(year - 1900), 2);
-    if (year <= 2009) return "0" + digits(year - 2000, 1);
-    return digits(year - 2000, 2);
+    if (year < 2000) {
+        putNumber(row, static_cast<std::uint16_t>(year - 1900), 2);
+    } else if (year <= 2009) {
+        row += '0';
+        putNumber(row, year - 2000, 1);
+    } else {
+        putNumber(row, year - 2000, 2);
+    }
 }
 
 }  // namespace
 
 std::string entryLine(const EntryLineFields& fields) {
     std::string row;
-    row.reserve(43);
-    row += hourText(fields.hour);
-    row += fields.minute < 10 ? ":0" + digits(fields.minute, 1) : ":" + digits(fields.minute, 2);
-    row += fields.hour >= 12 ? "p  " : "a  ";
-    row += ' ';
+    row.reserve(48);
+    putHour(row, fields.hour);
+    row += ':';
+    putZeroPaddedPair(row, fields.minute);
+    row += fields.hour >= 12 ? "p   " : "a   ";
     row += fields.weekdayName;
     row += ' ';
-    row += zeroPaddedPair(fields.day) + " ";
+    putZeroPaddedPair(row, fields.day);
+    row += ' ';
     row += fields.monthName;
     row += ' ';
-    row += yearText(fields.year) + "   ";
-    row += zeroPaddedPair(fields.hoursOnLine) + ":";
-    row += zeroPaddedPair(fields.minutesOnLine) + "   ";
-    row += "$" + moneyForm(fields.cost) + " ";
+    putYear(row, fields.year);
+    row += "   ";
+    putZeroPaddedPair(row, fields.hoursOnLine);
+    row += ':';
+    putZeroPaddedPair(row, fields.minutesOnLine);
+    row += "   $";
+    row += moneyForm(fields.cost);
+    row += ' ';
     return row;
 }
 
