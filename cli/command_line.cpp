@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "cli/add_command.h"
+#include "cli/import_command.h"
 #include "cli/log_export.h"
 #include "cli/log_report.h"
 #include "cli/merge_command.h"
@@ -43,6 +44,9 @@ constexpr Subcommand table[] = {
     {"merge", "[--base BASE] [--dry-run] [--remove] FILE...",
      "fold other copies of the log into the data directory's log", mergeUsage,
      startSubcommand<MergeOptions, parseMerge, runMerge>},
+    {"import", "--format timewarrior|timeclock|csv|json [--dry-run] [FILE]",
+     "add the entries of timewarrior's, hledger's or marlek's own export file", importUsage,
+     startSubcommand<ImportOptions, parseImport, runImport>},
     {"help", "[COMMAND]", "show this help, or the help of COMMAND", helpUsage,
      startSubcommand<HelpOptions, parseHelp, runHelp>},
 };
