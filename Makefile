@@ -9,12 +9,13 @@ PREFIX     ?= /usr/local
 DESTDIR    ?=
 # Building, the unit and end-to-end tests (libvterm, faketime, strace; hledger,
 # ledger and python3 read what Marlek exports; bash with bash-completion, zsh
-# and fish complete its command lines; git merges logs through merge-file),
-# the manual page (scdoc) and the terminal capabilities (tinfo, from
-# libncurses-dev).
+# and fish complete its command lines; git merges logs through merge-file;
+# timewarrior's export is imported, and jq reads the same file in the
+# import's benchmark), the JSON reader (simdjson), the manual page (scdoc)
+# and the terminal capabilities (tinfo, from libncurses-dev).
 PACKAGES   := g++ cmake make pkg-config libgtest-dev googletest libbenchmark-dev \
               libvterm-dev faketime libncurses-dev strace hledger ledger python3 scdoc \
-              bash-completion zsh fish git
+              bash-completion zsh fish git libsimdjson-dev timewarrior jq
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # What `make deb` needs on top of PACKAGES.
 DEB_PACKAGES  := debhelper lintian dpkg-dev fakeroot
@@ -51,6 +52,7 @@ test-sanitize: setup
 bench: build
 	$(BUILD)/marlek_bench
 	python3 bench/process_bench.py --after $(BUILD)/marlek $(if $(BEFORE),--before $(BEFORE)) $(BENCH_FLAGS)
+	python3 bench/import_bench.py --after $(BUILD)/marlek $(if $(BEFORE),--before $(BEFORE))
 
 fuzz fuzz-smoke: setup
 	@./tools/ensure-packages $(FUZZ_PACKAGES)
