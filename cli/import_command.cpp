@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "cli/text_output.h"
 #include "console/program_end.h"
 #include "store/charges.h"
+#include "store/file_names.h"
 #include "store/file_system.h"
 #include "store/log_scan.h"
 #include "store/log_update.h"
@@ -179,16 +179,11 @@ void makeRows(RowMaking& making, const std::vector<LogEntry>& entries) {
     making.entries = &entries;
     making.queue.count = (entries.size() + rowsPerPart - 1) / rowsPerPart;
     making.texts.resize(making.queue.count);
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::thread> helpers;
-    try {
-        for (std::size_t i = 1; i < std::min(cores, making.queue.count); ++i)
-            helpers.emplace_back(makeRowParts, std::ref(making));
-    } catch (const std::system_error&) {
-        // Fewer threads under a limit on the user's processes.
-    }
-    makeRowParts(making);
-    joinThreads(helpers);
+    // A thread a part at most, the caller's among them.
+    const std::size_t threads =
+        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()),
+                              std::max<std::size_t>(making.queue.count, 1));
+    runOnThreads(threads - 1, [&](std::size_t) { makeRowParts(making); });
 }
 
 }  // namespace

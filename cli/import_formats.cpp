@@ -7,10 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <iterator>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -932,15 +930,8 @@ bool readArrayOnCores(std::string& input, const RateSettings& rates, ImportedEnt
             input[cut.brace - 1] = '[';
         }
         reading.queue.count = reading.parts.size();
-        std::vector<std::thread> helpers;
-        try {
-            for (std::size_t i = 1; i < reading.parts.size(); ++i)
-                helpers.emplace_back(readArrayParts<readElement>, std::ref(reading));
-        } catch (const std::system_error&) {
-            // Fewer threads under a limit on the user's processes.
-        }
-        readArrayParts<readElement>(reading);
-        joinThreads(helpers);
+        runOnThreads(reading.parts.size() - 1,
+                     [&](std::size_t) { readArrayParts<readElement>(reading); });
         // Only blanks stood before each brace.
         for (const ArrayCut& cut : cuts) {
             input[cut.comma] = ',';
