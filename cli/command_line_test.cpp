@@ -8,6 +8,7 @@
 #include "cli/add_command.h"
 #include "cli/log_export.h"
 #include "cli/log_report.h"
+#include "cli/import_command.h"
 #include "cli/merge_command.h"
 #include "cli/merge_file_command.h"
 
@@ -37,6 +38,7 @@ struct ParsedLine {
     ExportOptions exportLog;
     MergeFileOptions mergeFile;
     MergeOptions merge;
+    ImportOptions import;
 };
 
 ParsedLine parsedLine(const std::vector<std::string>& arguments) {
@@ -54,6 +56,7 @@ ParsedLine parsedLine(const std::vector<std::string>& arguments) {
     if (args.name == "export") line.parsed = parseExport(args, line.exportLog);
     if (args.name == "merge-file") line.parsed = parseMergeFile(args, line.mergeFile);
     if (args.name == "merge") line.parsed = parseMerge(args, line.merge);
+    if (args.name == "import") line.parsed = parseImport(args, line.import);
     line.error = args.error;
     return line;
 }
@@ -169,6 +172,16 @@ TEST(CommandLine, SubcommandLines) {
         {{"merge", "--base", "", "a"}, "merge: --base needs a file"},
         {{"merge", "a", "--base"}, "merge: --base needs a value"},
         {{"merge", "--force", "a"}, "merge: unknown option '--force'"},
+        {{"import", "--format", "timewarrior"}, nullptr},
+        {{"import", "--format=timeclock", "-"}, nullptr},
+        {{"import", "x.json", "--dry-run", "--fo", "json"}, nullptr},
+        {{"import", "--", "-", "--format"}, "import: unexpected argument '--format'"},
+        {{"import", "x.json"}, "import: needs --format"},
+        {{"import", "--format", "ical", "x"}, "import: --format: not a format: 'ical' (timewarrior, timeclock, csv or json)"},
+        {{"import", "--format", "csv", "a", "b"}, "import: unexpected argument 'b'"},
+        {{"import", "--format", "csv", ""}, "import: FILE is empty (- for standard input)"},
+        {{"import", "--format"}, "import: --format needs a value"},
+        {{"import", "--format", "csv", "--dry-run=yes"}, "import: --dry-run takes no value"},
     };
     for (const LineCase& c : cases) {
         std::string joined;
@@ -218,6 +231,14 @@ TEST(CommandLine, ValuesReachTheOptions) {
     EXPECT_TRUE(line.merge.dryRun);
     EXPECT_FALSE(line.merge.remove);
     EXPECT_EQ(line.merge.base, "");
+    line = parsedLine({"import", "--dry-run", "--format", "timewarrior"});
+    EXPECT_EQ(line.import.format, ImportFormat::timewarrior);
+    EXPECT_TRUE(line.import.dryRun);
+    EXPECT_EQ(line.import.file, "-");
+    line = parsedLine({"import", "week.timeclock", "--format=timeclock"});
+    EXPECT_EQ(line.import.format, ImportFormat::timeclock);
+    EXPECT_FALSE(line.import.dryRun);
+    EXPECT_EQ(line.import.file, "week.timeclock");
     line = parsedLine({"merge", "--remove", "--base", "old.DAT", "x.DAT"});
     EXPECT_TRUE(line.merge.remove);
     EXPECT_EQ(line.merge.base, "old.DAT");
