@@ -45,7 +45,7 @@ constexpr Subcommand table[] = {
      "fold other copies of the log into the data directory's log", mergeUsage,
      startSubcommand<MergeOptions, parseMerge, runMerge>},
     {"import", "--format timewarrior|timeclock|csv|json [--dry-run] [FILE]",
-     "add the entries of timewarrior's, hledger's or marlek's own export file", importUsage,
+     "add the sessions of timewarrior or a timeclock file, or marlek's own export", importUsage,
      startSubcommand<ImportOptions, parseImport, runImport>},
     {"help", "[COMMAND]", "show this help, or the help of COMMAND", helpUsage,
      startSubcommand<HelpOptions, parseHelp, runHelp>},
