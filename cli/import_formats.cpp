@@ -217,7 +217,7 @@ TimeclockLine readTimeclockLine(std::string_view line, CivilTime& t, std::string
 
 // The fields of one line as RFC 4180 has them: commas part them; a field in
 // double quotes may hold commas and doubled quotes. False for a quote left
-// open or text after a closing one.
+// open, or text after a closing one.
 bool csvFields(std::string_view line, std::vector<std::string>& fields, std::size_t& count) {
     count = 0;
     std::size_t at = 0;
@@ -638,7 +638,7 @@ bool readExportCsv(const std::string& input, ImportedEntries& result, ImportProb
     while (nextLine(lines, line)) {
         if (line.empty()) continue;
         if (!csvFields(line, fields, count))
-            return fail(problem, lines.number, "a quote not closed");
+            return fail(problem, lines.number, "a quote out of place");
         if (!headed) {
             bool same = count == columns;
             for (std::size_t i = 0; same && i < columns; ++i) same = fields[i] == header[i];
@@ -650,9 +650,9 @@ bool readExportCsv(const std::string& input, ImportedEntries& result, ImportProb
             continue;
         }
         if (count != columns)
-            return fail(
-                problem, lines.number,
-                std::to_string(count) + " fields where the export has " + std::to_string(columns));
+            return fail(problem, lines.number,
+                        std::to_string(count) + (count == 1 ? " field" : " fields") +
+                            " where the export has " + std::to_string(columns));
         CivilTime t;
         if (const char* bad = exportDate(fields[0], t))
             return fail(problem, lines.number, inField(bad, header[0], fields[0]));
