@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "cli/arguments.h"
+#include "console/code_page.h"
 #include "store/charges.h"
 #include "store/clock_stamp.h"
 #include "store/log_scan.h"
@@ -271,22 +272,32 @@ bool decimalValue(std::string_view text, Real& value) {
 }
 
 // The log's bytes back from the text the export made of them, where a byte
-// past ASCII became the character of its number in UTF-8. False for a
-// character beyond U+00FF, or for text that is not UTF-8.
+// past ASCII became its code page 437 character in UTF-8. False for text
+// that is not UTF-8, or for a character that code page lacks.
 bool bytesOfCharacters(std::string_view text, std::string& bytes) {
     bytes.clear();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            bytes += static_cast<char>(c);
-        } else if ((c == 0xc2 || c == 0xc3) && i + 1 < text.size() &&
-                   (static_cast<unsigned char>(text[i + 1]) & 0xc0) == 0x80) {
-            bytes += static_cast<char>(((c & 0x1f) << 6) |
-                                       (static_cast<unsigned char>(text[i + 1]) & 0x3f));
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            bytes += static_cast<char>(lead);
             ++i;
-        } else {
-            return false;
+            continue;
         }
+        // Every character of the code page is of two or three bytes.
+        const std::size_t length = (lead & 0xe0) == 0xc0 ? 2 : (lead & 0xf0) == 0xe0 ? 3 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        char32_t character = lead & (length == 2 ? 0x1f : 0x0f);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xc0) != 0x80) return false;
+            character = character << 6 | (next & 0x3f);
+        }
+        const int code = cp437HighCode(character);
+        // An overlong form is not the character the export wrote.
+        if (code < 0 || cp437Utf8(static_cast<std::uint8_t>(code)) != text.substr(i, length))
+            return false;
+        bytes += static_cast<char>(code);
+        i += length;
     }
     return true;
 }

@@ -188,7 +188,7 @@ TEST_F(Import, TimeclockSkipsAnIWithoutItsO) {
 
 // A log as the program writes it, with what the exports must carry: odd
 // rates, minutes past 59 (the CSV keeps them), two identical entries of one
-// run, a name typed by hand.
+// run, names typed by hand.
 std::string ownLog(bool minutesPast59) {
     std::string log;
     log += lineOf({.weekday = "SUN", .day = 1, .month = "MAR", .year = 1992, .hour = 9, .minute = 0, .hoursOnLine = 0, .minutesOnLine = 5});
@@ -196,6 +196,8 @@ std::string ownLog(bool minutesPast59) {
     log += lineOf({.weekday = "MON", .day = 2, .month = "MAR", .year = 1992, .hour = 23, .minute = 59, .hoursOnLine = 99, .minutesOnLine = minutesPast59 ? 99 : 59, .hourlyRate = 0.125, .surchargeRate = 0});
     log += lineOf({.weekday = "A,\"", .day = 29, .month = "FEB", .year = 2000, .hour = 0, .minute = 0, .hoursOnLine = 1, .minutesOnLine = minutesPast59 ? 75 : 15, .hourlyRate = 9.99, .surchargeRate = 1.0 / 3});
     log += lineOf({.weekday = "THU", .day = 31, .month = "DEC", .year = 2026, .hour = 12, .minute = 30, .hoursOnLine = 0, .minutesOnLine = 0, .hourlyRate = -2, .surchargeRate = 0.001});
+    // Bytes past ASCII, which the exports give as their code page 437 characters.
+    log += lineOf({.weekday = "\x82T\xff", .day = 31, .month = "DEC", .year = 2026, .hour = 13, .minute = 0});
     return log;
 }
 
@@ -212,10 +214,10 @@ TEST_F(Import, OwnExportsComeBack) {
         ASSERT_EQ(exported.status, 0) << exported.err;
         CommandResult imported = marlekWithInput(to.path, {"import", "--format", format, "-"}, exported.out);
         ASSERT_EQ(imported.status, 0) << imported.err;
-        EXPECT_EQ(imported.out.substr(imported.out.rfind('\n', imported.out.size() - 2) + 1), "5 added, 0 already in the log\n");
+        EXPECT_EQ(imported.out.substr(imported.out.rfind('\n', imported.out.size() - 2) + 1), "6 added, 0 already in the log\n");
         EXPECT_EQ(readFileBytes(to.path + "/MARLEK.DAT"), original);
         imported = marlekWithInput(to.path, {"import", "--format", format}, exported.out);
-        EXPECT_EQ(imported.out, "0 added, 5 already in the log\n");
+        EXPECT_EQ(imported.out, "0 added, 6 already in the log\n");
         EXPECT_EQ(readFileBytes(to.path + "/MARLEK.DAT"), original);
     }
 }
