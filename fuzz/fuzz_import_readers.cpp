@@ -21,7 +21,8 @@ constexpr ImportFormat formats[] = {ImportFormat::timewarrior, ImportFormat::tim
 void checkEntry(const LogEntry& entry) {
     if (monthNumber(entry.monthName) == 0) propertyFailed("not a month name: " + entry.monthName);
     if (entry.weekdayName.size() != 3) propertyFailed("a weekday name not of three bytes");
-    if (entry.hoursOnLine > 99 || entry.minutesOnLine > 99) propertyFailed("a time on line past 99:99");
+    if (entry.hoursOnLine > 99 || entry.minutesOnLine > 99)
+        propertyFailed("a time on line past 99:99");
     if (entry.hour > 23 || entry.minute > 59 || entry.day < 1 || entry.day > 31)
         propertyFailed("a stamp past the clock or the calendar");
     std::int32_t cents = 0;
@@ -33,7 +34,8 @@ std::string csvOf(const std::vector<LogEntry>& entries) {
     TextOutput out{{}, 0, -1};
     putExportStart(out, settings);
     for (const LogEntry& entry : entries)
-        putExportEntry(out, settings, entry, monthNumber(entry.monthName), entryCents(entry), false);
+        putExportEntry(out, settings, entry, monthNumber(entry.monthName), entryCents(entry),
+                       false);
     return std::string(written(out));
 }
 
@@ -58,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ImportedEntries back;
     if (!readImport(ImportFormat::csv, again, RateSettings{}, back, problem))
         propertyFailed("the CSV of what was read does not read: " + problem.what);
-    if (back.entries.size() != result.entries.size()) propertyFailed("the CSV read back another count");
+    if (back.entries.size() != result.entries.size())
+        propertyFailed("the CSV read back another count");
     for (std::size_t i = 0; i < back.entries.size(); ++i)
         if (logLineText(back.entries[i]) != logLineText(result.entries[i]))
             propertyFailed("the CSV read back another entry: " + logLineText(back.entries[i]));
