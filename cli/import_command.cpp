@@ -26,32 +26,25 @@ namespace {
 std::string readInput(const std::string& file) {
     std::string bytes;
     const bool standardInput = file == "-";
-    OpenedFile opened;
-    if (standardInput) {
-        opened.fd = 0;
-        opened.path = "-";
-    } else {
-        opened = openExisting(file, "openForReading");
-    }
+    bool stream = true;
+    const int fd = standardInput ? 0 : openToReadThrough(file, "openForReading", stream);
     const std::string_view name = standardInput ? std::string_view("-") : file;
     // A file is read whole at once (one byte more shows its end); a pipe a
     // piece at a time, each room as large as what came before it.
     const std::size_t padding = importPadding();
-    bytes.resize(padding +
-                 (standardInput
-                      ? std::size_t{1} << 16
-                      : static_cast<std::size_t>(
-                            factsOf(opened.fd, "openForReading", name, opened.path).size) +
-                            1));
+    bytes.resize(
+        padding +
+        (stream ? std::size_t{1} << 16
+                : static_cast<std::size_t>(factsOf(fd, "openForReading", name, file).size) + 1));
     std::size_t used = 0;
     for (;;) {
         if (used + padding == bytes.size()) bytes.resize(2 * used + padding);
-        const std::size_t got = readBytes(opened.fd, bytes.data() + used,
-                                          bytes.size() - padding - used, name, opened.path);
+        const std::size_t got =
+            readBytes(fd, bytes.data() + used, bytes.size() - padding - used, name, file);
         if (got == 0) break;
         used += got;
     }
-    if (!standardInput) closeDescriptor(opened.fd, name, opened.path);
+    if (!standardInput) closeDescriptor(fd, name, file);
     bytes.resize(used);
     return bytes;
 }

@@ -4,6 +4,7 @@
 // faults that add nothing; and an import while another copy records.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -271,7 +272,30 @@ TEST_F(Import, UsageAndMissingFiles) {
     result = runMarlek(dir.path, {"import", "--format", "csv", "nosuch.csv"});
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, "marlek: Runtime error 002 at openForReading nosuch.csv.\n");
+    ::mkdir(path("folder.csv").c_str(), 0755);
+    result = runMarlek(dir.path, {"import", "--format", "csv", "folder.csv"});
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(result.err, "marlek: Runtime error 005 at openForReading folder.csv.\n");
     EXPECT_FALSE(fileExists(path("MARLEK.DAT")));
+}
+
+// Another tool's output given as a file through the shell's <(command), a
+// pipe, and through a FIFO that a writer fills: both read to their end.
+TEST_F(Import, APipeOrAFifoIsReadToItsEnd) {
+    const std::string timeclock = "i 2020/12/20 21:15:00 online:service\no 2020/12/20 22:45:00\n";
+    CommandRun run;
+    run.arguments = {"bash", "-c", "\"$0\" import --format timeclock <(printf '" + timeclock + "')", marlekBinary()};
+    run.directory = dir.path;
+    CommandResult piped = runCommand(run);
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, rowOf("09:15p   SUN 20 DEC 20   01:30   $  19.20") + "1 added, 0 already in the log\n");
+
+    ASSERT_EQ(::mkfifo(path("in.fifo").c_str(), 0600), 0);
+    std::thread writer([&] { putFile(path("in.fifo"), timeclock); });
+    CommandResult fifo = runMarlek(dir.path, {"import", "--format", "timeclock", "in.fifo"});
+    writer.join();
+    EXPECT_EQ(fifo.status, 0) << fifo.err;
+    EXPECT_EQ(fifo.out, "0 added, 1 already in the log\n");
 }
 
 // timewarrior's export of count intervals of 12 minutes, an hour apart,

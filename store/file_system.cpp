@@ -49,6 +49,16 @@ int openPlainFile(const std::string& path, std::string_view name, std::string_vi
     return fd;
 }
 
+int openToReadThrough(const std::string& path, std::string_view operation, bool& stream) {
+    int fd = sysOpen(path, O_RDONLY);
+    if (fd < 0) failSystemCall(errno, operation, path, path);
+    struct stat info;
+    if (sysFstat(fd, info) != 0) failSystemCall(errno, operation, path, path);
+    if (S_ISDIR(info.st_mode)) failFileOperation(5, operation, path);
+    stream = !S_ISREG(info.st_mode);
+    return fd;
+}
+
 std::size_t readBytes(int fd, char* data, std::size_t size, std::string_view name,
                       const std::string& path) {
     ssize_t got = sysRead(fd, data, size);

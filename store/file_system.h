@@ -35,6 +35,11 @@ struct OpenedFile {
 // caller. Never waits on a FIFO: anything but a plain file (a directory
 // opens and reads as empty) ends the program with error 5.
 int openPlainFile(const std::string& path, std::string_view name, std::string_view operation);
+// Opens a file the user named, as named, to read it through: a plain file,
+// or a pipe or FIFO (a shell's <(command)), which is read to its end, so
+// waits for its writer as cat would; stream says which. A directory ends
+// the program with error 5.
+int openToReadThrough(const std::string& path, std::string_view operation, bool& stream);
 // Reads up to size bytes; 0 at the end of the file.
 std::size_t readBytes(int fd, char* data, std::size_t size, std::string_view name,
                       const std::string& path);
