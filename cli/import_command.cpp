@@ -233,7 +233,10 @@ int runImport(const ImportOptions& options) {
                      openText);
 
     LogSession session;
-    beginLogUpdate(session, settings);
+    if (options.dryRun)
+        beginDryRun(session, settings);
+    else
+        beginLogUpdate(session, settings);
     LogUpdate update;
     long already = 0;
     const bool eachCopyCounts =

@@ -71,17 +71,31 @@ int runMerge(const MergeOptions& options) {
     const RateSettings settings = subcommandRates();
     // Every copy is read before the lock is taken; a damaged line ends the
     // program here, with nothing written.
-    std::vector<Copy> copies(options.files.size());
-    for (std::size_t i = 0; i < options.files.size(); ++i) readCopy(options.files[i], copies[i]);
+    // A file named twice (w.DAT ./w.DAT) is one copy, merged and removed once.
+    std::vector<Copy> copies;
+    std::vector<std::string> files;
+    for (const std::string& file : options.files) {
+        Copy copy;
+        readCopy(file, copy);
+        bool named = false;
+        for (const Copy& earlier : copies)
+            named = named || (earlier.device == copy.device && earlier.inode == copy.inode);
+        if (named) continue;
+        copies.push_back(std::move(copy));
+        files.push_back(file);
+    }
     Copy base;
     if (!options.base.empty()) readCopy(options.base, base);
 
     LogSession session;
-    beginLogUpdate(session, settings);
+    if (options.dryRun)
+        beginDryRun(session, settings);
+    else
+        beginLogUpdate(session, settings);
     for (std::size_t i = 0; i < copies.size(); ++i) {
         if (isTheLog(copies[i], session.rewrite)) {
             endLogUpdate(session);
-            std::fprintf(stderr, "marlek: merge: %s is the log itself\n", options.files[i].c_str());
+            std::fprintf(stderr, "marlek: merge: %s is the log itself\n", files[i].c_str());
             return usageStatus;
         }
     }
@@ -94,7 +108,7 @@ int runMerge(const MergeOptions& options) {
         mergeEntries(log, base.entries, copies[i].entries, merge);
         for (const LogEntry* entry : merge.removed) update.removed.push_back(*entry);
         for (const LogEntry* entry : merge.added) update.added.push_back(*entry);
-        conflicts += conflictLines(merge.conflicts, "the log", options.files[i]);
+        conflicts += conflictLines(merge.conflicts, "the log", files[i]);
         std::vector<LogEntry> merged;
         merged.reserve(merge.merged.size());
         for (const LogEntry* entry : merge.merged) merged.push_back(*entry);
@@ -109,17 +123,17 @@ int runMerge(const MergeOptions& options) {
     rows += std::to_string(update.added.size()) + " added, " +
             std::to_string(update.removed.size()) + " removed\n";
 
-    if (!options.dryRun) {
-        applyLogUpdate(session, update);
-        // The log is on disk with every entry of each copy: only now may the
-        // copies go.
-        if (options.remove)
-            for (const std::string& file : options.files) eraseFile(file);
-    }
-    endLogUpdate(session);
+    if (!options.dryRun) applyLogUpdate(session, update);
+    // What changed is told before any copy goes, so that a removal that
+    // fails still leaves the rows of what the log took.
     TextOutput out;
     putText(out, rows);
     flushOutput(out);
     std::fputs(conflicts.c_str(), stderr);
+    // The log is on disk with every entry of each copy: only now may the
+    // copies go.
+    if (!options.dryRun && options.remove)
+        for (const std::string& file : files) eraseFile(file);
+    endLogUpdate(session);
     return conflicts.empty() ? 0 : conflictStatus;
 }

@@ -116,6 +116,7 @@ TEST_F(Import, DryRunWritesNothing) {
     ASSERT_EQ(dry.status, 0) << dry.err;
     EXPECT_EQ(dry.out, rowOf("10:00a   SAT 04 JAN 92   00:05   $   1.07") + "1 added, 1 already in the log\n");
     EXPECT_EQ(log(), before);
+    EXPECT_FALSE(fileExists(path("MARLEK.LCK")));  // no lock taken, none made
     CommandResult real = runMarlek(dir.path, {"import", "--format=timewarrior", "timew.json"}, {zone});
     EXPECT_EQ(real.out, dry.out);
     EXPECT_EQ(log(), before + lineOf({.weekday = "SAT", .day = 4, .hour = 10, .minute = 0, .hoursOnLine = 0, .minutesOnLine = 5}));

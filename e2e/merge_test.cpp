@@ -171,6 +171,8 @@ TEST(Merge, FoldsCopiesIntoTheLog) {
     EXPECT_EQ(fileBytes(log), lines({1, 3}));
     EXPECT_EQ(inodeOf(log), before);
     EXPECT_TRUE(pathPresent(dir.path + "/first.DAT"));
+    // A dry run takes no lock: not even MARLEK.LCK is made.
+    EXPECT_FALSE(pathPresent(dir.path + "/MARLEK.LCK"));
 
     CommandResult result = runMarlek(dir.path, {"merge", "first.DAT", "second.DAT"});
     EXPECT_EQ(result.status, 0) << result.err;
@@ -194,6 +196,19 @@ TEST(Merge, FoldsCopiesIntoTheLog) {
     result = runMarlek(other.path, {"merge", "copy"});
     EXPECT_EQ(result.out, "+ " + row(2) + "\n1 added, 0 removed\n");
     EXPECT_EQ(fileBytes(other.path + "/data/MARLEK.DAT"), lines({2}));
+}
+
+// One copy named twice, or by two names, is merged and removed once.
+TEST(Merge, ACopyNamedTwiceIsOneCopy) {
+    TempDir dir;
+    putFile(dir.path + "/MARLEK.DAT", lines({1}));
+    putFile(dir.path + "/w.DAT", lines({2}));
+    CommandResult result = runMarlek(dir.path, {"merge", "--remove", "w.DAT", "./w.DAT", "w.DAT"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "+ " + row(2) + "\n1 added, 0 removed\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(fileBytes(dir.path + "/MARLEK.DAT"), lines({1, 2}));
+    EXPECT_FALSE(pathPresent(dir.path + "/w.DAT"));
 }
 
 // With --base, deletes made in the other copy hold too; a correction made

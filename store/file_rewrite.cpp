@@ -135,6 +135,15 @@ void beginRewrite(Rewrite& rewrite, std::string_view name) {
     lookAtTarget(rewrite);
 }
 
+void lookBeforeRewrite(Rewrite& rewrite, std::string_view name) {
+    rewrite.name = name;
+    rewrite.path = rewrite.name;
+    rewrite.followedLink = false;
+    rewrite.exists = false;
+    findRewriteTarget(rewrite);
+    lookAtTarget(rewrite);
+}
+
 void endRewrite(Rewrite& rewrite) { releaseFileLock(rewrite.lock); }
 
 OpenedFile createReplacementFile(const Rewrite& rewrite, std::string_view tempName) {

@@ -32,6 +32,9 @@ struct Rewrite {
 // (whatever the directory allows; root may), with 2 for a dangling link and
 // 33 when the lock is not had within 10 seconds; nothing is written then.
 void beginRewrite(Rewrite& rewrite, std::string_view name);
+// The same look without the lock, for a run that only shows what a rewrite
+// would do: it creates nothing (not even the lock file) and writes nothing.
+void lookBeforeRewrite(Rewrite& rewrite, std::string_view name);
 // Lets the lock go, once the replacement is on disk.
 void endRewrite(Rewrite& rewrite);
 

@@ -4,10 +4,10 @@
 #include "store/log_scan.h"
 #include "store/text_file.h"
 
-void beginLogUpdate(LogSession& session, const RateSettings& settings) {
-    session.settings = settings;
+namespace {
+
+void readCurrentLog(LogSession& session) {
     session.current.clear();
-    beginRewrite(session.rewrite, logPath(settings));
     if (!session.rewrite.exists) return;
     TextFile log;
     openForReading(log, session.rewrite);
@@ -16,6 +16,20 @@ void beginLogUpdate(LogSession& session, const RateSettings& settings) {
     readLogEntries(view, session.current);
     closeLogView(view);
     closeFile(log);
+}
+
+}  // namespace
+
+void beginLogUpdate(LogSession& session, const RateSettings& settings) {
+    session.settings = settings;
+    beginRewrite(session.rewrite, logPath(settings));
+    readCurrentLog(session);
+}
+
+void beginDryRun(LogSession& session, const RateSettings& settings) {
+    session.settings = settings;
+    lookBeforeRewrite(session.rewrite, logPath(settings));
+    readCurrentLog(session);
 }
 
 std::vector<LogEntry> updatedEntries(const std::vector<LogEntry>& current,

@@ -33,6 +33,10 @@ struct LogSession {
 // the log into session.current; no log is an empty one. A damaged line ends
 // the program with 106, naming the file and the line; nothing is written.
 void beginLogUpdate(LogSession& session, const RateSettings& settings);
+// The same reading for a dry run, which only shows what an update would do:
+// no lock is taken, so nothing (not even MARLEK.LCK) is created; the session
+// must not be applied.
+void beginDryRun(LogSession& session, const RateSettings& settings);
 // Rewrites the log as current with update applied, through the safe
 // replacement (SORTFILE.DAT beside it). When update adds and removes nothing,
 // nothing is written at all. current is left as the log now stands.
