@@ -251,6 +251,24 @@ bool readPartEntry(LogPart& part, LogEntry& entry) {
     }
 }
 
+bool passSameLine(LogPart& part, std::string_view line) {
+    if (!part.started || part.finished || part.endsLog || partStopped(part) || line.empty() ||
+        line.back() != '\n')
+        return false;
+    const std::int64_t start = offsetOf(part);
+    if (start >= part.to || start >= part.fileSize || inView(part) < line.size()) return false;
+    const char* data = part.block.get() + part.at;
+    if (std::memcmp(data, line.data(), line.size()) != 0) return false;
+    ++part.lines;
+    ++part.entries;
+    part.entryLine = std::string_view(data, line.size());
+    part.entryStart = start;
+    part.at += line.size();
+    // A Ctrl-Z where the line ended ends the log, as for a line read.
+    if (part.at < part.blockLength && part.block[part.at] == 26) part.endsLog = true;
+    return true;
+}
+
 void failPart(LogPart& part, int error, std::string_view operation) {
     part.failedError = error;
     part.failedOperation = operation;

@@ -87,6 +87,11 @@ void rewindLogView(LogView& view);
 // The next entry of the part, passing over blank lines; false at the part's
 // end, at a Ctrl-Z, at a bad line or a failed read (noted in the part).
 bool readPartEntry(LogPart& part, LogEntry& entry);
+// Passes over the part's next line unread when its bytes are line's (a line
+// of another log, its line feed included, whose entry the caller read): true
+// then, as if readPartEntry had read that entry. False, the part left as it
+// was, when they differ or the part is not at such a line.
+bool passSameLine(LogPart& part, std::string_view line);
 
 // The parts handed out one at a time to the threads that read them: each
 // thread takes the next as it comes free, so one that starts late takes fewer.

@@ -107,23 +107,11 @@ struct Stretch {
     ReadTrouble trouble;
 };
 
-void readAhead(StretchSide& side, Stretch& stretch) {
-    side.ahead = false;
-    if (stretch.odd) return;
-    const bool read = readPartEntry(side.part, side.next);
-    // A damaged line, a failed read and a Ctrl-Z (the log ends there, where
-    // later stretches read on) are left to the reading of whole logs.
-    if (partStopped(side.part) || side.part.endsLog) {
-        stretch.odd = true;
-        noteTrouble(side.part, *side.view, stretch.trouble);
-        return;
-    }
-    if (!read) return;
-    const int month = monthNumber(side.next.monthName);
-    const Real key = keyOf(side.next, month);
-    // So are keys out of order or outside the stretch.
-    if (month == 0 || (!stretch.first && key < stretch.from) ||
-        (!stretch.last && key >= stretch.to) || (side.readAny && key < side.nextKey)) {
+// The entry read ahead, of key, kept; keys out of order or outside the
+// stretch are left to the reading of whole logs too.
+void takeKey(StretchSide& side, Stretch& stretch, Real key) {
+    if ((!stretch.first && key < stretch.from) || (!stretch.last && key >= stretch.to) ||
+        (side.readAny && key < side.nextKey)) {
         stretch.odd = true;
         return;
     }
@@ -136,14 +124,45 @@ void readAhead(StretchSide& side, Stretch& stretch) {
     side.ahead = true;
 }
 
+void readAhead(StretchSide& side, Stretch& stretch, const StretchSide* model) {
+    side.ahead = false;
+    if (stretch.odd) return;
+    // Most lines of the base and theirs are byte for byte those of ours
+    // read ahead: its entry is taken, not read again.
+    if (model && model->ahead && passSameLine(side.part, model->part.entryLine)) {
+        if (side.part.endsLog) {
+            stretch.odd = true;
+            return;
+        }
+        side.next = model->next;
+        takeKey(side, stretch, model->nextKey);
+        return;
+    }
+    const bool read = readPartEntry(side.part, side.next);
+    // A damaged line, a failed read and a Ctrl-Z (the log ends there, where
+    // later stretches read on) are left to the reading of whole logs.
+    if (partStopped(side.part) || side.part.endsLog) {
+        stretch.odd = true;
+        noteTrouble(side.part, *side.view, stretch.trouble);
+        return;
+    }
+    if (!read) return;
+    const int month = monthNumber(side.next.monthName);
+    if (month == 0) {
+        stretch.odd = true;
+        return;
+    }
+    takeKey(side, stretch, keyOf(side.next, month));
+}
+
 // The entries of key that come next, into the side's group.
-void takeGroup(StretchSide& side, Stretch& stretch, Real key) {
+void takeGroup(StretchSide& side, Stretch& stretch, Real key, const StretchSide* model) {
     side.group.clear();
     side.groupLines.clear();
     while (side.ahead && side.nextKey == key) {
         side.group.push_back(side.next);
         if (side.lines) side.groupLines.push_back(side.nextLine);
-        readAhead(side, stretch);
+        readAhead(side, stretch, model);
     }
 }
 
@@ -168,7 +187,7 @@ void walkStretch(const LogView* const (&views)[sides], Stretch& stretch) {
     for (int s = 0; s < sides; ++s) {
         side[s].view = views[s];
         startPart(side[s].part, *views[s], stretch.starts[s], stretch.ends[s]);
-        readAhead(side[s], stretch);
+        readAhead(side[s], stretch, s == 0 ? nullptr : &side[0]);
     }
     StretchDecision decision;
     while (!stretch.odd && (side[0].ahead || side[1].ahead || side[2].ahead)) {
@@ -178,7 +197,8 @@ void walkStretch(const LogView* const (&views)[sides], Stretch& stretch) {
             if (s.ahead && (!found || s.nextKey < key)) key = s.nextKey;
             found = found || s.ahead;
         }
-        for (StretchSide& s : side) takeGroup(s, stretch, key);
+        for (int s = 0; s < sides; ++s)
+            takeGroup(side[s], stretch, key, s == 0 ? nullptr : &side[0]);
         if (stretch.odd) return;
         if (sameGroup(side[0].group, side[1].group) && sameGroup(side[2].group, side[1].group)) {
             for (std::size_t i = 0; i < side[0].group.size(); ++i)
