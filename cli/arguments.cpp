@@ -1,22 +1,10 @@
 #include "cli/arguments.h"
 
-#include <chrono>
 #include <cstring>
 
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The value of text made of digits only; false for anything else.
-bool digitsValue(std::string_view text, int& value) {
-    if (text.empty() || text.size() > 4) return false;
-    value = 0;
-    for (char c : text) {
-        if (!isDigit(c)) return false;
-        value = value * 10 + (c - '0');
-    }
-    return true;
-}
 
 const option* longOptionOf(const option* longOptions, int code) {
     for (const option* o = longOptions; o->name != nullptr; ++o)
@@ -100,6 +88,16 @@ Parsed parseOutcome(const Arguments& args) {
     return args.error.empty() ? Parsed::run : Parsed::usageError;
 }
 
+bool digitsValue(std::string_view text, int& value, std::size_t most) {
+    if (text.empty() || text.size() > most) return false;
+    value = 0;
+    for (char c : text) {
+        if (!isDigit(c)) return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
 std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 bool takeRangeOption(Arguments& args, int code, DateRange& range) {
@@ -143,11 +141,7 @@ bool parseDate(std::string_view text, int& year, int& month, int& day) {
     if (!digitsValue(text.substr(0, 4), y) || text[5] == '-' ||
         !digitsValue(text.substr(5, 2), m) || !digitsValue(text.substr(8, 2), d) || y < 1900)
         return false;
-    using namespace std::chrono;
-    if (!year_month_day(std::chrono::year(y), std::chrono::month(static_cast<unsigned>(m)),
-                        std::chrono::day(static_cast<unsigned>(d)))
-             .ok())
-        return false;
+    if (!isCalendarDate(y, m, d)) return false;
     year = y;
     month = m;
     day = d;
@@ -165,16 +159,12 @@ bool parseStamp(std::string_view text, ClockStamp& stamp) {
         !digitsValue(text.substr(11, 2), hour) || !isDigit(text[14]) ||
         !digitsValue(text.substr(14, 2), minute) || hour > 23 || minute > 59)
         return false;
-    using namespace std::chrono;
-    const weekday dayOfWeek{sys_days{
-        year_month_day{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
-                       std::chrono::day(static_cast<unsigned>(day))}}};
     stamp.year = static_cast<std::uint16_t>(year);
     stamp.day = static_cast<std::uint16_t>(day);
     stamp.hour = static_cast<std::uint16_t>(hour);
     stamp.minute = static_cast<std::uint16_t>(minute);
     stamp.monthName = monthNameOf(month);
-    stamp.weekdayName = weekdayNameOf(static_cast<int>(dayOfWeek.c_encoding()));
+    stamp.weekdayName = weekdayNameOf(weekdayOfCalendarDay(calendarDay(year, month, day)));
     return true;
 }
 

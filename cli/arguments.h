@@ -64,6 +64,9 @@ bool takeRangeOption(Arguments& args, int code, DateRange& range);
 // Ends a range's parsing: --from may not be after --to.
 void checkRange(Arguments& args, const DateRange& range);
 
+// The value of text made of one to most digits and nothing else.
+bool digitsValue(std::string_view text, int& value, std::size_t most = 4);
+
 // "H:MM" (hours 0-99, minutes 00-59) or whole minutes "M" (0-5999).
 bool parseDuration(std::string_view text, int& hours, int& minutes);
 // "YYYY-MM-DD", a date that exists, year 1900 to 9999.

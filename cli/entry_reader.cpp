@@ -5,6 +5,7 @@
 
 #include "console/program_end.h"
 #include "store/charges.h"
+#include "store/clock_stamp.h"
 #include "store/config_file.h"
 #include "store/file_names.h"
 #include "store/log_entries.h"
@@ -12,7 +13,7 @@
 PartProblem dateProblem(const LogEntry& entry, int& month) {
     month = monthNumber(entry.monthName);
     if (month == 0) return {"not a month name in the", "month"};
-    if (entry.day < 1 || entry.day > daysInMonth(entry.year, month))
+    if (!isCalendarDate(entry.year, month, entry.day))
         return {"not a day of its month in the", "day"};
     if (entry.hour > 23) return {"not an hour of the day in the", "hour"};
     if (entry.minute > 59) return {"not a minute of the hour in the", "minute"};
@@ -20,12 +21,6 @@ PartProblem dateProblem(const LogEntry& entry, int& month) {
 }
 
 RateSettings subcommandRates() { return loadRateSettings(); }
-
-int daysInMonth(int year, int month) {
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : days[month - 1];
-}
 
 bool openLogParts(LogView& view, std::vector<PartProblem>& problems) {
     std::string path = logPath(subcommandRates());

@@ -44,6 +44,3 @@ PartProblem dateProblem(const LogEntry& entry, int& month);
 // them: the defaults when there is none; a MARLEK.CFG that is there but
 // cannot be read ends the program.
 RateSettings subcommandRates();
-
-// The number of days of month (1-12) in year.
-int daysInMonth(int year, int month);

@@ -1,12 +1,12 @@
 #include "cli/export_formats.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <limits>
 #include <string_view>
 
 #include "console/code_page.h"
+#include "store/clock_stamp.h"
 
 namespace {
 
@@ -145,7 +145,6 @@ char* putJournal(char* at, const ExportSettings& settings, const LogEntry& entry
 }
 
 char* putTimeclock(char* at, const ExportSettings& settings, const LogEntry& entry, int month) {
-    using namespace std::chrono;
     at = putTextAt(at, "i ");
     at = putDate(at, entry.year, month, entry.day, '/');
     *at++ = ' ';
@@ -163,13 +162,11 @@ char* putTimeclock(char* at, const ExportSettings& settings, const LogEntry& ent
     int endMonth = month;
     int endYear = entry.year;
     if (end >= 24 * 60) {
-        const sys_days start{year_month_day{std::chrono::year(entry.year),
-                                            std::chrono::month(static_cast<unsigned>(month)),
-                                            std::chrono::day(entry.day)}};
-        const year_month_day later{start + days(end / (24 * 60))};
-        endYear = static_cast<int>(later.year());
-        endMonth = static_cast<int>(static_cast<unsigned>(later.month()));
-        endDay = static_cast<int>(static_cast<unsigned>(later.day()));
+        const CalendarDate later =
+            dateOfCalendarDay(calendarDay(entry.year, month, entry.day) + end / (24 * 60));
+        endYear = later.year;
+        endMonth = later.month;
+        endDay = later.day;
     }
     at = putTextAt(at, "\no ");
     at = putDate(at, endYear, endMonth, endDay, '/');
@@ -219,13 +216,9 @@ void growAccounts(TimeclockAccounts& accounts) {
 }  // namespace
 
 TimeclockSession timeclockSessionOf(const LogEntry& entry, int month) {
-    using namespace std::chrono;
-    const sys_days day{year_month_day{std::chrono::year(entry.year),
-                                      std::chrono::month(static_cast<unsigned>(month)),
-                                      std::chrono::day(entry.day)}};
     TimeclockSession session;
-    session.start = static_cast<std::int64_t>(day.time_since_epoch().count()) * 24 * 60 +
-                    entry.hour * 60 + entry.minute;
+    session.start =
+        calendarDay(entry.year, month, entry.day) * 24 * 60 + entry.hour * 60 + entry.minute;
     session.end = session.start + minutesOnLine(entry);
     return session;
 }

@@ -4,7 +4,6 @@
 #include <time.h>
 
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -36,17 +35,6 @@ bool fail(ImportProblem& problem, long at, std::string what) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Digits only, one to nine of them.
-bool digitsValue(std::string_view text, int& value) {
-    if (text.empty() || text.size() > 9) return false;
-    value = 0;
-    for (char c : text) {
-        if (!isDigit(c)) return false;
-        value = value * 10 + (c - '0');
-    }
-    return true;
-}
-
 // A date and a time of day as the files give them.
 struct CivilTime {
     int year = 0;
@@ -57,34 +45,19 @@ struct CivilTime {
     int second = 0;
 };
 
-std::chrono::sys_days daysOf(const CivilTime& t) {
-    using namespace std::chrono;
-    return sys_days{year_month_day{std::chrono::year(t.year),
-                                   std::chrono::month(static_cast<unsigned>(t.month)),
-                                   std::chrono::day(static_cast<unsigned>(t.day))}};
-}
+std::int64_t daysOf(const CivilTime& t) { return calendarDay(t.year, t.month, t.day); }
 
-bool calendarHas(const CivilTime& t) {
-    using namespace std::chrono;
-    if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31) return false;
-    return year_month_day{std::chrono::year(t.year),
-                          std::chrono::month(static_cast<unsigned>(t.month)),
-                          std::chrono::day(static_cast<unsigned>(t.day))}
-        .ok();
-}
+bool calendarHas(const CivilTime& t) { return isCalendarDate(t.year, t.month, t.day); }
 
 bool clockHas(const CivilTime& t) { return t.hour <= 23 && t.minute <= 59 && t.second <= 59; }
 
 // Seconds since 1970 with t read as UTC. Two local times of a timeclock
 // file lie apart by the difference of their clocks, as hledger takes it.
 long long secondsOf(const CivilTime& t) {
-    return static_cast<long long>(daysOf(t).time_since_epoch().count()) * 86400 + t.hour * 3600 +
-           t.minute * 60 + t.second;
+    return static_cast<long long>(daysOf(t)) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
 }
 
-int weekdayOf(const CivilTime& t) {
-    return static_cast<int>(std::chrono::weekday{daysOf(t)}.c_encoding());
-}
+int weekdayOf(const CivilTime& t) { return weekdayOfCalendarDay(daysOf(t)); }
 
 // An interval of minutes stamped at start (its seconds dropped), priced at
 // rates as a recording is.
@@ -155,13 +128,13 @@ const char* timeclockDate(std::string_view word, CivilTime& t) {
     const std::size_t second = word.find(separator, first + 1);
     if (second == std::string_view::npos) {
         int day = 0;
-        return digitsValue(word.substr(first + 1), day) ? "a date without its year"
-                                                        : "not a date (YYYY/MM/DD)";
+        return digitsValue(word.substr(first + 1), day, 9) ? "a date without its year"
+                                                           : "not a date (YYYY/MM/DD)";
     }
-    if (!digitsValue(word.substr(first + 1, second - first - 1), t.month) ||
-        !digitsValue(word.substr(second + 1), t.day))
+    if (!digitsValue(word.substr(first + 1, second - first - 1), t.month, 9) ||
+        !digitsValue(word.substr(second + 1), t.day, 9))
         return "not a date (YYYY/MM/DD)";
-    if (first != 4 || !digitsValue(word.substr(0, 4), t.year))
+    if (first != 4 || !digitsValue(word.substr(0, 4), t.year, 9))
         return "a year of other than four digits";
     if (!calendarHas(t)) return "a date the calendar lacks";
     return nullptr;
@@ -172,15 +145,15 @@ const char* timeclockDate(std::string_view word, CivilTime& t) {
 const char* timeclockTime(std::string_view word, CivilTime& t) {
     if (word.size() >= 10 && (word[word.size() - 5] == '+' || word[word.size() - 5] == '-')) {
         int zone = 0;
-        if (digitsValue(word.substr(word.size() - 4), zone)) word.remove_suffix(5);
+        if (digitsValue(word.substr(word.size() - 4), zone, 9)) word.remove_suffix(5);
     }
     if ((word.size() != 5 && word.size() != 8) || word[2] != ':' ||
         (word.size() == 8 && word[5] != ':'))
         return "not a time of day (HH:MM or HH:MM:SS)";
     t.second = 0;
-    if (!isDigit(word[0]) || !isDigit(word[3]) || !digitsValue(word.substr(0, 2), t.hour) ||
-        !digitsValue(word.substr(3, 2), t.minute) ||
-        (word.size() == 8 && (!isDigit(word[6]) || !digitsValue(word.substr(6, 2), t.second))))
+    if (!isDigit(word[0]) || !isDigit(word[3]) || !digitsValue(word.substr(0, 2), t.hour, 9) ||
+        !digitsValue(word.substr(3, 2), t.minute, 9) ||
+        (word.size() == 8 && (!isDigit(word[6]) || !digitsValue(word.substr(6, 2), t.second, 9))))
         return "not a time of day (HH:MM or HH:MM:SS)";
     if (!clockHas(t)) return "not a time of day (HH:MM or HH:MM:SS)";
     return nullptr;
@@ -318,16 +291,16 @@ const char* exportedEntryProblem(const LogEntry& entry) {
 // YYYY-MM-DD and HH:MM, as the export writes them.
 const char* exportDate(std::string_view text, CivilTime& t) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-' ||
-        !digitsValue(text.substr(0, 4), t.year) || !digitsValue(text.substr(5, 2), t.month) ||
-        !digitsValue(text.substr(8, 2), t.day))
+        !digitsValue(text.substr(0, 4), t.year, 9) || !digitsValue(text.substr(5, 2), t.month, 9) ||
+        !digitsValue(text.substr(8, 2), t.day, 9))
         return "not a date (YYYY-MM-DD)";
     if (!calendarHas(t)) return "a date the calendar lacks";
     return nullptr;
 }
 
 const char* exportClock(std::string_view text, CivilTime& t) {
-    if (text.size() != 5 || text[2] != ':' || !digitsValue(text.substr(0, 2), t.hour) ||
-        !digitsValue(text.substr(3, 2), t.minute) || !clockHas(t))
+    if (text.size() != 5 || text[2] != ':' || !digitsValue(text.substr(0, 2), t.hour, 9) ||
+        !digitsValue(text.substr(3, 2), t.minute, 9) || !clockHas(t))
         return "not a time of day (HH:MM)";
     return nullptr;
 }
@@ -550,28 +523,27 @@ bool localTimeOf(LocalClock& clock, long long utc, CivilTime& local, int& weekda
         }
         clock = {utc, utc + 86400, now.tm_gmtoff};
     }
-    using namespace std::chrono;
     const long long seconds = utc + clock.offset;
     const long long days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
-    const sys_days day{std::chrono::days(days)};
-    const year_month_day date{day};
+    const CalendarDate date = dateOfCalendarDay(days);
     const long long clockSeconds = seconds - days * 86400;
-    local = {static_cast<int>(date.year()),
-             static_cast<int>(static_cast<unsigned>(date.month())),
-             static_cast<int>(static_cast<unsigned>(date.day())),
+    local = {date.year,
+             date.month,
+             date.day,
              static_cast<int>(clockSeconds / 3600),
              static_cast<int>(clockSeconds / 60 % 60),
              static_cast<int>(clockSeconds % 60)};
-    weekday = static_cast<int>(std::chrono::weekday{day}.c_encoding());
+    weekday = weekdayOfCalendarDay(days);
     return true;
 }
 
 // timewarrior's UTC time, YYYYMMDDTHHMMSSZ.
 const char* timewarriorTime(std::string_view text, CivilTime& t) {
     if (text.size() != 16 || text[8] != 'T' || text[15] != 'Z' ||
-        !digitsValue(text.substr(0, 4), t.year) || !digitsValue(text.substr(4, 2), t.month) ||
-        !digitsValue(text.substr(6, 2), t.day) || !digitsValue(text.substr(9, 2), t.hour) ||
-        !digitsValue(text.substr(11, 2), t.minute) || !digitsValue(text.substr(13, 2), t.second))
+        !digitsValue(text.substr(0, 4), t.year, 9) || !digitsValue(text.substr(4, 2), t.month, 9) ||
+        !digitsValue(text.substr(6, 2), t.day, 9) || !digitsValue(text.substr(9, 2), t.hour, 9) ||
+        !digitsValue(text.substr(11, 2), t.minute, 9) ||
+        !digitsValue(text.substr(13, 2), t.second, 9))
         return "not a UTC time (YYYYMMDDTHHMMSSZ)";
     if (!calendarHas(t)) return "a date the calendar lacks";
     if (!clockHas(t)) return "not a UTC time (YYYYMMDDTHHMMSSZ)";
@@ -673,9 +645,9 @@ bool readExportCsv(const std::string& input, ImportedEntries& result, ImportProb
             return fail(problem, lines.number,
                         inField("not a name of three characters", header[2], fields[2]));
         int hours = 0, minutes = 0;
-        if (!digitsValue(fields[3], hours) || hours > 99)
+        if (!digitsValue(fields[3], hours, 9) || hours > 99)
             return fail(problem, lines.number, inField("not 0 to 99", header[3], fields[3]));
-        if (!digitsValue(fields[4], minutes) || minutes > 99)
+        if (!digitsValue(fields[4], minutes, 9) || minutes > 99)
             return fail(problem, lines.number, inField("not 0 to 99", header[4], fields[4]));
         LogEntry entry;
         Real cost = 0;
