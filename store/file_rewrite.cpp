@@ -125,22 +125,27 @@ void flushDirectory(const Rewrite& rewrite) {
 
 }  // namespace
 
-void beginRewrite(Rewrite& rewrite, std::string_view name) {
+namespace {
+
+// The file at name, found afresh: its name on disk, letter case aside.
+void startRewrite(Rewrite& rewrite, std::string_view name) {
     rewrite.name = name;
     rewrite.path = rewrite.name;
     rewrite.followedLink = false;
     rewrite.exists = false;
     findRewriteTarget(rewrite);
+}
+
+}  // namespace
+
+void beginRewrite(Rewrite& rewrite, std::string_view name) {
+    startRewrite(rewrite, name);
     takeFileLock(rewrite.lock, directoryPrefixOf(rewrite.path));
     lookAtTarget(rewrite);
 }
 
 void lookBeforeRewrite(Rewrite& rewrite, std::string_view name) {
-    rewrite.name = name;
-    rewrite.path = rewrite.name;
-    rewrite.followedLink = false;
-    rewrite.exists = false;
-    findRewriteTarget(rewrite);
+    startRewrite(rewrite, name);
     lookAtTarget(rewrite);
 }
 
