@@ -29,12 +29,10 @@ std::vector<std::string> environmentFor(const CommandRun& run) {
     }
     for (const std::string& own : run.environment) result.push_back(own);
 #ifdef MARLEK_BINARY_SANITIZED
-    // Whatever starts the sanitized program (a shell, strace, flock, git):
-    // faketime's preload comes before ASan's runtime, which does no harm,
-    // and the leak check cannot run under strace.
+    // Whatever starts the sanitized program: a shell, strace, flock, git.
     bool given = false;
     for (const std::string& own : run.environment) given = given || nameOf(own) == "ASAN_OPTIONS";
-    if (!given) result.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
+    if (!given) result.push_back(sanitizerOptions);
 #endif
     return result;
 }
@@ -125,9 +123,5 @@ CommandResult runMarlek(const std::string& directory, const std::vector<std::str
     run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
     run.directory = directory;
     run.environment = environment;
-#ifdef MARLEK_BINARY_SANITIZED
-    // faketime's preload comes before ASan's runtime, which does no harm.
-    run.environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
-#endif
     return runCommand(run);
 }

@@ -6,6 +6,13 @@
 #include <string>
 #include <vector>
 
+// What the sanitized program is run with, whatever starts it: ASan wants its
+// runtime first in the library list, but faketime's preload comes first and
+// does no harm there; the leak check cannot run in a program under strace
+// (it stops the program's threads with ptrace itself) and ends it with
+// status 1, so the unit tests check for leaks.
+inline constexpr const char* sanitizerOptions = "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0";
+
 struct CommandRun {
     std::vector<std::string> arguments;    // arguments[0] is the program
     std::string directory;                 // where it starts; empty: here

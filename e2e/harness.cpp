@@ -21,6 +21,7 @@
 #include <sstream>
 #include <thread>
 
+#include "e2e/command_run.h"
 #include "testing/scratch_directory.h"
 
 namespace {
@@ -267,11 +268,7 @@ std::vector<std::string> childEnvironment(const std::string& dir, const SessionO
         env.push_back("FAKETIME=" + options.fakeTime);
     }
 #ifdef MARLEK_BINARY_SANITIZED
-    // ASan wants its runtime first in the library list, but faketime's
-    // preload comes first and does no harm there. The leak check cannot run
-    // in a program under strace (it stops the program's threads with ptrace
-    // itself) and ends it with status 1; the unit tests check for leaks.
-    env.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
+    env.push_back(sanitizerOptions);
 #endif
     for (const auto& e : options.environment) env.push_back(e);
     return env;

@@ -51,13 +51,6 @@ std::string row(int n) {
     return text;
 }
 
-std::vector<std::string> filesIn(const std::string& directory) {
-    std::vector<std::string> names;
-    for (const auto& item : fs::directory_iterator(directory)) names.push_back(item.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 ino_t inodeOf(const std::string& path) {
     struct stat info {};
     ::stat(path.c_str(), &info);
@@ -95,7 +88,7 @@ TEST(MergeFile, MergesTheEntriesOfTheThree) {
         EXPECT_EQ(fileBytes(dir.path + "/.merge_file_A"), c.merged) << c.name;
         EXPECT_EQ(fileBytes(dir.path + "/.merge_file_O"), c.base) << c.name;
         EXPECT_EQ(fileBytes(dir.path + "/.merge_file_B"), c.theirs) << c.name;
-        EXPECT_EQ(filesIn(dir.path),
+        EXPECT_EQ(directoryNames(dir.path),
                   (std::vector<std::string>{".merge_file_A", ".merge_file_B", ".merge_file_O", "MARLEK.LCK"}))
             << c.name;
     }
@@ -186,7 +179,7 @@ TEST(Merge, FoldsCopiesIntoTheLog) {
     result = runMarlek(dir.path, {"merge", "--remove", "first.DAT", "second.DAT"});
     EXPECT_EQ(result.out, "0 added, 0 removed\n");
     EXPECT_EQ(inodeOf(log), merged);
-    EXPECT_EQ(filesIn(dir.path), (std::vector<std::string>{"MARLEK.DAT", "MARLEK.LCK"}));
+    EXPECT_EQ(directoryNames(dir.path), (std::vector<std::string>{"MARLEK.DAT", "MARLEK.LCK"}));
 
     // Into no log, in a data directory of MARLEK.CFG's.
     TempDir other;
@@ -293,7 +286,7 @@ TEST(Merge, SyncthingConflictCopies) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "+ " + row(4) + "\n+ " + row(5) + "\n2 added, 0 removed\n");
     EXPECT_EQ(fileBytes(log), lines({1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(filesIn(dir.path), (std::vector<std::string>{"MARLEK.DAT", "MARLEK.LCK"}));
+    EXPECT_EQ(directoryNames(dir.path), (std::vector<std::string>{"MARLEK.DAT", "MARLEK.LCK"}));
 
     fs::create_directory(dir.path + "/.stversions");
     const std::string version = ".stversions/MARLEK~20261224-101500.DAT";
@@ -322,8 +315,7 @@ struct GitWorld {
                        "GIT_CONFIG_NOSYSTEM=1",
                        "GIT_TERMINAL_PROMPT=0",
                        "LC_ALL=C",
-                       "PATH=" + binary.substr(0, binary.rfind('/')) + ":/usr/local/bin:/usr/bin:/bin",
-                       "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+                       "PATH=" + binary.substr(0, binary.rfind('/')) + ":/usr/local/bin:/usr/bin:/bin"};
     }
 };
 

@@ -69,9 +69,6 @@ protected:
         run.arguments = asLimitedUser(uid, gid, processes);
         run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
         run.directory = dir.path;
-#ifdef MARLEK_BINARY_SANITIZED
-        run.environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
-#endif
         return runCommand(run);
     }
     TempDir dir;
