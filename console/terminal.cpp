@@ -381,11 +381,8 @@ void waitUntilWritable(int fd) {
     for (;;) {
         pollfd fds[2] = {{fd, POLLOUT, 0}, {inputFd, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0 && errno != EINTR) return;
-        if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-            // Keys typed meanwhile stay for later; a Ctrl-C ends it now.
-            if (waitForInput(0) == Wait::hungUp) terminalGone();
-            if (tty.typed.find(static_cast<char>(keyCtrlC)) != std::string::npos) ctrlBreak();
-        }
+        // Keys typed meanwhile stay for later; a Ctrl-C ends it now.
+        if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) checkForCtrlBreak();
         // Whatever the device says (an error, a reader gone), the write that
         // follows tells it.
         if (fds[0].revents != 0) return;
