@@ -59,7 +59,8 @@ LineColours coloursFor(ColourChoice choice, int fd) {
 
 int lineWidth(int fd) {
     struct winsize size {};
-    if (::isatty(fd) == 1 && ::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+    // Not a terminal: the ioctl fails (ENOTTY).
+    if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
         return size.ws_col;
     if (const char* columns = std::getenv("COLUMNS"); setAndNotEmpty(columns)) {
         const std::string_view text = columns;
