@@ -18,7 +18,8 @@ import signal
 import statistics
 import subprocess
 import sys
-import time
+
+from process_bench import timed_run
 
 
 def timewarrior_export(path, count):
@@ -40,12 +41,6 @@ def timewarrior_export(path, count):
     with open(path + ".part", "w") as out:
         out.write("[\n" + ",\n".join(lines) + "\n]\n")
     os.rename(path + ".part", path)
-
-
-def timed_run(command, cwd, stdout=subprocess.DEVNULL, env=None):
-    started = time.perf_counter()
-    subprocess.run(command, cwd=cwd, stdout=stdout, stderr=subprocess.DEVNULL, check=True, env=env)
-    return time.perf_counter() - started
 
 
 def show(label, value, reference, reference_name):

@@ -142,9 +142,9 @@ class Session:
         os.close(self.master)
 
 
-def timed_run(command, cwd, stdout=subprocess.DEVNULL):
+def timed_run(command, cwd, stdout=subprocess.DEVNULL, env=None):
     started = time.perf_counter()
-    subprocess.run(command, cwd=cwd, stdout=stdout, stderr=subprocess.DEVNULL, check=True)
+    subprocess.run(command, cwd=cwd, stdout=stdout, stderr=subprocess.DEVNULL, check=True, env=env)
     return time.perf_counter() - started
 
 
