@@ -35,3 +35,7 @@ inline bool sameMonthName(std::string_view name, std::string_view wanted) {
 }
 // Calendar days since 1 January 1989 plus the fraction of the day.
 Real computeChronoKey(int year, int month, int day, int hour, int minute);
+// The ordering key of an entry whose month number is month.
+inline Real entryKey(const LogEntry& entry, int month) {
+    return computeChronoKey(entry.year, month, entry.day, entry.hour, entry.minute);
+}

@@ -6,6 +6,7 @@
 
 #include "store/charges.h"
 #include "store/entry_walk.h"
+#include "store/file_names.h"
 #include "store/file_system.h"
 
 namespace {
@@ -59,7 +60,7 @@ void fillFilePart(LogPart& part, FileReading& reading, std::size_t index) {
             log.lines[at] = {part.entryStart, static_cast<std::uint32_t>(part.entryLine.size()),
                              inWritersForm(part.entryLine, entry)};
         const int month = monthNumber(entry.monthName);
-        log.keys[at] = computeChronoKey(entry.year, month, entry.day, entry.hour, entry.minute);
+        log.keys[at] = entryKey(entry, month);
         if (month == 0 || (at > reading.firsts[index] && log.keys[at] < log.keys[at - 1]))
             dated = false;
         ++at;
@@ -224,12 +225,6 @@ void writeMerged(const LogFileMerge& merge, TextFile& out) {
     }
 }
 
-std::string directoryPart(std::string_view name) {
-    const std::size_t slash = name.rfind('/');
-    return std::string(slash == std::string_view::npos ? std::string_view()
-                                                       : name.substr(0, slash + 1));
-}
-
 }  // namespace
 
 void beginLogFileMerge(LogFileMerge& merge, std::string_view ours, std::string_view base,
@@ -250,7 +245,8 @@ void beginLogFileMerge(LogFileMerge& merge, std::string_view ours, std::string_v
 
 void finishLogFileMerge(LogFileMerge& merge) {
     TextFile merged;
-    createReplacement(merged, merge.rewrite, directoryPart(merge.rewrite.name) + "SORTFILE.DAT");
+    createReplacement(merged, merge.rewrite,
+                      directoryPrefixOf(merge.rewrite.name) + "SORTFILE.DAT");
     writeMerged(merge, merged);
     replaceFile(merged, merge.rewrite);
     closeLogView(merge.oursView);

@@ -12,10 +12,6 @@ namespace {
 
 constexpr int sides = 3;  // ours, base, theirs
 
-Real keyOf(const LogEntry& entry, int month) {
-    return computeChronoKey(entry.year, month, entry.day, entry.hour, entry.minute);
-}
-
 // A reader of the lines that start in [from, to) of the log open in fd.
 void startPart(LogPart& part, const LogView& view, std::int64_t from, std::int64_t to) {
     part = LogPart{};
@@ -56,7 +52,7 @@ bool entryFrom(const LogView& view, std::int64_t from, LineAt& line, ReadTrouble
     if (!read) return true;
     const int month = monthNumber(entry.monthName);
     if (month == 0) return false;
-    line = {true, part.entryStart, keyOf(entry, month)};
+    line = {true, part.entryStart, entryKey(entry, month)};
     return true;
 }
 
@@ -152,7 +148,7 @@ void readAhead(StretchSide& side, Stretch& stretch, const StretchSide* model) {
         stretch.odd = true;
         return;
     }
-    takeKey(side, stretch, keyOf(side.next, month));
+    takeKey(side, stretch, entryKey(side.next, month));
 }
 
 // The entries of key that come next, into the side's group.
