@@ -151,13 +151,13 @@ bool parseDate(std::string_view text, int& year, int& month, int& day) {
 bool parseStamp(std::string_view text, ClockStamp& stamp) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     // Seconds, as `date '+%F %T'` gives them, are allowed and dropped.
-    if (text.size() == 19 && (text[16] != ':' || !isDigit(text[17]) ||
-                              !digitsValue(text.substr(17, 2), second) || second > 59))
+    if (text.size() == 19 &&
+        (text[16] != ':' || !digitsValue(text.substr(17, 2), second) || second > 59))
         return false;
     if ((text.size() != 16 && text.size() != 19) || (text[10] != ' ' && text[10] != 'T') ||
-        text[13] != ':' || !parseDate(text.substr(0, 10), year, month, day) || !isDigit(text[11]) ||
-        !digitsValue(text.substr(11, 2), hour) || !isDigit(text[14]) ||
-        !digitsValue(text.substr(14, 2), minute) || hour > 23 || minute > 59)
+        text[13] != ':' || !parseDate(text.substr(0, 10), year, month, day) ||
+        !digitsValue(text.substr(11, 2), hour) || !digitsValue(text.substr(14, 2), minute) ||
+        hour > 23 || minute > 59)
         return false;
     stamp.year = static_cast<std::uint16_t>(year);
     stamp.day = static_cast<std::uint16_t>(day);

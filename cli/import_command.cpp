@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -174,8 +173,7 @@ void makeRows(RowMaking& making, const std::vector<LogEntry>& entries) {
     making.texts.resize(making.queue.count);
     // A thread a part at most, the caller's among them.
     const std::size_t threads =
-        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()),
-                              std::max<std::size_t>(making.queue.count, 1));
+        std::min<std::size_t>(usableCores(), std::max<std::size_t>(making.queue.count, 1));
     runOnThreads(threads - 1, [&](std::size_t) { makeRowParts(making); });
 }
 

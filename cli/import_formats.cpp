@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <iterator>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 #include "cli/arguments.h"
@@ -151,9 +150,9 @@ const char* timeclockTime(std::string_view word, CivilTime& t) {
         (word.size() == 8 && word[5] != ':'))
         return "not a time of day (HH:MM or HH:MM:SS)";
     t.second = 0;
-    if (!isDigit(word[0]) || !isDigit(word[3]) || !digitsValue(word.substr(0, 2), t.hour, 9) ||
+    if (!digitsValue(word.substr(0, 2), t.hour, 9) ||
         !digitsValue(word.substr(3, 2), t.minute, 9) ||
-        (word.size() == 8 && (!isDigit(word[6]) || !digitsValue(word.substr(6, 2), t.second, 9))))
+        (word.size() == 8 && !digitsValue(word.substr(6, 2), t.second, 9)))
         return "not a time of day (HH:MM or HH:MM:SS)";
     if (!clockHas(t)) return "not a time of day (HH:MM or HH:MM:SS)";
     return nullptr;
@@ -895,7 +894,7 @@ void readArrayParts(ArrayReading& reading) {
 template <ElementReader readElement>
 bool readArrayOnCores(std::string& input, const RateSettings& rates, ImportedEntries& result,
                       ImportProblem& problem) {
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t cores = usableCores();
     const std::size_t parts = std::min(cores, input.size() / (std::size_t{256} << 10));
     const std::vector<ArrayCut> cuts =
         parts > 1 ? arrayCuts(input, parts) : std::vector<ArrayCut>{};

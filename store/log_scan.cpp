@@ -94,16 +94,6 @@ bool findFirstLine(LogPart& part) {
     }
 }
 
-// The cores this process may run on (its affinity, as taskset or a
-// container's cpuset leaves it), at least one.
-unsigned usableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    int count = CPU_COUNT(&set);
-    return count > 0 ? static_cast<unsigned>(count) : 1;
-}
-
 std::int64_t offsetOf(const LogPart& part) {
     return part.blockStart + static_cast<std::int64_t>(part.at);
 }
@@ -155,6 +145,16 @@ WholeLine readWholeLine(LogPart& part, LogEntry& entry) {
 }
 
 }  // namespace
+
+// The cores this process may run on (its affinity, as taskset or a
+// container's cpuset leaves it), at least one.
+unsigned usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    int count = CPU_COUNT(&set);
+    return count > 0 ? static_cast<unsigned>(count) : 1;
+}
 
 void openLogView(LogView& view, std::string_view path, unsigned cores, std::int64_t partBytes) {
     // The file layer finds the name (letter case aside) and reports a failed

@@ -101,6 +101,9 @@ struct PartQueue {
 };
 // The next part to read; false once every part is taken.
 bool takePart(PartQueue& queue, std::size_t& index);
+// The cores this process may run on (its affinity, as taskset or a
+// container's cpuset leaves it), at least one.
+unsigned usableCores();
 // How many threads to start beside the caller's for `parts` parts.
 std::size_t helperThreads(const LogView& view, std::size_t parts);
 
