@@ -26,15 +26,13 @@ std::string readInput(const std::string& file) {
     std::string bytes;
     const bool standardInput = file == "-";
     bool stream = true;
-    const int fd = standardInput ? 0 : openToReadThrough(file, "openForReading", stream);
+    std::int64_t size = 0;
+    const int fd = standardInput ? 0 : openToReadThrough(file, "openForReading", stream, size);
     const std::string_view name = standardInput ? std::string_view("-") : file;
     // A file is read whole at once (one byte more shows its end); a pipe a
     // piece at a time, each room as large as what came before it.
     const std::size_t padding = importPadding();
-    bytes.resize(
-        padding +
-        (stream ? std::size_t{1} << 16
-                : static_cast<std::size_t>(factsOf(fd, "openForReading", name, file).size) + 1));
+    bytes.resize(padding + (stream ? std::size_t{1} << 16 : static_cast<std::size_t>(size) + 1));
     std::size_t used = 0;
     for (;;) {
         if (used + padding == bytes.size()) bytes.resize(2 * used + padding);

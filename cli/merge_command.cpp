@@ -1,7 +1,5 @@
 #include "cli/merge_command.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "cli/entry_reader.h"
@@ -35,10 +33,7 @@ void readCopy(const std::string& name, Copy& copy) {
 // The copy is the log itself, by another name or a link: merged it would
 // add nothing, and --remove would take the log away.
 bool isTheLog(const Copy& copy, const Rewrite& log) {
-    struct stat info;
-    return log.exists && ::stat(log.path.c_str(), &info) == 0 &&
-           static_cast<std::uint64_t>(info.st_dev) == copy.device &&
-           static_cast<std::uint64_t>(info.st_ino) == copy.inode;
+    return log.exists && log.device == copy.device && log.inode == copy.inode;
 }
 
 }  // namespace

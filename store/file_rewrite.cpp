@@ -60,6 +60,8 @@ void lookAtTarget(Rewrite& rewrite) {
     if (sysMayWrite(rewrite.path) != 0)
         failSystemCall(errno, "replaceFile", rewrite.name, rewrite.path);
     rewrite.exists = true;
+    rewrite.device = info.st_dev;
+    rewrite.inode = info.st_ino;
     rewrite.mode = info.st_mode & 07777;
     rewrite.owner = info.st_uid;
     rewrite.group = info.st_gid;

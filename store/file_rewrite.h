@@ -6,6 +6,7 @@
 // held throughout, so copies of the program that share the file take their
 // turns and none loses what another wrote.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,9 +19,11 @@ struct Rewrite {
     // link, the file at the end of its chain, so the link stays a link.
     std::string path;
     bool followedLink = false;
-    // The file as it stood under the lock: whether there is one, and the mode,
-    // owner and group that its replacement takes over.
+    // The file as it stood under the lock: whether there is one, which file
+    // it is, and the mode, owner and group that its replacement takes over.
     bool exists = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     unsigned mode = 0;
     unsigned owner = 0;
     unsigned group = 0;

@@ -49,13 +49,15 @@ int openPlainFile(const std::string& path, std::string_view name, std::string_vi
     return fd;
 }
 
-int openToReadThrough(const std::string& path, std::string_view operation, bool& stream) {
+int openToReadThrough(const std::string& path, std::string_view operation, bool& stream,
+                      std::int64_t& size) {
     int fd = sysOpen(path, O_RDONLY);
     if (fd < 0) failSystemCall(errno, operation, path, path);
     struct stat info;
     if (sysFstat(fd, info) != 0) failSystemCall(errno, operation, path, path);
     if (S_ISDIR(info.st_mode)) failFileOperation(5, operation, path);
     stream = !S_ISREG(info.st_mode);
+    size = info.st_size;
     return fd;
 }
 

@@ -37,9 +37,10 @@ struct OpenedFile {
 int openPlainFile(const std::string& path, std::string_view name, std::string_view operation);
 // Opens a file the user named, as named, to read it through: a plain file,
 // or a pipe or FIFO (a shell's <(command)), which is read to its end, so
-// waits for its writer as cat would; stream says which. A directory ends
-// the program with error 5.
-int openToReadThrough(const std::string& path, std::string_view operation, bool& stream);
+// waits for its writer as cat would; stream says which, and size how long a
+// plain file is. A directory ends the program with error 5.
+int openToReadThrough(const std::string& path, std::string_view operation, bool& stream,
+                      std::int64_t& size);
 // Reads up to size bytes; 0 at the end of the file.
 std::size_t readBytes(int fd, char* data, std::size_t size, std::string_view name,
                       const std::string& path);
