@@ -90,52 +90,74 @@ EntryKey keyOf(const LogEntry& entry) {
 
 struct KeyedEntry {
     EntryKey key;
+    long long start = 0;    // timewarrior's start in UTC minutes, else 0
     std::size_t index = 0;  // in the import
     auto operator<=>(const KeyedEntry&) const = default;
 };
 
+// What the import leaves out.
+struct LeftOut {
+    long already = 0;   // the log holds them
+    long repeated = 0;  // copies of an interval the file gives more than once
+};
+
 // The entries of imported that the log lacks, taken out in their order;
-// already counts the rest. An entry of the log stands for one copy in the
+// left counts the rest. An entry of the log stands for one copy in the
 // import. A copy that the import repeats is, in another tool's file, the
 // same interval given twice and added once; Marlek's own export repeats an
 // entry only where the log held it twice (two recordings of one run), and
-// each copy then stands for one.
-std::vector<LogEntry> entriesToAdd(const std::vector<LogEntry>& log,
-                                   std::vector<LogEntry>& imported, bool eachCopyCounts,
-                                   long& already) {
+// each copy then stands for one. Two intervals of timewarrior that start
+// apart in UTC are two, even where the clock showed both starts alike, as
+// in the hour that going back from summer time repeats; the log tells them
+// only by stamp, and each of its copies stands for one of them.
+std::vector<LogEntry> entriesToAdd(const std::vector<LogEntry>& log, ImportedEntries& imported,
+                                   bool eachCopyCounts, LeftOut& left) {
+    std::vector<LogEntry>& entries = imported.entries;
+    const std::vector<long long>& starts = imported.startMinutes;
     // The import's keys sorted, each copy after the one before it; the log
     // is looked up in them, so the work grows with the log only linearly.
-    std::vector<KeyedEntry> keys(imported.size());
-    for (std::size_t i = 0; i < imported.size(); ++i) keys[i] = {keyOf(imported[i]), i};
+    std::vector<KeyedEntry> keys(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        keys[i] = {keyOf(entries[i]), starts.empty() ? 0 : starts[i], i};
     if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
     std::vector<long> inLog(log.empty() ? 0 : keys.size(), 0);  // at the first of each key
     for (const LogEntry& entry : log) {
-        const KeyedEntry wanted{keyOf(entry), 0};
-        const auto found = std::lower_bound(keys.begin(), keys.end(), wanted);
-        if (found != keys.end() && found->key == wanted.key) ++inLog[found - keys.begin()];
+        const EntryKey wanted = keyOf(entry);
+        const auto found = std::lower_bound(
+            keys.begin(), keys.end(), wanted,
+            [](const KeyedEntry& keyed, const EntryKey& key) { return keyed.key < key; });
+        if (found != keys.end() && found->key == wanted) ++inLog[found - keys.begin()];
     }
-    std::vector<char> taken(imported.size(), 0);
-    already = 0;
+    std::vector<char> taken(entries.size(), 0);
+    left = {};
     for (std::size_t first = 0, next; first < keys.size(); first = next) {
         next = first + 1;
         while (next < keys.size() && keys[next].key == keys[first].key) ++next;
-        const std::size_t copies = next - first;
         const std::size_t held = log.empty() ? 0 : static_cast<std::size_t>(inLog[first]);
         if (eachCopyCounts) {
             // The log's copies stand for the first ones of the import.
+            const std::size_t copies = next - first;
             for (std::size_t i = first + std::min(copies, held); i < next; ++i)
                 taken[keys[i].index] = 1;
-            already += static_cast<long>(std::min(copies, held));
-        } else {
-            if (held == 0) taken[keys[first].index] = 1;
-            already += static_cast<long>(held == 0 ? copies - 1 : copies);
+            left.already += static_cast<long>(std::min(copies, held));
+            continue;
+        }
+        std::size_t intervals = 0;
+        for (std::size_t i = first, end; i < next; i = end) {
+            end = i + 1;
+            while (end < next && keys[end].start == keys[i].start) ++end;
+            if (intervals++ < held)
+                ++left.already;
+            else
+                taken[keys[i].index] = 1;
+            left.repeated += static_cast<long>(end - i - 1);
         }
     }
+    if (left.already == 0 && left.repeated == 0) return std::move(entries);
     std::vector<LogEntry> added;
-    if (already == 0) return std::move(imported);
-    added.reserve(imported.size() - static_cast<std::size_t>(already));
-    for (std::size_t i = 0; i < imported.size(); ++i)
-        if (taken[i]) added.push_back(std::move(imported[i]));
+    added.reserve(entries.size() - static_cast<std::size_t>(left.already + left.repeated));
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (taken[i]) added.push_back(std::move(entries[i]));
     return added;
 }
 
@@ -234,10 +256,10 @@ int runImport(const ImportOptions& options) {
     else
         beginLogUpdate(session, settings);
     LogUpdate update;
-    long already = 0;
+    LeftOut left;
     const bool eachCopyCounts =
         options.format == ImportFormat::csv || options.format == ImportFormat::json;
-    update.added = entriesToAdd(session.current, imported.entries, eachCopyCounts, already);
+    update.added = entriesToAdd(session.current, imported, eachCopyCounts, left);
     // Every cost is checked before anything is written: one too large to
     // show ends the program with every file as it was.
     for (const LogEntry& entry : update.added) entryCents(entry);
@@ -248,9 +270,19 @@ int runImport(const ImportOptions& options) {
     TextOutput out;
     for (const std::string& text : rows.texts) putText(out, text);
     putInteger(out, static_cast<std::int64_t>(update.added.size()));
-    putText(out, " added, ");
-    putInteger(out, already);
-    putText(out, " already in the log");
+    putText(out, " added");
+    // The line accounts for every copy in the file: "0 already in the log"
+    // is said unless the file's own repeats are what was left out.
+    if (left.already > 0 || left.repeated == 0) {
+        putText(out, ", ");
+        putInteger(out, left.already);
+        putText(out, " already in the log");
+    }
+    if (left.repeated > 0) {
+        putText(out, ", ");
+        putInteger(out, left.repeated);
+        putText(out, " repeated in the file");
+    }
     if (!imported.stillOpen.empty()) {
         putText(out, ", ");
         putInteger(out, static_cast<std::int64_t>(imported.stillOpen.size()));

@@ -23,8 +23,17 @@ namespace json = simdjson::ondemand;
 
 // The log holds at most 99 hours on line.
 constexpr int tooManyMinutes = 100 * 60;
-// What the JSON export writes for the longest entry, 99 hours 99 minutes.
-constexpr std::uint64_t mostExportedMinutes = 99 * 60 + 99;
+// The most minutes on line the JSON export gives that any other way in (add,
+// an interval) takes: 99:59.
+constexpr std::uint64_t mostMinutes = tooManyMinutes - 1;
+// The deepest arrays and objects go, the document's own array the first
+// level: the formats need three (an interval's tags), and the fields read
+// through are read by a call a level, which must not run out of stack.
+constexpr int deepestNesting = 32;
+// The first year a stamp can have, as for add --at.
+constexpr int firstYear = 1900;
+// A field of an element: inside the array and the element's object.
+constexpr int fieldLevel = 3;
 
 bool fail(ImportProblem& problem, long at, std::string what) {
     problem.at = at;
@@ -136,6 +145,7 @@ const char* timeclockDate(std::string_view word, CivilTime& t) {
     if (first != 4 || !digitsValue(word.substr(0, 4), t.year, 9))
         return "a year of other than four digits";
     if (!calendarHas(t)) return "a date the calendar lacks";
+    if (t.year < firstYear) return "a year before 1900";
     return nullptr;
 }
 
@@ -294,6 +304,7 @@ const char* exportDate(std::string_view text, CivilTime& t) {
         !digitsValue(text.substr(8, 2), t.day, 9))
         return "not a date (YYYY-MM-DD)";
     if (!calendarHas(t)) return "a date the calendar lacks";
+    if (t.year < firstYear) return "a year before 1900";
     return nullptr;
 }
 
@@ -337,16 +348,21 @@ std::string jsonProblem(simdjson::error_code error) {
         case simdjson::INCORRECT_TYPE: return "not JSON: a word that is not true, false or null";
         case simdjson::EMPTY: return "no JSON at all";
         case simdjson::DEPTH_ERROR:
-            return "not JSON Marlek reads: arrays and objects nested too deep";
+            return "not JSON Marlek reads: arrays and objects nested too deep (more than " +
+                   std::to_string(deepestNesting) + " levels)";
         default: return std::string("not JSON: ") + simdjson::error_message(error);
     }
 }
 
 // Reads all of a value that the import does not use, so that a fault in it
-// is found: the parser checks only what is read.
-simdjson::error_code readWhole(json::value value) {
+// is found: the parser checks only what is read. level is the value's own
+// nesting, were it an array or an object.
+simdjson::error_code readWhole(json::value value, int level) {
     json::json_type type;
     if (auto error = value.type().get(type)) return error;
+    if ((type == json::json_type::array || type == json::json_type::object) &&
+        level > deepestNesting)
+        return simdjson::DEPTH_ERROR;
     switch (type) {
         case json::json_type::array: {
             json::array array;
@@ -354,7 +370,7 @@ simdjson::error_code readWhole(json::value value) {
             for (auto item : array) {
                 json::value inner;
                 if (auto error = item.get(inner)) return error;
-                if (auto error = readWhole(inner)) return error;
+                if (auto error = readWhole(inner, level + 1)) return error;
             }
             return simdjson::SUCCESS;
         }
@@ -366,7 +382,7 @@ simdjson::error_code readWhole(json::value value) {
                 if (auto error = field.unescaped_key().get(key)) return error;
                 json::value inner;
                 if (auto error = field.value().get(inner)) return error;
-                if (auto error = readWhole(inner)) return error;
+                if (auto error = readWhole(inner, level + 1)) return error;
             }
             return simdjson::SUCCESS;
         }
@@ -689,7 +705,8 @@ bool readIntervalElement(json::object& object, long at, ElementReading& reading,
             return fail(problem, at, jsonProblem(error));
         if (auto error = pair.value().get(value)) return fail(problem, at, jsonProblem(error));
         if (field == Field::other) {
-            if (auto error = readWhole(value)) return fail(problem, at, jsonProblem(error));
+            if (auto error = readWhole(value, fieldLevel))
+                return fail(problem, at, jsonProblem(error));
             continue;
         }
         bool& had = field == Field::start ? hasStart : hasEnd;
@@ -715,10 +732,13 @@ bool readIntervalElement(json::object& object, long at, ElementReading& reading,
     // The stamp is the start as the local clock showed it.
     CivilTime stamp;
     int weekday = 0;
-    if (!localTimeOf(reading.clock, secondsOf(from), stamp, weekday) || stamp.year > 9999 ||
-        stamp.year < 0)
+    if (!localTimeOf(reading.clock, secondsOf(from), stamp, weekday) || stamp.year > 9999)
         return fail(problem, at, inField("a local time past the year 9999", "start", start));
+    if (stamp.year < firstYear)
+        return fail(problem, at, inField("a local time before the year 1900", "start", start));
     result.entries.push_back(intervalEntry(stamp, weekday, minutes, *reading.rates));
+    const long long seconds = secondsOf(from);
+    result.startMinutes.push_back(seconds >= 0 ? seconds / 60 : (seconds - 59) / 60);
     return true;
 }
 
@@ -737,7 +757,8 @@ bool readExportElement(json::object& object, long at, ElementReading& reading,
             return fail(problem, at, jsonProblem(error));
         if (auto error = pair.value().get(value)) return fail(problem, at, jsonProblem(error));
         if (field == Field::other) {
-            if (auto error = readWhole(value)) return fail(problem, at, jsonProblem(error));
+            if (auto error = readWhole(value, fieldLevel))
+                return fail(problem, at, jsonProblem(error));
             continue;
         }
         const unsigned bit = 1u << static_cast<unsigned>(field);
@@ -753,9 +774,8 @@ bool readExportElement(json::object& object, long at, ElementReading& reading,
                 break;
             case Field::minutes: {
                 if (!numberField(value, key, at, problem)) return false;
-                if (value.get_uint64().get(minutes) != simdjson::SUCCESS ||
-                    minutes > mostExportedMinutes)
-                    return fail(problem, at, inField("not a whole number from 0 to 6039", key));
+                if (value.get_uint64().get(minutes) != simdjson::SUCCESS || minutes > mostMinutes)
+                    return fail(problem, at, inField("not a whole number from 0 to 5999", key));
                 break;
             }
             default: {
@@ -781,11 +801,8 @@ bool readExportElement(json::object& object, long at, ElementReading& reading,
         return fail(problem, at, inField("not a name of three characters", "weekday", weekday));
     setStamp(entry, t);
     entry.weekdayName = reading.weekdayBytes;
-    // 99:99 is written as 6039 minutes: as many whole hours as the log
-    // holds, the rest as minutes.
-    const std::uint64_t hours = std::min<std::uint64_t>(minutes / 60, 99);
-    entry.hoursOnLine = static_cast<std::uint16_t>(hours);
-    entry.minutesOnLine = static_cast<std::uint16_t>(minutes - hours * 60);
+    entry.hoursOnLine = static_cast<std::uint16_t>(minutes / 60);
+    entry.minutesOnLine = static_cast<std::uint16_t>(minutes % 60);
     if (const char* bad = exportedEntryProblem(entry)) return fail(problem, at, bad);
     result.entries.push_back(std::move(entry));
     return true;
@@ -933,6 +950,9 @@ bool readArrayOnCores(std::string& input, const RateSettings& rates, ImportedEnt
                 result.entries.insert(result.entries.end(),
                                       std::make_move_iterator(part.result.entries.begin()),
                                       std::make_move_iterator(part.result.entries.end()));
+                result.startMinutes.insert(result.startMinutes.end(),
+                                           part.result.startMinutes.begin(),
+                                           part.result.startMinutes.end());
                 elements += part.elements;
             }
             return true;
