@@ -1,5 +1,7 @@
 #include "cli/import_command.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -15,8 +17,10 @@
 #include "store/charges.h"
 #include "store/file_names.h"
 #include "store/file_system.h"
+#include "store/log_file.h"
 #include "store/log_scan.h"
 #include "store/log_update.h"
+#include "store/run_sort.h"
 
 namespace {
 
@@ -119,7 +123,7 @@ std::vector<LogEntry> entriesToAdd(const std::vector<LogEntry>& log, ImportedEnt
     std::vector<KeyedEntry> keys(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
         keys[i] = {keyOf(entries[i]), starts.empty() ? 0 : starts[i], i};
-    if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
+    sortRuns(keys.begin(), keys.end(), std::less<KeyedEntry>());
     std::vector<long> inLog(log.empty() ? 0 : keys.size(), 0);  // at the first of each key
     for (const LogEntry& entry : log) {
         const EntryKey wanted = keyOf(entry);
@@ -161,40 +165,80 @@ std::vector<LogEntry> entriesToAdd(const std::vector<LogEntry>& log, ImportedEnt
     return added;
 }
 
-// The rows of the entries added, "+ " and the entry as add shows it, made
-// over several cores a part at a time, each part's text apart, to be
-// written out in order.
-constexpr std::size_t rowsPerPart = 4096;
+// The text made of the entries added, over several cores a part at a time,
+// each part's text apart, to be written out in order: their rows, "+ " and
+// the entry as add shows it, and for the log (not on a dry run) the lines of
+// the log as it will stand.
+constexpr std::size_t entriesPerPart = 4096;
 
-struct RowMaking {
-    const std::vector<LogEntry>* entries = nullptr;
-    std::vector<std::string> texts;  // a part's rows each
+struct TextMaking {
+    const std::vector<LogEntry>* added = nullptr;
+    const std::vector<const LogEntry*>* log = nullptr;  // the log's entries, updated
+    std::size_t rowParts = 0;
+    std::vector<std::string> rows;   // a part's rows each
+    std::vector<std::string> lines;  // a part's log lines each
+    // A row part's first entry whose cost is too large to show, or none.
+    std::vector<std::size_t> tooCostly;
     PartQueue queue;
 };
 
-void makeRowParts(RowMaking& making) {
-    const std::vector<LogEntry>& entries = *making.entries;
-    for (std::size_t index; takePart(making.queue, index);) {
-        const std::size_t from = index * rowsPerPart;
-        const std::size_t to = std::min(entries.size(), from + rowsPerPart);
-        std::string& text = making.texts[index];
-        text.reserve((to - from) * 48);
-        for (std::size_t i = from; i < to; ++i) {
-            text += "+ ";
-            text += entryRow(entries[i]);
-            text += '\n';
+void makeRowPart(TextMaking& making, std::size_t index) {
+    const std::vector<LogEntry>& entries = *making.added;
+    const std::size_t from = index * entriesPerPart;
+    const std::size_t to = std::min(entries.size(), from + entriesPerPart);
+    std::string& text = making.rows[index];
+    text.reserve((to - from) * 48);
+    for (std::size_t i = from; i < to; ++i) {
+        // A cost too large to show is left for the caller to end at: a
+        // thread cannot end the program.
+        std::int32_t cents = 0;
+        if (!entryCentsInRange(entries[i], cents)) {
+            making.tooCostly[index] = i;
+            return;
         }
+        text += "+ ";
+        text += entryRow(entries[i]);
+        text += '\n';
     }
 }
 
-void makeRows(RowMaking& making, const std::vector<LogEntry>& entries) {
-    making.entries = &entries;
-    making.queue.count = (entries.size() + rowsPerPart - 1) / rowsPerPart;
-    making.texts.resize(making.queue.count);
+void makeLinePart(TextMaking& making, std::size_t index) {
+    const std::vector<const LogEntry*>& entries = *making.log;
+    const std::size_t from = index * entriesPerPart;
+    const std::size_t to = std::min(entries.size(), from + entriesPerPart);
+    std::string& text = making.lines[index];
+    text.reserve((to - from) * 64);
+    for (std::size_t i = from; i < to; ++i) appendLogLine(text, *entries[i]);
+}
+
+void makeTextParts(TextMaking& making) {
+    for (std::size_t index; takePart(making.queue, index);) {
+        if (index < making.rowParts)
+            makeRowPart(making, index);
+        else
+            makeLinePart(making, index - making.rowParts);
+    }
+}
+
+void makeText(TextMaking& making, const std::vector<LogEntry>& added,
+              const std::vector<const LogEntry*>* log) {
+    const auto parts = [](std::size_t count) {
+        return (count + entriesPerPart - 1) / entriesPerPart;
+    };
+    making.added = &added;
+    making.log = log;
+    making.rowParts = parts(added.size());
+    making.rows.resize(making.rowParts);
+    making.tooCostly.assign(making.rowParts, added.size());
+    making.lines.resize(log == nullptr ? 0 : parts(log->size()));
+    making.queue.count = making.rows.size() + making.lines.size();
     // A thread a part at most, the caller's among them.
     const std::size_t threads =
         std::min<std::size_t>(usableCores(), std::max<std::size_t>(making.queue.count, 1));
-    runOnThreads(threads - 1, [&](std::size_t) { makeRowParts(making); });
+    runOnThreads(threads - 1, [&](std::size_t) { makeTextParts(making); });
+    // The first such cost ends the program, as it would have in order.
+    for (std::size_t at : making.tooCostly)
+        if (at < added.size()) entryCents(added[at]);
 }
 
 }  // namespace
@@ -233,6 +277,12 @@ Parsed parseImport(Arguments& args, ImportOptions& options) {
 }
 
 int runImport(const ImportOptions& options) {
+    // The import makes large tables one after another, and lets each go
+    // before the next: what is let go is kept for the next rather than
+    // given back to the system and faulted in anew, a page at a time.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 64 << 20);
     // The input is read and checked whole before the log is: a fault in it
     // ends the import with every file as it was, and the lock is held only
     // while the log is folded.
@@ -260,15 +310,18 @@ int runImport(const ImportOptions& options) {
     const bool eachCopyCounts =
         options.format == ImportFormat::csv || options.format == ImportFormat::json;
     update.added = entriesToAdd(session.current, imported, eachCopyCounts, left);
-    // Every cost is checked before anything is written: one too large to
-    // show ends the program with every file as it was.
-    for (const LogEntry& entry : update.added) entryCents(entry);
-    RowMaking rows;
-    makeRows(rows, update.added);
-    if (!options.dryRun) applyLogUpdate(session, update);
+    // The rows are made, and every cost checked, before anything is
+    // written: one too large to show ends the program with every file as
+    // it was. The log's lines are made beside them.
+    const bool rewrite = !options.dryRun && !update.added.empty();
+    const std::vector<const LogEntry*> updated =
+        rewrite ? updatedEntries(session.current, update) : std::vector<const LogEntry*>{};
+    TextMaking text;
+    makeText(text, update.added, rewrite ? &updated : nullptr);
+    if (rewrite) rewriteLog(session, text.lines);
     endLogUpdate(session);
     TextOutput out;
-    for (const std::string& text : rows.texts) putText(out, text);
+    for (const std::string& rows : text.rows) putText(out, rows);
     putInteger(out, static_cast<std::int64_t>(update.added.size()));
     putText(out, " added");
     // The line accounts for every copy in the file: "0 already in the log"

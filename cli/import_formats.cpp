@@ -3,6 +3,7 @@
 #include <simdjson.h>
 #include <time.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -905,12 +906,35 @@ void readArrayParts(ArrayReading& reading) {
     }
 }
 
+// The parts' entries moved to their places in the whole, on several cores,
+// each part's own room let go where it was filled.
+struct PartsJoining {
+    std::vector<ArrayPart>* parts = nullptr;
+    std::vector<std::size_t> firsts;  // each part's first place in the whole
+    ImportedEntries* result = nullptr;
+    PartQueue queue;
+};
+
+void joinParts(PartsJoining& joining) {
+    for (std::size_t index; takePart(joining.queue, index);) {
+        ImportedEntries& part = (*joining.parts)[index].result;
+        const auto first = static_cast<std::ptrdiff_t>(joining.firsts[index]);
+        std::move(part.entries.begin(), part.entries.end(),
+                  joining.result->entries.begin() + first);
+        std::copy(part.startMinutes.begin(), part.startMinutes.end(),
+                  joining.result->startMinutes.begin() + first);
+        std::vector<LogEntry>().swap(part.entries);
+        std::vector<long long>().swap(part.startMinutes);
+    }
+}
+
 // The array of input read in parts over several cores where it is long
 // enough and cut, else whole. Should a part not read, the whole array is read
 // from the front, so that the problem named is the first, at its place.
 template <ElementReader readElement>
 bool readArrayOnCores(std::string& input, const RateSettings& rates, ImportedEntries& result,
                       ImportProblem& problem) {
+    const bool timewarrior = readElement == readIntervalElement;
     const std::size_t cores = usableCores();
     const std::size_t parts = std::min(cores, input.size() / (std::size_t{256} << 10));
     const std::vector<ArrayCut> cuts =
@@ -929,34 +953,47 @@ bool readArrayOnCores(std::string& input, const RateSettings& rates, ImportedEnt
             input[cut.brace - 1] = '[';
         }
         reading.queue.count = reading.parts.size();
-        runOnThreads(reading.parts.size() - 1,
-                     [&](std::size_t) { readArrayParts<readElement>(reading); });
+        runBesideHelpers(
+            reading.parts.size() - 1, [&](std::size_t) { readArrayParts<readElement>(reading); },
+            [&](std::size_t helpers) {
+                // The room for the whole is made while the helpers read.
+                // The array was cut at line ends, each element on a line of
+                // its own: the lines are about as many as the elements.
+                if (helpers > 0) {
+                    // Each cut took a line end for its bracket.
+                    const std::size_t lines =
+                        std::count(input.begin(), input.end(), '\n') + cuts.size() + 1;
+                    result.entries.resize(lines);
+                    if (timewarrior) result.startMinutes.resize(lines);
+                }
+                readArrayParts<readElement>(reading);
+            });
         // Only blanks stood before each brace.
         for (const ArrayCut& cut : cuts) {
             input[cut.comma] = ',';
             input[cut.brace - 1] = cut.blank;
         }
         bool read = true;
+        PartsJoining joining;
+        joining.parts = &reading.parts;
         std::size_t total = 0;
+        long elements = 0;
         for (const ArrayPart& part : reading.parts) {
             read = read && part.read;
+            joining.firsts.push_back(total);
+            for (long at : part.result.stillOpen) result.stillOpen.push_back(elements + at);
             total += part.result.entries.size();
+            elements += part.elements;
         }
         if (read) {
-            result.entries.reserve(total);
-            long elements = 0;
-            for (ArrayPart& part : reading.parts) {
-                for (long at : part.result.stillOpen) result.stillOpen.push_back(elements + at);
-                result.entries.insert(result.entries.end(),
-                                      std::make_move_iterator(part.result.entries.begin()),
-                                      std::make_move_iterator(part.result.entries.end()));
-                result.startMinutes.insert(result.startMinutes.end(),
-                                           part.result.startMinutes.begin(),
-                                           part.result.startMinutes.end());
-                elements += part.elements;
-            }
+            result.entries.resize(total);
+            if (timewarrior) result.startMinutes.resize(total);
+            joining.result = &result;
+            joining.queue.count = reading.parts.size();
+            runOnThreads(reading.parts.size() - 1, [&](std::size_t) { joinParts(joining); });
             return true;
         }
+        result = ImportedEntries{};
     }
     ElementReading element;
     element.rates = &rates;

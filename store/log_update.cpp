@@ -1,5 +1,8 @@
 #include "store/log_update.h"
 
+#include <algorithm>
+#include <string>
+
 #include "store/log_entries.h"
 #include "store/log_scan.h"
 #include "store/text_file.h"
@@ -32,8 +35,8 @@ void beginDryRun(LogSession& session, const RateSettings& settings) {
     readCurrentLog(session);
 }
 
-std::vector<LogEntry> updatedEntries(const std::vector<LogEntry>& current,
-                                     const LogUpdate& update) {
+std::vector<const LogEntry*> updatedEntries(const std::vector<LogEntry>& current,
+                                            const LogUpdate& update) {
     const std::vector<char> gone = lastEqualEntries(current, update.removed);
     std::vector<const LogEntry*> kept;
     kept.reserve(current.size());
@@ -42,23 +45,54 @@ std::vector<LogEntry> updatedEntries(const std::vector<LogEntry>& current,
     std::vector<const LogEntry*> added;
     added.reserve(update.added.size());
     for (const LogEntry& entry : update.added) added.push_back(&entry);
-    std::vector<LogEntry> updated;
-    const std::vector<const LogEntry*> placed = placeAsRecorded(kept, added);
-    updated.reserve(placed.size());
-    for (const LogEntry* entry : placed) updated.push_back(*entry);
-    return updated;
+    return placeAsRecorded(kept, added);
 }
 
+namespace {
+
+// The lines of the new log, made over several cores a part at a time, each
+// part's text apart, to be written out in order.
+constexpr std::size_t linesPerPart = 4096;
+
+struct LineMaking {
+    const std::vector<const LogEntry*>* entries = nullptr;
+    std::vector<std::string> texts;  // a part's lines each
+    PartQueue queue;
+};
+
+void makeLineParts(LineMaking& making) {
+    const std::vector<const LogEntry*>& entries = *making.entries;
+    for (std::size_t index; takePart(making.queue, index);) {
+        const std::size_t from = index * linesPerPart;
+        const std::size_t to = std::min(entries.size(), from + linesPerPart);
+        std::string& text = making.texts[index];
+        text.reserve((to - from) * 64);
+        for (std::size_t i = from; i < to; ++i) appendLogLine(text, *entries[i]);
+    }
+}
+
+}  // namespace
+
 void applyLogUpdate(LogSession& session, const LogUpdate& update) {
-    std::vector<LogEntry> updated = updatedEntries(session.current, update);
+    const std::vector<const LogEntry*> updated = updatedEntries(session.current, update);
     // Nothing added and nothing found to remove: the log stays untouched.
     if (update.added.empty() && updated.size() == session.current.size()) return;
+    LineMaking lines;
+    lines.entries = &updated;
+    lines.queue.count = (updated.size() + linesPerPart - 1) / linesPerPart;
+    lines.texts.resize(lines.queue.count);
+    const std::size_t threads =
+        std::min<std::size_t>(usableCores(), std::max<std::size_t>(lines.queue.count, 1));
+    runOnThreads(threads - 1, [&](std::size_t) { makeLineParts(lines); });
+    rewriteLog(session, lines.texts);
+}
+
+void rewriteLog(LogSession& session, const std::vector<std::string>& texts) {
     TextFile sorted;
     createReplacement(sorted, session.rewrite, sortPath(session.settings));
-    for (const LogEntry& entry : updated) writeLogLine(sorted, entry);
+    for (const std::string& text : texts) writeText(sorted, text);
     replaceFile(sorted, session.rewrite);
     session.rewrite.exists = true;
-    session.current = std::move(updated);
 }
 
 void endLogUpdate(LogSession& session) { endRewrite(session.rewrite); }
