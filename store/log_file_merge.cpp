@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <utility>
 
 #include "store/charges.h"
 #include "store/entry_walk.h"
@@ -237,10 +236,9 @@ void beginLogFileMerge(LogFileMerge& merge, std::string_view ours, std::string_v
     openLogView(merge.oursView, merge.oursFile);
     openLogView(merge.baseView, base);
     openLogView(merge.theirsView, theirs);
-    for (const auto& [view, name] : {std::pair{&merge.oursView, &names.ours},
-                                     std::pair{&merge.baseView, &names.base},
-                                     std::pair{&merge.theirsView, &names.theirs}})
-        if (!name->empty()) view->name = *name;
+    if (!names.ours.empty()) merge.oursView.name = names.ours;
+    if (!names.base.empty()) merge.baseView.name = names.base;
+    if (!names.theirs.empty()) merge.theirsView.name = names.theirs;
     std::vector<EntryChange> changes;
     if (mergeInStretches(merge.oursView, merge.baseView, merge.theirsView, merge.merged, changes)) {
         merge.way = MergeWay::inStretches;
