@@ -488,4 +488,22 @@ TEST_F(Import, WhileAnotherCopyRecordsNothingIsLost) {
     EXPECT_FALSE(fileExists(path("SORTFILE.DAT")));
 }
 
+// A cost too large to show, far into a file long enough for its rows to be
+// made on several cores, ends the import with its runtime error before
+// anything is written.
+TEST_F(Import, ACostTooLargeToShowAddsNothing) {
+    const std::string before = lineOf({});
+    writeFileBytes(path("MARLEK.DAT"), before);
+    writeFileBytes(path("MARLEK.CFG"), "99999999\r\n0\r\n\r\n");
+    std::string file = intervals(0, 10000);
+    file.replace(file.rfind("}\n]"), 3, "},\n{\"start\":\"20110301T000000Z\",\"end\":\"20110304T000000Z\"}\n]");
+    putFile(path("timew.json"), file);
+    CommandResult result = runMarlek(dir.path, {"import", "--format", "timewarrior", "timew.json"}, {"TZ=UTC0"});
+    EXPECT_EQ(result.status, 207);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "marlek: Runtime error 207 at roundToInteger.\n");
+    EXPECT_EQ(log(), before);
+    EXPECT_FALSE(fileExists(path("SORTFILE.DAT")));
+}
+
 }  // namespace
