@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "console/program_end.h"
+#include "store/calendar.h"
 #include "store/charges.h"
-#include "store/clock_stamp.h"
 #include "store/config_file.h"
 #include "store/file_names.h"
 #include "store/log_entries.h"
@@ -40,7 +40,7 @@ bool nextPartEntry(LogView& view, std::vector<PartProblem>& problems, std::size_
             failPart(part, 106, "readLogLine");
             return false;
         }
-        DateNumber date = dateNumber(entry.year, month, entry.day);
+        const std::int64_t date = calendarDay(entry.year, month, entry.day);
         if (date < range.from || date > range.to) continue;
         if (!entryCentsInRange(entry, cents)) {
             failPart(part, 207, "roundToInteger");

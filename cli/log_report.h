@@ -40,7 +40,7 @@ inline constexpr std::string_view reportUsage =
     "  -h, --help           show this help and exit\n";
 
 struct PeriodTotal {
-    DateNumber period = 0;  // yyyy0000, yyyymm00 or yyyymmdd
+    std::int64_t period = 0;  // the calendar day the period starts on
     std::int64_t entries = 0;
     std::int64_t minutes = 0;
     std::int64_t cents = 0;
@@ -58,7 +58,7 @@ void addToReport(LogReport& report, int year, int month, int day, std::int64_t m
 // Adds the periods and total of part, a report of the same kind, to report.
 void addReport(LogReport& report, const LogReport& part);
 // "2026", "2026-12" or "2026-12-20".
-std::string periodText(ReportPeriod by, DateNumber period);
+std::string periodText(ReportPeriod by, std::int64_t period);
 
 // The table: a heading (in cyan), a row a period, the total row (in bold).
 void putReportTable(TextOutput& out, const LogReport& report, const LineColours& colours);

@@ -12,6 +12,7 @@
 #include "cli/command_line.h"
 #include "cli/entry_reader.h"
 #include "cli/text_output.h"
+#include "store/calendar.h"
 #include "store/careful_log_reader.h"
 #include "store/charges.h"
 #include "store/file_names.h"
@@ -67,7 +68,7 @@ inline bool nextEntry(EntryReader& scan) {
         PartProblem problem = dateProblem(entry, month);
         if (problem.what != nullptr) damagedLine(scan, problem.what, problem.field);
         ++scan.entriesRead;
-        DateNumber date = dateNumber(entry.year, month, entry.day);
+        const std::int64_t date = calendarDay(entry.year, month, entry.day);
         if (date < scan.range.from || date > scan.range.to) continue;
         scan.month = month;
         scan.cents = entryCents(entry);
