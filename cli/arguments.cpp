@@ -105,11 +105,11 @@ std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"
 bool takeRangeOption(Arguments& args, int code, DateRange& range) {
     if (code != 'f' && code != 't') return false;
     const std::string_view name = code == 'f' ? "--from" : "--to";
-    int year = 0, month = 0, day = 0;
-    if (!parseDate(optarg, year, month, day))
+    CalendarDate date;
+    if (!parseDate(optarg, date.year, date.month, date.day))
         usageProblem(args, std::string(name) + ": not a date: " + quoted(optarg) + " (YYYY-MM-DD)");
     else
-        (code == 'f' ? range.from : range.to) = calendarDay(year, month, day);
+        (code == 'f' ? range.from : range.to) = date;
     return true;
 }
 

@@ -7,7 +7,6 @@
 
 #include <getopt.h>
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,14 +45,14 @@ Parsed parseOutcome(const Arguments& args);
 // The text between single quotes, as usage errors show what was typed.
 std::string quoted(std::string_view text);
 
-// Stamps are taken by their date, both ends included, as calendar days
-// (store/calendar.h). Without --from or --to the range holds the years of
-// four digits, as a date typed does; a stamp of a later year is in no range.
-inline constexpr std::int64_t earliestDate = calendarDay(0, 1, 1);
-inline constexpr std::int64_t latestDate = calendarDay(9999, 12, 31);
+// Stamps are taken by their date, both ends included. Without --from or --to
+// the range holds the years of four digits, as a date typed does; a stamp of
+// a later year is in no range.
+inline constexpr CalendarDate earliestDate{0, 1, 1};
+inline constexpr CalendarDate latestDate{9999, 12, 31};
 struct DateRange {
-    std::int64_t from = earliestDate;
-    std::int64_t to = latestDate;
+    CalendarDate from = earliestDate;
+    CalendarDate to = latestDate;
 };
 
 // --from DATE and --to DATE (codes 'f' and 't' in longOptions), as report

@@ -40,7 +40,7 @@ bool nextPartEntry(LogView& view, std::vector<PartProblem>& problems, std::size_
             failPart(part, 106, "readLogLine");
             return false;
         }
-        const std::int64_t date = calendarDay(entry.year, month, entry.day);
+        const CalendarDate date{entry.year, month, entry.day};
         if (date < range.from || date > range.to) continue;
         if (!entryCentsInRange(entry, cents)) {
             failPart(part, 207, "roundToInteger");

@@ -10,11 +10,11 @@
 
 namespace {
 
-std::int64_t periodOf(ReportPeriod by, int year, int month, int day) {
+CalendarDate periodOf(ReportPeriod by, int year, int month, int day) {
     switch (by) {
-        case ReportPeriod::year: return calendarDay(year, 1, 1);
-        case ReportPeriod::month: return calendarDay(year, month, 1);
-        default: return calendarDay(year, month, day);
+        case ReportPeriod::year: return {year, 1, 1};
+        case ReportPeriod::month: return {year, month, 1};
+        default: return {year, month, day};
     }
 }
 
@@ -54,7 +54,7 @@ void takeColourChoice(Arguments& args, const char* value, ColourChoice& choice) 
 
 void addToReport(LogReport& report, int year, int month, int day, std::int64_t minutes,
                  std::int64_t cents) {
-    const std::int64_t period = periodOf(report.by, year, month, day);
+    const CalendarDate period = periodOf(report.by, year, month, day);
     add(report.total, minutes, cents);
     // The log is in date order, so an entry almost always falls in the last
     // period or opens a new one after it.
@@ -63,9 +63,9 @@ void addToReport(LogReport& report, int year, int month, int day, std::int64_t m
         return add(periods.back(), minutes, cents);
     auto at = periods.end();
     if (!periods.empty() && periods.back().period > period)
-        at =
-            std::lower_bound(periods.begin(), periods.end(), period,
-                             [](const PeriodTotal& p, std::int64_t key) { return p.period < key; });
+        at = std::lower_bound(
+            periods.begin(), periods.end(), period,
+            [](const PeriodTotal& p, const CalendarDate& key) { return p.period < key; });
     if (at == periods.end() || at->period != period)
         at = periods.insert(at, PeriodTotal{period, 0, 0, 0});
     add(*at, minutes, cents);
@@ -74,9 +74,9 @@ void addToReport(LogReport& report, int year, int month, int day, std::int64_t m
 void addReport(LogReport& report, const LogReport& part) {
     for (const PeriodTotal& period : part.periods) {
         std::vector<PeriodTotal>& periods = report.periods;
-        auto at =
-            std::lower_bound(periods.begin(), periods.end(), period.period,
-                             [](const PeriodTotal& p, std::int64_t key) { return p.period < key; });
+        auto at = std::lower_bound(
+            periods.begin(), periods.end(), period.period,
+            [](const PeriodTotal& p, const CalendarDate& key) { return p.period < key; });
         if (at == periods.end() || at->period != period.period)
             at = periods.insert(at, PeriodTotal{period.period, 0, 0, 0});
         at->entries += period.entries;
@@ -88,17 +88,16 @@ void addReport(LogReport& report, const LogReport& part) {
     report.total.cents += part.total.cents;
 }
 
-std::string periodText(ReportPeriod by, std::int64_t period) {
-    const CalendarDate date = dateOfCalendarDay(period);
+std::string periodText(ReportPeriod by, const CalendarDate& period) {
     char text[16];
-    char* at = putZeroPaddedAt(text, static_cast<unsigned>(date.year), 4);
+    char* at = putZeroPaddedAt(text, static_cast<unsigned>(period.year), 4);
     if (by != ReportPeriod::year) {
         *at++ = '-';
-        at = putZeroPaddedAt(at, static_cast<unsigned>(date.month), 2);
+        at = putZeroPaddedAt(at, static_cast<unsigned>(period.month), 2);
     }
     if (by == ReportPeriod::day) {
         *at++ = '-';
-        at = putZeroPaddedAt(at, static_cast<unsigned>(date.day), 2);
+        at = putZeroPaddedAt(at, static_cast<unsigned>(period.day), 2);
     }
     return std::string(text, at);
 }

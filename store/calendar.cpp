@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstddef>
 
+static_assert(calendarDay(1970, 1, 1) == 0 && calendarDay(1969, 12, 31) == -1);
+
 namespace {
 
 // The clock may count Sunday as 7 as well as 0.

@@ -33,27 +33,33 @@ inline bool sameMonthName(std::string_view name, std::string_view wanted) {
 std::string weekdayNameOf(int weekday);
 
 // A date as its day number: days from 1 January 1970 (negative before) in
-// the Gregorian calendar, leap days where it puts them. Every line of the log
-// asks for its key, so the number is worked out here, in 400-year eras from 1
-// March of year 0, rather than through std::chrono, whose year stops at
-// 32767. A month or day outside the calendar counts on from the month's
-// first day (month 0 is December of the year before), which the key of a
-// line of no known month relies on.
+// the Gregorian calendar, leap days where it puts them, for years -40000 to
+// 65535. Every line of the log asks for its key, so the number is worked out
+// here rather than through std::chrono, whose year stops at 32767. A day
+// outside its month counts on from the month's first (day 0 is the last of
+// the month before) and month 0 is December of the year before, as the key
+// of a line of no known month takes them.
 constexpr std::int64_t calendarDay(int year, int month, int day) {
-    const std::int32_t marchYear = year - (month <= 2 ? 1 : 0);
-    const std::int32_t era = (marchYear >= 0 ? marchYear : marchYear - 399) / 400;
-    const std::int32_t yearOfEra = marchYear - era * 400;
-    const std::int32_t monthFromMarch = month > 2 ? month - 3 : month + 9;
-    const std::int32_t dayOfYear = (153 * monthFromMarch + 2) / 5 + day - 1;
-    const std::int32_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    // 719468 days lie between 1 March of year 0 and 1 January 1970.
-    return era * 146097 + dayOfEra - 719468;
+    // Neri and Schneider's count in unsigned arithmetic, the year taken from
+    // 1 March and moved on by 40,000 years (a whole number of 400-year
+    // cycles) so that it never goes below nought; 1 January 1970 falls on
+    // day 15,329,168 of it.
+    const std::uint32_t beforeMarch = month <= 2 ? 1 : 0;
+    const std::uint32_t marchYear = static_cast<std::uint32_t>(year) + 40000 - beforeMarch;
+    const std::uint32_t marchMonth = static_cast<std::uint32_t>(month) + 12 * beforeMarch;
+    const std::uint32_t century = marchYear / 100;
+    const std::uint32_t yearDays = 1461 * marchYear / 4 - century + century / 4;
+    const std::uint32_t monthDays = (979 * marchMonth - 2919) / 32;
+    const std::uint32_t days = yearDays + monthDays + static_cast<std::uint32_t>(day) - 1;
+    return static_cast<std::int32_t>(days - 15329168);
 }
 
+// Dates compare in calendar order.
 struct CalendarDate {
     int year = 0;
     int month = 0;  // 1 to 12
     int day = 0;
+    auto operator<=>(const CalendarDate&) const = default;
 };
 CalendarDate dateOfCalendarDay(std::int64_t day);
 // Whether the calendar has the date: a month 1 to 12 and a day of that month.

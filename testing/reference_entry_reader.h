@@ -68,7 +68,7 @@ inline bool nextEntry(EntryReader& scan) {
         PartProblem problem = dateProblem(entry, month);
         if (problem.what != nullptr) damagedLine(scan, problem.what, problem.field);
         ++scan.entriesRead;
-        const std::int64_t date = calendarDay(entry.year, month, entry.day);
+        const CalendarDate date{entry.year, month, entry.day};
         if (date < scan.range.from || date > scan.range.to) continue;
         scan.month = month;
         scan.cents = entryCents(entry);
