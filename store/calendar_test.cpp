@@ -82,6 +82,16 @@ TEST(Calendar, CalendarDaysAreTheStandardLibrarysDays) {
     EXPECT_EQ(weekdayOfCalendarDay(-1), 3);
 }
 
+// The log's years go to 65535, past the standard library's: the calendar
+// repeats every 400 years, 146097 days, and so must the count.
+TEST(Calendar, TheLogsLaterYearsRepeatTheCalendar) {
+    for (int year = 0; year + 400 <= 65535; ++year)
+        for (int month : {1, 2, 3, 12})
+            for (int day : {1, 28, 29})
+                ASSERT_EQ(calendarDay(year + 400, month, day) - calendarDay(year, month, day), 146097)
+                    << year << "-" << month << "-" << day;
+}
+
 // Past the end of a month the count runs on, and month 0 is December of the
 // year before: the key of a line whose month is not known yet takes it so.
 TEST(Calendar, DaysOutsideAMonthCountOn) {
