@@ -18,6 +18,14 @@ CalendarDate periodOf(ReportPeriod by, int year, int month, int day) {
     }
 }
 
+// Whether the date falls in period, one of the kind by: only the fields
+// that the kind of period has are compared.
+bool inPeriod(ReportPeriod by, const CalendarDate& period, int year, int month, int day) {
+    if (period.year != year) return false;
+    if (by == ReportPeriod::year) return true;
+    return period.month == month && (by == ReportPeriod::month || period.day == day);
+}
+
 void add(PeriodTotal& total, std::int64_t minutes, std::int64_t cents) {
     ++total.entries;
     total.minutes += minutes;
@@ -54,13 +62,13 @@ void takeColourChoice(Arguments& args, const char* value, ColourChoice& choice) 
 
 void addToReport(LogReport& report, int year, int month, int day, std::int64_t minutes,
                  std::int64_t cents) {
-    const CalendarDate period = periodOf(report.by, year, month, day);
     add(report.total, minutes, cents);
     // The log is in date order, so an entry almost always falls in the last
     // period or opens a new one after it.
     std::vector<PeriodTotal>& periods = report.periods;
-    if (!periods.empty() && periods.back().period == period)
+    if (!periods.empty() && inPeriod(report.by, periods.back().period, year, month, day))
         return add(periods.back(), minutes, cents);
+    const CalendarDate period = periodOf(report.by, year, month, day);
     auto at = periods.end();
     if (!periods.empty() && periods.back().period > period)
         at = std::lower_bound(
