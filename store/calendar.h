@@ -1,11 +1,12 @@
 #pragma once
 // The calendar: the names of the months and weekdays as the clock and the
-// log spell them, the one numbering of days that every date worked out with
-// uses (the ordering key, the ranges and periods of the subcommands, the
-// times of other tools), the key that keeps the log in date order, and the
-// one reader of a date typed or written as YYYY-MM-DD.
+// log spell them, dates in calendar order, the one numbering of days that
+// every count of days uses (the ordering key, the end of a timeclock entry,
+// the times of other tools), the key that keeps the log in date order, and
+// the one reader of a date typed or written as YYYY-MM-DD.
 
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <string>
 #include <string_view>
