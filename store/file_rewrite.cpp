@@ -46,8 +46,9 @@ void findRewriteTarget(Rewrite& rewrite) {
     if (found && S_ISLNK(info.st_mode)) followLink(rewrite);
 }
 
-// The file of the rewrite as it stands under the lock.
-void lookAtTarget(Rewrite& rewrite) {
+// The file of the rewrite as it stands under the lock; only a rewrite asks
+// whether the user may write it, as a look that only reads may not.
+void lookAtTarget(Rewrite& rewrite, bool writing) {
     struct stat info;
     if (sysStat(rewrite.path, info) != 0) {
         if (errno == ENOENT && !rewrite.followedLink) return;  // a new file
@@ -57,7 +58,7 @@ void lookAtTarget(Rewrite& rewrite) {
     if (!S_ISREG(info.st_mode)) failFileOperation(5, "replaceFile", rewrite.name);
     // A file the user may not write is not replaced behind its owner's back,
     // even where the directory would allow it. Root passes.
-    if (sysMayWrite(rewrite.path) != 0)
+    if (writing && sysMayWrite(rewrite.path) != 0)
         failSystemCall(errno, "replaceFile", rewrite.name, rewrite.path);
     rewrite.exists = true;
     rewrite.device = info.st_dev;
@@ -143,12 +144,12 @@ void startRewrite(Rewrite& rewrite, std::string_view name) {
 void beginRewrite(Rewrite& rewrite, std::string_view name) {
     startRewrite(rewrite, name);
     takeFileLock(rewrite.lock, directoryPrefixOf(rewrite.path));
-    lookAtTarget(rewrite);
+    lookAtTarget(rewrite, true);
 }
 
 void lookBeforeRewrite(Rewrite& rewrite, std::string_view name) {
     startRewrite(rewrite, name);
-    lookAtTarget(rewrite);
+    lookAtTarget(rewrite, false);
 }
 
 void endRewrite(Rewrite& rewrite) { releaseFileLock(rewrite.lock); }
