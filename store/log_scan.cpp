@@ -9,6 +9,7 @@
 #include "console/os_errors.h"
 #include "console/program_end.h"
 #include "store/file_system.h"
+#include "store/system_calls.h"
 #include "store/text_file.h"
 
 namespace {
@@ -220,6 +221,28 @@ void openLogView(LogView& view, const TextFile& file, unsigned cores, std::int64
         part.from = view.size / count * i;
         part.to = i + 1 == count ? view.size : view.size / count * (i + 1);
     }
+}
+
+void openStreamLogView(LogView& view, std::string_view path, unsigned cores,
+                       std::int64_t partBytes) {
+    const std::string name(path);
+    bool stream = true;
+    std::int64_t size = 0;
+    const int in = openToReadThrough(name, "openForReading", stream, size);
+    const FileFacts pipe = factsOf(in, "openForReading", name, name);
+    TextFile held;
+    held.name = name;
+    held.path = name;
+    held.fd = sysMemoryFile();
+    if (held.fd < 0) failSystemCall(errno, "openForReading", name, name);
+    std::string room(blockSize, '\0');
+    for (std::size_t got; (got = readBytes(in, room.data(), room.size(), name, name)) > 0;)
+        writeBytes(held.fd, std::string_view(room.data(), got), name, name);
+    closeDescriptor(in, name, name);
+    openLogView(view, held, cores, partBytes);
+    closeDescriptor(held.fd, name, name);
+    view.device = pipe.device;
+    view.inode = pipe.inode;
 }
 
 void rewindLogView(LogView& view) {
