@@ -145,7 +145,7 @@ TEST(MergeFile, BadInputChangesNothing) {
     putFile(dir.path + "/base", typed({1}));
     CommandResult result = runMarlek(dir.path, {"merge-file", "ours", "base", "theirs"});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, "marlek: Runtime error 002 at openForReading theirs.\n");
+    EXPECT_EQ(result.err, "marlek: theirs: No such file or directory\nmarlek: Runtime error 002 at openForReading theirs.\n");
     EXPECT_EQ(fileBytes(dir.path + "/ours"), typed({1}));
     result = runMarlek(dir.path, {"merge-file", "nothing", "base", "ours"});
     EXPECT_EQ(result.status, 2) << result.err;

@@ -74,7 +74,7 @@ OpenedFile openExisting(const std::string& name, std::string_view operation) {
     OpenedFile file;
     struct stat info;
     int error = findExisting(name, file.path, info);
-    if (error != 0) failSystemCall(error, operation, name, name);
+    if (error != 0) failToOpen(error, operation, name, name);
     file.fd = openPlainFile(file.path, name, operation);
     return file;
 }
