@@ -562,14 +562,84 @@ TEST(Merge, ADryRunOnlyReads) {
                     // The lock is taken first: on the read-only mount its
                     // file cannot be made, in the user's folder it can.
                     EXPECT_EQ(result.status, mounted ? 150 : 5) << label << ": " << result.err;
-                    EXPECT_TRUE(result.err.ends_with(mounted ? " at lockFile MARLEK.LCK.\n" : " at replaceFile MARLEK.DAT.\n"))
-                        << label << ": " << result.err;
+                    EXPECT_EQ(result.err, mounted ? "marlek: MARLEK.LCK: Read-only file system\n"
+                                                    "marlek: Runtime error 150 at lockFile MARLEK.LCK.\n"
+                                                  : "marlek: MARLEK.DAT: Permission denied\n"
+                                                    "marlek: Runtime error 005 at replaceFile MARLEK.DAT.\n")
+                        << label;
                     auto after = everyFile(dir.path);
                     std::erase_if(after, [](const auto& file) { return file.first == "MARLEK.LCK"; });
                     EXPECT_TRUE(after == before) << label;
                 }
             }
         }
+    }
+}
+
+// A file that merge, merge-file, report or export cannot open is named on
+// standard error with the reason in words, then the runtime error line; the
+// status is the runtime error's, and every file stays as it was. Run as a
+// user of its own in a folder of its own, beside files of root's.
+TEST(Merge, AFileThatCannotBeOpenedIsNamedWithTheReason) {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    if (!readerUser(uid, gid)) GTEST_SKIP() << "needs root, for a user of its own";
+    struct OpenCase {
+        const char* what;
+        std::vector<std::string> arguments;
+        const char* rootsLog;  // a log the user may not write (0444) or read (0000), or none
+        int status;
+        std::string err;
+    };
+    const OpenCase cases[] = {
+        {"merge, a copy not there", {"merge", "nothing.DAT"}, nullptr, 2,
+         "marlek: nothing.DAT: No such file or directory\nmarlek: Runtime error 002 at openForReading nothing.DAT.\n"},
+        {"merge, a copy the user may not read", {"merge", "secret.DAT"}, nullptr, 5,
+         "marlek: secret.DAT: Permission denied\nmarlek: Runtime error 005 at openForReading secret.DAT.\n"},
+        {"merge, a folder as the copy", {"merge", "folder"}, nullptr, 5,
+         "marlek: folder: Is a directory\nmarlek: Runtime error 005 at openForReading folder.\n"},
+        {"merge, a base the user may not read", {"merge", "--base", "secret.DAT", "copy.DAT"}, nullptr, 5,
+         "marlek: secret.DAT: Permission denied\nmarlek: Runtime error 005 at openForReading secret.DAT.\n"},
+        {"merge, a log the user may not write", {"merge", "copy.DAT"}, "0444", 5,
+         "marlek: MARLEK.DAT: Permission denied\nmarlek: Runtime error 005 at replaceFile MARLEK.DAT.\n"},
+        {"merge-file, ours the user may not write", {"merge-file", "MARLEK.DAT", "copy.DAT", "copy.DAT"}, "0444", 5,
+         "marlek: MARLEK.DAT: Permission denied\nmarlek: Runtime error 005 at replaceFile MARLEK.DAT.\n"},
+        {"merge-file, a base the user may not read", {"merge-file", "MARLEK.DAT", "secret.DAT", "copy.DAT"}, nullptr,
+         5, "marlek: secret.DAT: Permission denied\nmarlek: Runtime error 005 at openForReading secret.DAT.\n"},
+        {"merge-file, a folder as theirs", {"merge-file", "MARLEK.DAT", "copy.DAT", "folder"}, nullptr, 5,
+         "marlek: folder: Is a directory\nmarlek: Runtime error 005 at openForReading folder.\n"},
+        {"report, a log the user may not read", {"report"}, "0000", 5,
+         "marlek: MARLEK.DAT: Permission denied\nmarlek: Runtime error 005 at openForReading MARLEK.DAT.\n"},
+        {"export, a log the user may not read", {"export", "--format", "csv"}, "0000", 5,
+         "marlek: MARLEK.DAT: Permission denied\nmarlek: Runtime error 005 at openForReading MARLEK.DAT.\n"},
+    };
+    for (const OpenCase& c : cases) {
+        TempDir dir;
+        putFile(dir.path + "/MARLEK.DAT", lines({1}));
+        putFile(dir.path + "/copy.DAT", lines({1, 2}));
+        putFile(dir.path + "/secret.DAT", lines({3}));
+        fs::create_directory(dir.path + "/folder");
+        ASSERT_EQ(::chmod((dir.path + "/secret.DAT").c_str(), 0), 0);
+        ASSERT_EQ(::chmod(dir.path.c_str(), 0755), 0);
+        ASSERT_EQ(::chown(dir.path.c_str(), uid, gid), 0);
+        if (c.rootsLog != nullptr) {
+            ASSERT_EQ(::chmod((dir.path + "/MARLEK.DAT").c_str(), std::stoi(c.rootsLog, nullptr, 8)), 0);
+        } else {
+            ASSERT_EQ(::chown((dir.path + "/MARLEK.DAT").c_str(), uid, gid), 0);
+        }
+        const auto before = everyFile(dir.path);
+        CommandRun run;
+        run.arguments = {"/usr/bin/setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid),
+                         "--clear-groups", marlekBinary()};
+        run.arguments.insert(run.arguments.end(), c.arguments.begin(), c.arguments.end());
+        run.directory = dir.path;
+        CommandResult result = runCommand(run);
+        EXPECT_EQ(result.status, c.status) << c.what;
+        EXPECT_EQ(result.out, "") << c.what;
+        EXPECT_EQ(result.err, c.err) << c.what;
+        auto after = everyFile(dir.path);
+        std::erase_if(after, [](const auto& file) { return file.first == "MARLEK.LCK"; });
+        EXPECT_TRUE(after == before) << c.what;
     }
 }
 

@@ -54,7 +54,7 @@ bool fileExists(std::string_view name) {
     struct stat info;
     int error = findExisting(whole, path, info);
     if (error == ENOENT || error == ENOTDIR) return false;
-    if (error != 0) failSystemCall(error, "fileExists", whole, whole);
+    if (error != 0) failToOpen(error, "fileExists", whole, whole);
     return S_ISREG(info.st_mode);
 }
 
@@ -64,10 +64,11 @@ bool fileToRead(const std::string& path) {
     if (sysLstat(path.c_str(), info) != 0) {
         int error = errno;
         if (error == ENOENT && osErrorNumber(error, path) == 2) return false;
-        failSystemCall(error, "fileExists", path, path);
+        failToOpen(error, "fileExists", path, path);
     }
-    if (S_ISLNK(info.st_mode)) failFileOperation(2, "followLink", path);
-    failFileOperation(5, "fileExists", path);
+    // A link to nothing: the file it names is not there (error 2).
+    if (S_ISLNK(info.st_mode)) failToOpen(ENOENT, "followLink", path, path);
+    refuseToOpen(info.st_mode, "fileExists", path);
 }
 
 OpenedFile openExisting(const std::string& name, std::string_view operation) {

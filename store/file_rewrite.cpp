@@ -22,8 +22,9 @@ void followLink(Rewrite& rewrite) {
     std::string real;
     if (!sysRealPath(rewrite.path, real)) {
         int error = errno;
-        failFileOperation(error == ENOENT ? 2 : osErrorNumber(error, rewrite.path), "followLink",
-                          rewrite.name);
+        // A link to nothing is error 2, whatever its directory.
+        if (error == ENOENT) failToOpen(ENOENT, "followLink", rewrite.name, rewrite.name);
+        failToOpen(error, "followLink", rewrite.name, rewrite.path);
     }
     rewrite.path = real;
     rewrite.followedLink = true;
@@ -52,14 +53,14 @@ void lookAtTarget(Rewrite& rewrite, bool writing) {
     struct stat info;
     if (sysStat(rewrite.path, info) != 0) {
         if (errno == ENOENT && !rewrite.followedLink) return;  // a new file
-        failSystemCall(errno, "replaceFile", rewrite.name, rewrite.path);
+        failToOpen(errno, "replaceFile", rewrite.name, rewrite.path);
     }
     // A directory, a FIFO or a device is no file to replace.
-    if (!S_ISREG(info.st_mode)) failFileOperation(5, "replaceFile", rewrite.name);
+    if (!S_ISREG(info.st_mode)) refuseToOpen(info.st_mode, "replaceFile", rewrite.name);
     // A file the user may not write is not replaced behind its owner's back,
     // even where the directory would allow it. Root passes.
     if (writing && sysMayWrite(rewrite.path) != 0)
-        failSystemCall(errno, "replaceFile", rewrite.name, rewrite.path);
+        failToOpen(errno, "replaceFile", rewrite.name, rewrite.path);
     rewrite.exists = true;
     rewrite.device = info.st_dev;
     rewrite.inode = info.st_ino;
@@ -164,7 +165,7 @@ OpenedFile createReplacementFile(const Rewrite& rewrite, std::string_view tempNa
         clearTemporaryName(file.path, tempName);
         file.fd = sysOpen(file.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, 0600);
         if (file.fd >= 0) break;
-        if (errno != EEXIST) failSystemCall(errno, "createForWriting", tempName, file.path);
+        if (errno != EEXIST) failToOpen(errno, "createForWriting", tempName, file.path);
         // Something came back at the name between the removal and the create.
         if (attempt == 3) failFileOperation(5, "createForWriting", tempName);
     }

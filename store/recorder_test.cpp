@@ -227,7 +227,8 @@ TEST_F(RecorderTest, AFaultWhileCreatingTheLogLeavesNoLog) {
                 planFault({step, ENOSPC});
                 record(1, 30);
             },
-            testing::ExitedWithCode(101), "^marlek: Runtime error 101 at ")
+            // A file not opened is named with the reason first.
+            testing::ExitedWithCode(101), "^(marlek: [A-Z.]+: No space left on device\n)?marlek: Runtime error 101 at ")
             << step;
         if (pathPresent("MARLEK.DAT")) {
             EXPECT_EQ(fileBytes("MARLEK.DAT"), line("FRIJAN", 14, 5, 3, 1992, 1, 30)) << step;
