@@ -531,7 +531,8 @@ def main():
     sizes = options.sizes + ([10_000_000] if options.large else [])
     os.makedirs(options.workdir, exist_ok=True)
     print("whole-process figures, medians of %d interleaved runs, %d cores" % (options.runs, os.cpu_count()))
-    if options.long_line_mb and all(has_command(b, options.workdir, "merge-file") for b in binaries.values()):
+    if (options.long_line_mb and not options.only_merge
+            and all(has_command(b, options.workdir, "merge-file") for b in binaries.values())):
         bench_long_line(options.long_line_mb, binaries, options.long_line_runs, options.workdir)
     if options.only_long_line:
         return 0
