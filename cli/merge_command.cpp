@@ -43,6 +43,8 @@ Named lookAt(const std::string& name) {
     return named;
 }
 
+// Only lines that report reads come in: a date that cannot be told is a
+// damaged line here, whatever the log itself holds.
 void readCopy(const std::string& name, bool stream, Copy& copy) {
     LogView view;
     if (stream)
@@ -51,7 +53,7 @@ void readCopy(const std::string& name, bool stream, Copy& copy) {
         openLogView(view, name);
     copy.device = view.device;
     copy.inode = view.inode;
-    readLogEntries(view, copy.entries);
+    readDatedLogEntries(view, copy.entries);
     closeLogView(view);
 }
 
