@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "store/charges.h"
+#include "store/calendar.h"
 #include "store/entry_walk.h"
 #include "store/run_sort.h"
 
@@ -15,7 +15,7 @@ struct DatedEntries {
 };
 
 std::size_t entryCount(const DatedEntries& log) { return log.entries->size(); }
-Real entryKey(const DatedEntries& log, std::size_t i) { return log.keys[i]; }
+Real keyAt(const DatedEntries& log, std::size_t i) { return log.keys[i]; }
 bool sameEntryAt(const DatedEntries& a, std::size_t i, const DatedEntries& b, std::size_t j) {
     return sameEntry((*a.entries)[i], (*b.entries)[j]);
 }
@@ -29,7 +29,7 @@ bool inDateOrder(const std::vector<LogEntry>& entries, DatedEntries& log) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const int month = monthNumber(entries[i].monthName);
         if (month == 0) return false;
-        log.keys[i] = entryKey(entries[i], month);
+        log.keys[i] = entryChronoKey(entries[i], month);
         if (i > 0 && log.keys[i] < log.keys[i - 1]) return false;
     }
     return true;
@@ -87,12 +87,12 @@ std::vector<const LogEntry*> placeInTurn(const std::vector<const LogEntry*>& log
     std::vector<const LogEntry*> placed = log;
     for (const LogEntry* entry : added) {
         int month = monthNumber(entry->monthName);
-        const Real newKey = entryKey(*entry, month);
+        const Real newKey = entryChronoKey(*entry, month);
         std::size_t at = 0;
         for (; at < placed.size(); ++at) {
             if (int lineMonth = monthNumber(placed[at]->monthName); lineMonth != 0)
                 month = lineMonth;
-            if (entryKey(*placed[at], month) > newKey) break;
+            if (entryChronoKey(*placed[at], month) > newKey) break;
         }
         placed.insert(placed.begin() + static_cast<std::ptrdiff_t>(at), entry);
     }
@@ -115,7 +115,7 @@ std::vector<const LogEntry*> placeAsRecorded(const std::vector<const LogEntry*>&
     for (std::size_t i = 0; i < log.size(); ++i) {
         const int month = monthNumber(log[i]->monthName);
         if (month == 0) return placeInTurn(log, added);
-        const Real key = entryKey(*log[i], month);
+        const Real key = entryChronoKey(*log[i], month);
         most = i == 0 || key > most ? key : most;
         highest[i] = most;
     }
@@ -129,7 +129,7 @@ std::vector<const LogEntry*> placeAsRecorded(const std::vector<const LogEntry*>&
     for (const LogEntry* entry : added) {
         const int month = monthNumber(entry->monthName);
         if (month == 0) return placeInTurn(log, added);
-        const Real key = entryKey(*entry, month);
+        const Real key = entryChronoKey(*entry, month);
         const auto before = static_cast<std::size_t>(
             std::upper_bound(highest.begin(), highest.end(), key) - highest.begin());
         insertions.push_back({before, key, entry});
