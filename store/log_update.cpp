@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "store/file_system.h"
 #include "store/log_entries.h"
 #include "store/log_scan.h"
 #include "store/text_file.h"
@@ -90,7 +91,9 @@ void applyLogUpdate(LogSession& session, const LogUpdate& update) {
 void rewriteLog(LogSession& session, const std::vector<std::string>& texts) {
     TextFile sorted;
     createReplacement(sorted, session.rewrite, sortPath(session.settings));
-    for (const std::string& text : texts) writeText(sorted, text);
+    // Each text is written where it stands, not copied to the file's buffer
+    // first: the lines of a long log are megabytes.
+    for (const std::string& text : texts) writeBytes(sorted.fd, text, sorted.name, sorted.path);
     replaceFile(sorted, session.rewrite);
     session.rewrite.exists = true;
 }
