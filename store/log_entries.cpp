@@ -4,25 +4,7 @@
 #include <string_view>
 
 #include "console/program_end.h"
-
-namespace {
-
-struct EntriesReading {
-    LogView* view = nullptr;
-    std::vector<std::vector<LogEntry>>* parts = nullptr;
-    PartQueue queue;
-};
-
-void readEntryParts(EntriesReading& reading) {
-    for (std::size_t index; takePart(reading.queue, index);) {
-        LogPart& part = reading.view->parts[index];
-        std::vector<LogEntry>& entries = (*reading.parts)[index];
-        LogEntry entry;
-        while (readPartEntry(part, entry)) entries.push_back(entry);
-    }
-}
-
-}  // namespace
+#include "store/parallel.h"
 
 std::size_t partsReadWhole(const LogView& view) {
     // The first damaged line, in log order, is the one named.
@@ -36,11 +18,10 @@ std::size_t partsReadWhole(const LogView& view) {
 
 void readLogEntries(LogView& view, std::vector<LogEntry>& entries) {
     std::vector<std::vector<LogEntry>> parts(view.parts.size());
-    EntriesReading reading;
-    reading.view = &view;
-    reading.parts = &parts;
-    reading.queue.count = parts.size();
-    runOnThreads(helperThreads(view, parts.size()), [&](std::size_t) { readEntryParts(reading); });
+    forEachPart(parts.size(), view.threads, [&](std::size_t index) {
+        LogEntry entry;
+        while (readPartEntry(view.parts[index], entry)) parts[index].push_back(entry);
+    });
     const std::size_t counted = partsReadWhole(view);
     entries.clear();
     for (std::size_t i = 0; i < counted; ++i)
