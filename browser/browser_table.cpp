@@ -5,6 +5,7 @@
 
 #include "store/charges.h"
 #include "store/config_file.h"
+#include "store/data_files.h"
 #include "store/file_names.h"
 #include "store/log_scan.h"
 #include "store/number_forms.h"
@@ -81,10 +82,12 @@ bool loadBrowserTable(BrowserTable& table, LogCounts& counts) {
     const RateSettings settings = loadRateSettings();
     table.dataDirectory = settings.dataDirectory;
     const std::string path = logPath(settings);
-    if (!fileExists(path)) return false;
+    TextFile log;
+    if (!openIfPresent(log, path, NotAFile::isNone)) return false;
 
     LogView view;
-    openLogView(view, path);
+    openLogView(view, log);
+    closeFile(log);
     bool filled = countsFitView(view, counts) && fillTable(view, table, counts.entries);
     // The counts were not this file's after all, or the log changed in place
     // while it was read: count afresh, a few times at most.

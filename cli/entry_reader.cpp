@@ -7,6 +7,7 @@
 #include "store/charges.h"
 #include "store/clock_stamp.h"
 #include "store/config_file.h"
+#include "store/data_files.h"
 #include "store/file_names.h"
 #include "store/log_entries.h"
 
@@ -24,8 +25,10 @@ RateSettings subcommandRates() { return loadRateSettings(); }
 
 bool openLogParts(LogView& view, std::vector<PartProblem>& problems) {
     std::string path = logPath(subcommandRates());
-    if (!fileToRead(path)) return false;
-    openLogView(view, path);
+    TextFile log;
+    if (!openIfPresent(log, path)) return false;
+    openLogView(view, log);
+    closeFile(log);
     problems.assign(view.parts.size(), PartProblem{});
     return true;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "store/charges.h"
+#include "store/data_files.h"
 #include "store/entry_walk.h"
 #include "store/file_names.h"
 #include "store/file_system.h"
@@ -230,8 +231,7 @@ void beginLogFileMerge(LogFileMerge& merge, std::string_view ours, std::string_v
 
 void finishLogFileMerge(LogFileMerge& merge) {
     TextFile merged;
-    createReplacement(merged, merge.rewrite,
-                      directoryPrefixOf(merge.rewrite.name) + "SORTFILE.DAT");
+    createReplacement(merged, merge.rewrite, sortPathBeside(merge.rewrite.name));
     writeMerged(merge, merged);
     replaceFile(merged, merge.rewrite);
     closeLogView(merge.oursView);

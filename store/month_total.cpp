@@ -5,6 +5,7 @@
 
 #include "store/charges.h"
 #include "store/config_file.h"
+#include "store/data_files.h"
 #include "store/file_names.h"
 #include "store/log_file.h"
 #include "store/parallel.h"
@@ -47,11 +48,13 @@ void computeMonthTotal(Real& monthTotal, std::string_view monthName, std::uint16
     std::string path = logPath(settings);
     monthTotal = 0;
     counts = LogCounts{};
-    if (!fileExists(path)) return;
+    TextFile log;
+    if (!openIfPresent(log, path, NotAFile::isNone)) return;
     MonthScan scan;
     scan.monthName = monthName;
     scan.year = year;
-    openLogView(scan.view, path);
+    openLogView(scan.view, log);
+    closeFile(log);
     scan.charges.resize(scan.view.parts.size());
     forEachPart(scan.view.parts.size(), scan.view.threads,
                 [&](std::size_t index) { readMonthPart(scan, index); });
