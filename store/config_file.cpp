@@ -6,9 +6,6 @@
 
 namespace {
 
-// The new contents are written beside the file first (configTempName), so a
-// save that fails leaves the old file whole.
-
 RateSettings readRateSettings(TextFile& file) {
     RateSettings settings;
     settings.hourlyRate = readReal(file);

@@ -12,7 +12,9 @@
 
 #include "store/rate_settings.h"
 
-// The configuration, and its replacement while a save writes it.
+// The configuration, and its replacement while a save writes it: the new
+// contents are written beside the file first, so a save that fails leaves
+// the old file whole.
 inline constexpr char configName[] = "MARLEK.CFG";
 inline constexpr char configTempName[] = "MARLEK.TMP";
 // The log, and its replacement while a recording, a delete or a merge

@@ -1,9 +1,10 @@
 #pragma once
 // The log read whole over several cores: the file is cut into many parts of
 // whole lines, and threads take the parts one after another as they come
-// free (forEachPart, store/parallel.h), each part read in large blocks. Results are taken back part
-// by part in log order, so sums come out as a reading from the front gives them, and the first bad
-// line is the one reported however the parts were read.
+// free (forEachPart, store/parallel.h), each part read in large blocks.
+// Results are taken back part by part in log order, so sums come out as a
+// reading from the front gives them, and the first bad line is the one
+// reported however the parts were read.
 
 #include <cstdint>
 #include <memory>
