@@ -11,6 +11,7 @@
 #include "cli/import_command.h"
 #include "cli/merge_command.h"
 #include "cli/merge_file_command.h"
+#include "store/calendar.h"
 
 namespace {
 
@@ -159,7 +160,8 @@ TEST(CommandLine, SubcommandLines) {
         {{"merge-file", "a", "b", "c"}, nullptr},
         {{"merge-file", "a", "b"}, "merge-file: needs OURS, BASE and THEIRS"},
         {{"merge-file"}, "merge-file: needs OURS, BASE and THEIRS"},
-        {{"merge-file", "a", "b", "c", "d"}, "merge-file: unexpected argument 'd'"},
+        {{"merge-file", "a", "b", "c", "d"}, nullptr},
+        {{"merge-file", "a", "b", "c", "d", "e"}, "merge-file: unexpected argument 'e'"},
         {{"merge-file", "-p", "a", "b", "c"}, "merge-file: unknown option '-p'"},
         {{"merge-file", "--", "-a", "b", "c"}, nullptr},
         {{"merge", "a"}, nullptr},
@@ -214,8 +216,8 @@ TEST(CommandLine, ValuesReachTheOptions) {
     line = parsedLine({"report", "--by=day", "--chart", "--from", "2026-01-01", "--to=2026-12-31"});
     EXPECT_EQ(line.report.period, ReportPeriod::day);
     EXPECT_TRUE(line.report.chart);
-    EXPECT_EQ(line.report.range.from, 20260101);
-    EXPECT_EQ(line.report.range.to, 20261231);
+    EXPECT_EQ(line.report.range.from, (CalendarDate{2026, 1, 1}));
+    EXPECT_EQ(line.report.range.to, (CalendarDate{2026, 12, 31}));
     EXPECT_EQ(line.report.colour, ColourChoice::automatic);
     EXPECT_EQ(parsedLine({"report", "--color"}).report.colour, ColourChoice::always);
     EXPECT_EQ(parsedLine({"report", "--color=always", "--colo=never"}).report.colour, ColourChoice::never);
@@ -225,6 +227,10 @@ TEST(CommandLine, ValuesReachTheOptions) {
     EXPECT_EQ(line.mergeFile.ours, ".merge_file_a");
     EXPECT_EQ(line.mergeFile.base, ".merge_file_o");
     EXPECT_EQ(line.mergeFile.theirs, ".merge_file_b");
+    EXPECT_EQ(line.mergeFile.path, "");
+    line = parsedLine({"merge-file", ".merge_file_a", ".merge_file_o", ".merge_file_b", "data/MARLEK.DAT"});
+    EXPECT_EQ(line.mergeFile.theirs, ".merge_file_b");
+    EXPECT_EQ(line.mergeFile.path, "data/MARLEK.DAT");
 
     line = parsedLine({"merge", "x.DAT", "--dry-run", "y.DAT"});
     EXPECT_EQ(line.merge.files, (std::vector<std::string>{"x.DAT", "y.DAT"}));

@@ -2,9 +2,31 @@
 
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 #include "console/program_end.h"
 #include "store/parallel.h"
+
+namespace {
+
+// dated: a line whose date cannot be told is damaged too.
+void readEntries(LogView& view, std::vector<LogEntry>& entries, bool dated) {
+    std::vector<std::vector<LogEntry>> parts(view.parts.size());
+    forEachPart(parts.size(), view.threads, [&](std::size_t index) {
+        LogPart& part = view.parts[index];
+        LogEntry entry;
+        int month = 0;
+        while (dated ? readDatedPartEntry(part, entry, month) : readPartEntry(part, entry))
+            parts[index].push_back(entry);
+    });
+    const std::size_t counted = partsReadWhole(view);
+    entries.clear();
+    for (std::size_t i = 0; i < counted; ++i)
+        entries.insert(entries.end(), std::make_move_iterator(parts[i].begin()),
+                       std::make_move_iterator(parts[i].end()));
+}
+
+}  // namespace
 
 std::size_t partsReadWhole(const LogView& view) {
     // The first damaged line, in log order, is the one named.
@@ -17,22 +39,24 @@ std::size_t partsReadWhole(const LogView& view) {
 }
 
 void readLogEntries(LogView& view, std::vector<LogEntry>& entries) {
-    std::vector<std::vector<LogEntry>> parts(view.parts.size());
-    forEachPart(parts.size(), view.threads, [&](std::size_t index) {
-        LogEntry entry;
-        while (readPartEntry(view.parts[index], entry)) parts[index].push_back(entry);
-    });
-    const std::size_t counted = partsReadWhole(view);
-    entries.clear();
-    for (std::size_t i = 0; i < counted; ++i)
-        entries.insert(entries.end(), std::make_move_iterator(parts[i].begin()),
-                       std::make_move_iterator(parts[i].end()));
+    readEntries(view, entries, false);
+}
+
+void readDatedLogEntries(LogView& view, std::vector<LogEntry>& entries) {
+    readEntries(view, entries, true);
 }
 
 const char* faultText(const LogLineFault& fault) {
-    std::string_view problem = fault.problem;
-    if (problem == "missing") return "nothing in the";
-    if (problem == "out of range") return "a number out of range in the";
+    static constexpr std::pair<std::string_view, const char*> words[] = {
+        {"missing", "nothing in the"},
+        {"out of range", "a number out of range in the"},
+        {"not a month name", "not a month name in the"},
+        {"not a day of its month", "not a day of its month in the"},
+        {"not an hour of the day", "not an hour of the day in the"},
+        {"not a minute of the hour", "not a minute of the hour in the"},
+    };
+    for (const auto& [problem, text] : words)
+        if (problem == fault.problem) return text;
     return "not a number in the";
 }
 

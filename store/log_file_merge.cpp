@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "store/charges.h"
+#include "store/calendar.h"
 #include "store/data_files.h"
 #include "store/entry_walk.h"
 #include "store/file_names.h"
@@ -43,16 +43,15 @@ void fillFilePart(LogPart& part, FileReading& reading, std::size_t index) {
     const std::size_t end = reading.firsts[index + 1];
     bool dated = true;
     LogEntry entry;
+    int month = 0;
     // As many entries as the count found: the same file, read again.
-    while (at < end && readPartEntry(part, entry)) {
+    while (at < end && readDatedPartEntry(part, entry, month)) {
         log.entries[at] = fileEntryOf(entry);
         if (reading.lines)
             log.lines[at] = {part.entryStart, static_cast<std::uint32_t>(part.entryLine.size()),
                              inWritersForm(part.entryLine, entry)};
-        const int month = monthNumber(entry.monthName);
-        log.keys[at] = entryKey(entry, month);
-        if (month == 0 || (at > reading.firsts[index] && log.keys[at] < log.keys[at - 1]))
-            dated = false;
+        log.keys[at] = entryChronoKey(entry, month);
+        if (at > reading.firsts[index] && log.keys[at] < log.keys[at - 1]) dated = false;
         ++at;
     }
     if (at < end && !partStopped(part)) failPart(part, 100, "read");  // cut short behind us
@@ -63,9 +62,12 @@ void readFileLog(LogView& view, FileLog& log, bool lines) {
     FileReading reading;
     reading.log = &log;
     reading.lines = lines;
+    // Only lines that report reads are merged: a date that cannot be told is
+    // a damaged line of the three, met here.
     countEveryPart(view, [](LogPart& part) {
         LogEntry entry;
-        while (readPartEntry(part, entry)) {
+        int month = 0;
+        while (readDatedPartEntry(part, entry, month)) {
         }
     });
     const std::size_t counted = partsReadWhole(view);
@@ -82,7 +84,7 @@ void readFileLog(LogView& view, FileLog& log, bool lines) {
                       fillFilePart(part, reading, index);
                       return true;
                   });
-    partsInLog(view);
+    partsReadWhole(view);
     // In order within each part, and from each part to the next.
     log.dated = true;
     for (std::size_t i = 0; i < counted; ++i) {
@@ -102,7 +104,7 @@ bool sameName(const char* a, std::uint8_t aLength, const char* b, std::uint8_t b
 // The functions the walk in step takes a log of files by, found beside the
 // log's type.
 static std::size_t entryCount(const FileLog& log) { return log.entries.size(); }
-static Real entryKey(const FileLog& log, std::size_t i) { return log.keys[i]; }
+static Real keyAt(const FileLog& log, std::size_t i) { return log.keys[i]; }
 static bool sameEntryAt(const FileLog& a, std::size_t i, const FileLog& b, std::size_t j) {
     const FileEntry& x = a.entries[i];
     const FileEntry& y = b.entries[j];
@@ -214,12 +216,15 @@ void writeMerged(const LogFileMerge& merge, TextFile& out) {
 }  // namespace
 
 void beginLogFileMerge(LogFileMerge& merge, std::string_view ours, std::string_view base,
-                       std::string_view theirs) {
+                       std::string_view theirs, const MergeSideNames& names) {
     beginRewrite(merge.rewrite, ours);
     openForReading(merge.oursFile, merge.rewrite);
     openLogView(merge.oursView, merge.oursFile);
     openLogView(merge.baseView, base);
     openLogView(merge.theirsView, theirs);
+    if (!names.ours.empty()) merge.oursView.name = names.ours;
+    if (!names.base.empty()) merge.baseView.name = names.base;
+    if (!names.theirs.empty()) merge.theirsView.name = names.theirs;
     std::vector<EntryChange> changes;
     if (mergeInStretches(merge.oursView, merge.baseView, merge.theirsView, merge.merged, changes)) {
         merge.way = MergeWay::inStretches;

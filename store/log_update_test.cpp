@@ -14,12 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "store/file_faults.h"
 #include "store/log_entries.h"
 #include "store/log_file_merge.h"
 #include "store/log_scan.h"
 #include "testing/example_log_entries.h"
-#include "testing/scratch_directory.h"
+#include "testing/file_fault_test.h"
 
 namespace {
 
@@ -55,16 +54,8 @@ bool sameIdentity(const FileIdentity& a, const FileIdentity& b) {
     return a.inode == b.inode && a.changed.tv_sec == b.changed.tv_sec && a.changed.tv_nsec == b.changed.tv_nsec;
 }
 
-class LogUpdateTest : public testing::Test {
+class LogUpdateTest : public FileFaultTest {
 protected:
-    void SetUp() override {
-        enterScratchDirectory(scratch);
-        planFault({});
-    }
-    void TearDown() override {
-        planFault({});
-        leaveScratchDirectory(scratch);
-    }
     // One whole update of the log of the current directory.
     void update(const LogUpdate& change) {
         LogSession session;
@@ -72,7 +63,6 @@ protected:
         applyLogUpdate(session, change);
         endLogUpdate(session);
     }
-    ScratchDirectory scratch;
 };
 
 TEST_F(LogUpdateTest, ReadsTheLogUnderTheLock) {
@@ -150,30 +140,22 @@ TEST_F(LogUpdateTest, AFailedOperationLeavesTheLogWhole) {
     update({{entry(2)}, {}});
     ASSERT_EQ(fileBytes("MARLEK.DAT"), after);
     putFile("MARLEK.DAT", before);
-    planFault({});
-    update({{entry(2)}, {}});
-    const int operations = fileOperationsSinceLastPlan();
-    for (int n = 1; n <= operations; ++n) {
-        putFile("MARLEK.DAT", before);
-        EXPECT_EXIT(
-            {
-                planFault({n, EIO});
-                update({{entry(2)}, {}});
-                std::exit(0);
-            },
-            testing::ExitedWithCode(162), "Runtime error 162 at ")
-            << "operation " << n;
-        const std::string now = fileBytes("MARLEK.DAT");
-        EXPECT_TRUE(now == before || now == after) << "operation " << n;
-        EXPECT_FALSE(pathPresent("SORTFILE.DAT")) << "operation " << n;
-    }
+    const int operations = fileOperationsOf([&] { update({{entry(2)}, {}}); });
+    sweepFileFaults(
+        operations, {EIO, 162, "Runtime error 162 at "}, [&] { putFile("MARLEK.DAT", before); },
+        [&] { update({{entry(2)}, {}}); },
+        [&](int n) {
+            const std::string now = fileBytes("MARLEK.DAT");
+            EXPECT_TRUE(now == before || now == after) << "operation " << n;
+            EXPECT_FALSE(pathPresent("SORTFILE.DAT")) << "operation " << n;
+        });
 }
 
 class LogFileMergeTest : public LogUpdateTest {
 protected:
-    int mergeFiles(MergeWay* way = nullptr) {
+    int mergeFiles(MergeWay* way = nullptr, const MergeSideNames& names = {}) {
         LogFileMerge merge;
-        beginLogFileMerge(merge, "ours", "base", "theirs");
+        beginLogFileMerge(merge, "ours", "base", "theirs", names);
         finishLogFileMerge(merge);
         if (way != nullptr) *way = merge.way;
         return static_cast<int>(merge.conflicts.size());
@@ -373,6 +355,66 @@ TEST_F(LogFileMergeTest, ADamagedLineInAnyOfTheThreeWritesNothing) {
     }
 }
 
+// A line whose date cannot be told, deep in a long log, ends the merge
+// whichever way it would go (the three in date order walked in step, a
+// Ctrl-Z in one read into tables, one out of order merged by value): 106,
+// the side named as the caller names it, nothing written.
+TEST_F(LogFileMergeTest, ADateThatCannotBeToldInAnyOfTheThreeWritesNothing) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 40000; ++i)
+        lines.push_back("SATJAN" + std::to_string(i / 60 % 24) + " " + std::to_string(i % 60) + " " +
+                        std::to_string(1 + i / 1440 % 28) + " " + std::to_string(1993 + i / 40320) +
+                        " 0 5  1.2500000000E+01  3.0000000000E-01\r\n");
+    auto textOf = [](const std::vector<std::string>& some) {
+        std::string text;
+        for (const std::string& line : some) text += line;
+        return text;
+    };
+    const std::string good = textOf(lines);
+    // Line 30001, 20:00 on 21 January, as 19:60: still in date order.
+    const std::size_t at = 30000;
+    ASSERT_EQ(lines[at].substr(0, 11), "SATJAN20 0 ");
+    std::vector<std::string> damagedLines = lines;
+    damagedLines[at].replace(0, 11, "SATJAN19 60 ");
+    const std::string damaged = textOf(damagedLines);
+    std::vector<std::string> swapped = lines;
+    std::swap(swapped[100], swapped[101]);
+    struct Way {
+        const char* name;
+        std::string other;  // the two sides not damaged
+        MergeWay way;
+    };
+    const Way ways[] = {
+        {"in date order", good, MergeWay::inStretches},
+        {"a Ctrl-Z", good + "\x1a", MergeWay::fromTables},
+        {"out of order", textOf(swapped), MergeWay::byValue},
+    };
+    const char* const names[] = {"ours", "base", "theirs"};
+    const MergeSideNames sideNames = {"ours of data/MARLEK.DAT", "base of data/MARLEK.DAT",
+                                      "theirs of data/MARLEK.DAT"};
+    for (const Way& w : ways) {
+        for (const char* name : names) putFile(name, w.other);
+        MergeWay way = MergeWay::byValue;
+        mergeFiles(&way);
+        ASSERT_EQ(way, w.way) << w.name;
+        for (const char* side : names) {
+            for (const char* name : names) putFile(name, std::string(name) == side ? damaged : w.other);
+            EXPECT_EXIT(
+                {
+                    mergeFiles(nullptr, sideNames);
+                    std::exit(0);
+                },
+                testing::ExitedWithCode(106),
+                "^marlek: " + std::string(side) +
+                    " of data/MARLEK.DAT line 30001: not a minute of the hour in the minute field\n$")
+                << w.name << ", " << side;
+            for (const char* name : names)
+                EXPECT_EQ(fileBytes(name), std::string(name) == side ? damaged : w.other) << w.name << ", " << side;
+            EXPECT_FALSE(pathPresent("SORTFILE.DAT"));
+        }
+    }
+}
+
 TEST_F(LogFileMergeTest, AFailedOperationLeavesEveryFileAsItWas) {
     const std::string ours = typedLinesOf({1, 2, 4});
     const std::string merged = linesOf({2, 3, 4});
@@ -382,10 +424,8 @@ TEST_F(LogFileMergeTest, AFailedOperationLeavesEveryFileAsItWas) {
         putFile("theirs", linesOf({2, 3}));
     };
     lay();
-    planFault({});
-    mergeFiles();
+    const int operations = fileOperationsOf([&] { mergeFiles(); });
     ASSERT_EQ(fileBytes("ours"), merged);
-    const int operations = fileOperationsSinceLastPlan();
     EXPECT_EXIT(
         {
             lay();
@@ -395,22 +435,13 @@ TEST_F(LogFileMergeTest, AFailedOperationLeavesEveryFileAsItWas) {
             std::exit(0);
         },
         testing::ExitedWithCode(2), "Runtime error 002 at openForReading theirs");
-    for (int n = 1; n <= operations; ++n) {
-        lay();
-        EXPECT_EXIT(
-            {
-                planFault({n, EIO});
-                mergeFiles();
-                std::exit(0);
-            },
-            testing::ExitedWithCode(162), "Runtime error 162 at ")
-            << "operation " << n;
+    sweepFileFaults(operations, {EIO, 162, "Runtime error 162 at "}, lay, [&] { mergeFiles(); }, [&](int n) {
         const std::string now = fileBytes("ours");
         EXPECT_TRUE(now == ours || now == merged) << "operation " << n;
         EXPECT_EQ(fileBytes("base"), linesOf({1, 2}));
         EXPECT_EQ(fileBytes("theirs"), linesOf({2, 3}));
         EXPECT_FALSE(pathPresent("SORTFILE.DAT")) << "operation " << n;
-    }
+    });
 }
 
 }  // namespace
