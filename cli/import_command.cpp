@@ -19,8 +19,8 @@
 #include "store/file_names.h"
 #include "store/file_system.h"
 #include "store/log_file.h"
-#include "store/log_scan.h"
 #include "store/log_update.h"
+#include "store/parallel.h"
 #include "store/run_sort.h"
 
 namespace {
@@ -182,7 +182,6 @@ struct TextMaking {
     std::vector<std::string> lines;  // a part's log lines each
     // A row part's first entry whose cost is too large to show, or none.
     std::vector<std::size_t> tooCostly;
-    PartQueue queue;
 };
 
 void makeRowPart(TextMaking& making, std::size_t index) {
@@ -214,15 +213,6 @@ void makeLinePart(TextMaking& making, std::size_t index) {
     for (std::size_t i = from; i < to; ++i) appendLogLine(text, *entries[i]);
 }
 
-void makeTextParts(TextMaking& making) {
-    for (std::size_t index; takePart(making.queue, index);) {
-        if (index < making.rowParts)
-            makeRowPart(making, index);
-        else
-            makeLinePart(making, index - making.rowParts);
-    }
-}
-
 void makeText(TextMaking& making, const std::vector<LogEntry>& added,
               const std::vector<const LogEntry*>* log) {
     const auto parts = [](std::size_t count) {
@@ -234,11 +224,12 @@ void makeText(TextMaking& making, const std::vector<LogEntry>& added,
     making.rows.resize(making.rowParts);
     making.tooCostly.assign(making.rowParts, added.size());
     making.lines.resize(log == nullptr ? 0 : parts(log->size()));
-    making.queue.count = making.rows.size() + making.lines.size();
-    // A thread a part at most, the caller's among them.
-    const std::size_t threads =
-        std::min<std::size_t>(usableCores(), std::max<std::size_t>(making.queue.count, 1));
-    runOnThreads(threads - 1, [&](std::size_t) { makeTextParts(making); });
+    forEachPart(making.rows.size() + making.lines.size(), usableCores(), [&](std::size_t index) {
+        if (index < making.rowParts)
+            makeRowPart(making, index);
+        else
+            makeLinePart(making, index - making.rowParts);
+    });
     // The first such cost ends the program, as it would have in order.
     for (std::size_t at : making.tooCostly)
         if (at < added.size()) entryCents(added[at]);

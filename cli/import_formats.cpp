@@ -16,7 +16,7 @@
 #include "store/calendar.h"
 #include "store/charges.h"
 #include "store/clock_stamp.h"
-#include "store/log_scan.h"
+#include "store/parallel.h"
 #include "store/recorder.h"
 
 namespace {
@@ -891,22 +891,19 @@ struct ArrayReading {
     const std::string* input = nullptr;
     const RateSettings* rates = nullptr;
     std::vector<ArrayPart> parts;
-    PartQueue queue;
 };
 
 template <ElementReader readElement>
-void readArrayParts(ArrayReading& reading) {
+void readArrayPart(ArrayReading& reading, std::size_t index) {
     const std::string& input = *reading.input;
-    for (std::size_t index; takePart(reading.queue, index);) {
-        ArrayPart& part = reading.parts[index];
-        ElementReading element;
-        element.rates = reading.rates;
-        // The parser may read past a part's end, into the next part: only
-        // reading goes on while the parts are read.
-        part.read = readArray<readElement>(
-            std::string_view(input).substr(part.from, part.to - part.from),
-            input.capacity() - part.to, element, part.result, part.problem, part.elements);
-    }
+    ArrayPart& part = reading.parts[index];
+    ElementReading element;
+    element.rates = reading.rates;
+    // The parser may read past a part's end, into the next part: only
+    // reading goes on while the parts are read.
+    part.read = readArray<readElement>(
+        std::string_view(input).substr(part.from, part.to - part.from), input.capacity() - part.to,
+        element, part.result, part.problem, part.elements);
 }
 
 // The parts' entries moved to their places in the whole, on several cores,
@@ -915,20 +912,16 @@ struct PartsJoining {
     std::vector<ArrayPart>* parts = nullptr;
     std::vector<std::size_t> firsts;  // each part's first place in the whole
     ImportedEntries* result = nullptr;
-    PartQueue queue;
 };
 
-void joinParts(PartsJoining& joining) {
-    for (std::size_t index; takePart(joining.queue, index);) {
-        ImportedEntries& part = (*joining.parts)[index].result;
-        const auto first = static_cast<std::ptrdiff_t>(joining.firsts[index]);
-        std::move(part.entries.begin(), part.entries.end(),
-                  joining.result->entries.begin() + first);
-        std::copy(part.startMinutes.begin(), part.startMinutes.end(),
-                  joining.result->startMinutes.begin() + first);
-        std::vector<LogEntry>().swap(part.entries);
-        std::vector<long long>().swap(part.startMinutes);
-    }
+void joinPart(PartsJoining& joining, std::size_t index) {
+    ImportedEntries& part = (*joining.parts)[index].result;
+    const auto first = static_cast<std::ptrdiff_t>(joining.firsts[index]);
+    std::move(part.entries.begin(), part.entries.end(), joining.result->entries.begin() + first);
+    std::copy(part.startMinutes.begin(), part.startMinutes.end(),
+              joining.result->startMinutes.begin() + first);
+    std::vector<LogEntry>().swap(part.entries);
+    std::vector<long long>().swap(part.startMinutes);
 }
 
 // The array of input read in parts over several cores where it is long
@@ -955,21 +948,24 @@ bool readArrayOnCores(std::string& input, const RateSettings& rates, ImportedEnt
             input[cut.comma] = ']';
             input[cut.brace - 1] = '[';
         }
-        reading.queue.count = reading.parts.size();
-        runBesideHelpers(
-            reading.parts.size() - 1, [&](std::size_t) { readArrayParts<readElement>(reading); },
+        forEachPartBeside(
+            reading.parts.size(), reading.parts.size(),
+            [&](std::size_t index) { readArrayPart<readElement>(reading, index); },
             [&](std::size_t helpers) {
+                if (helpers == 0) {
+                    // No thread could start: the parts are read here.
+                    for (std::size_t i = 0; i < reading.parts.size(); ++i)
+                        readArrayPart<readElement>(reading, i);
+                    return;
+                }
                 // The room for the whole is made while the helpers read.
                 // The array was cut at line ends, each element on a line of
                 // its own: the lines are about as many as the elements.
-                if (helpers > 0) {
-                    // Each cut took a line end for its bracket.
-                    const std::size_t lines =
-                        std::count(input.begin(), input.end(), '\n') + cuts.size() + 1;
-                    result.entries.resize(lines);
-                    if (timewarrior) result.startMinutes.resize(lines);
-                }
-                readArrayParts<readElement>(reading);
+                // Each cut took a line end for its bracket.
+                const std::size_t lines =
+                    std::count(input.begin(), input.end(), '\n') + cuts.size() + 1;
+                result.entries.resize(lines);
+                if (timewarrior) result.startMinutes.resize(lines);
             });
         // Only blanks stood before each brace.
         for (const ArrayCut& cut : cuts) {
@@ -992,8 +988,8 @@ bool readArrayOnCores(std::string& input, const RateSettings& rates, ImportedEnt
             result.entries.resize(total);
             if (timewarrior) result.startMinutes.resize(total);
             joining.result = &result;
-            joining.queue.count = reading.parts.size();
-            runOnThreads(reading.parts.size() - 1, [&](std::size_t) { joinParts(joining); });
+            forEachPart(reading.parts.size(), reading.parts.size(),
+                        [&](std::size_t index) { joinPart(joining, index); });
             return true;
         }
         result = ImportedEntries{};

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "store/data_files.h"
 #include "store/file_system.h"
 #include "store/log_entries.h"
 #include "store/log_scan.h"
+#include "store/parallel.h"
 #include "store/text_file.h"
 
 namespace {
@@ -49,43 +51,23 @@ std::vector<const LogEntry*> updatedEntries(const std::vector<LogEntry>& current
     return placeAsRecorded(kept, added);
 }
 
-namespace {
-
 // The lines of the new log, made over several cores a part at a time, each
 // part's text apart, to be written out in order.
 constexpr std::size_t linesPerPart = 4096;
-
-struct LineMaking {
-    const std::vector<const LogEntry*>* entries = nullptr;
-    std::vector<std::string> texts;  // a part's lines each
-    PartQueue queue;
-};
-
-void makeLineParts(LineMaking& making) {
-    const std::vector<const LogEntry*>& entries = *making.entries;
-    for (std::size_t index; takePart(making.queue, index);) {
-        const std::size_t from = index * linesPerPart;
-        const std::size_t to = std::min(entries.size(), from + linesPerPart);
-        std::string& text = making.texts[index];
-        text.reserve((to - from) * 64);
-        for (std::size_t i = from; i < to; ++i) appendLogLine(text, *entries[i]);
-    }
-}
-
-}  // namespace
 
 void applyLogUpdate(LogSession& session, const LogUpdate& update) {
     const std::vector<const LogEntry*> updated = updatedEntries(session.current, update);
     // Nothing added and nothing found to remove: the log stays untouched.
     if (update.added.empty() && updated.size() == session.current.size()) return;
-    LineMaking lines;
-    lines.entries = &updated;
-    lines.queue.count = (updated.size() + linesPerPart - 1) / linesPerPart;
-    lines.texts.resize(lines.queue.count);
-    const std::size_t threads =
-        std::min<std::size_t>(usableCores(), std::max<std::size_t>(lines.queue.count, 1));
-    runOnThreads(threads - 1, [&](std::size_t) { makeLineParts(lines); });
-    rewriteLog(session, lines.texts);
+    std::vector<std::string> texts((updated.size() + linesPerPart - 1) / linesPerPart);
+    forEachPart(texts.size(), usableCores(), [&](std::size_t index) {
+        const std::size_t from = index * linesPerPart;
+        const std::size_t to = std::min(updated.size(), from + linesPerPart);
+        std::string& text = texts[index];
+        text.reserve((to - from) * 64);
+        for (std::size_t i = from; i < to; ++i) appendLogLine(text, *updated[i]);
+    });
+    rewriteLog(session, texts);
 }
 
 void rewriteLog(LogSession& session, const std::vector<std::string>& texts) {
