@@ -4,8 +4,8 @@
 
 #include "cli/add_command.h"
 #include "cli/import_command.h"
-#include "cli/log_export.h"
-#include "cli/log_report.h"
+#include "cli/export_command.h"
+#include "cli/report_command.h"
 #include "cli/merge_command.h"
 #include "cli/merge_file_command.h"
 #include "cli/text_output.h"

@@ -1,4 +1,4 @@
-#include "cli/log_export.h"
+#include "cli/export_command.h"
 
 #include <algorithm>
 #include <chrono>
