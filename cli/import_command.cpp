@@ -178,6 +178,11 @@ void makeRows(RowMaking& making, const std::vector<LogEntry>& entries) {
     runOnThreads(threads - 1, [&](std::size_t) { makeRowParts(making); });
 }
 
+constexpr Choice<ImportFormat> formatChoices[] = {{"timewarrior", ImportFormat::timewarrior},
+                                                  {"timeclock", ImportFormat::timeclock},
+                                                  {"csv", ImportFormat::csv},
+                                                  {"json", ImportFormat::json}};
+
 }  // namespace
 
 Parsed parseImport(Arguments& args, ImportOptions& options) {
@@ -189,18 +194,7 @@ Parsed parseImport(Arguments& args, ImportOptions& options) {
         if (code == 'n') {
             options.dryRun = true;
         } else if (code == 'F') {
-            const std::string_view value = optarg;
-            if (value == "timewarrior")
-                options.format = ImportFormat::timewarrior;
-            else if (value == "timeclock")
-                options.format = ImportFormat::timeclock;
-            else if (value == "csv")
-                options.format = ImportFormat::csv;
-            else if (value == "json")
-                options.format = ImportFormat::json;
-            else
-                usageProblem(args, "--format: not a format: " + quoted(value) +
-                                       " (timewarrior, timeclock, csv or json)");
+            takeChoice(args, "--format", "format", optarg, formatChoices, options.format);
         }
     }
     const std::vector<std::string_view> operands = operandsOf(args);
