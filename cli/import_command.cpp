@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/entry_reader.h"
-#include "cli/merge_file_command.h"
+#include "cli/entry_rows.h"
 #include "cli/text_output.h"
 #include "console/program_end.h"
 #include "store/calendar.h"
@@ -160,11 +160,7 @@ void makeRowParts(RowMaking& making) {
         const std::size_t to = std::min(entries.size(), from + rowsPerPart);
         std::string& text = making.texts[index];
         text.reserve((to - from) * 48);
-        for (std::size_t i = from; i < to; ++i) {
-            text += "+ ";
-            text += entryRow(entries[i]);
-            text += '\n';
-        }
+        for (std::size_t i = from; i < to; ++i) putChangeRow(text, "+ ", entries[i]);
     }
 }
 
@@ -226,10 +222,7 @@ int runImport(const ImportOptions& options) {
                      openText);
 
     LogSession session;
-    if (options.dryRun)
-        beginDryRun(session, settings);
-    else
-        beginLogUpdate(session, settings);
+    beginLogSession(session, settings, options.dryRun);
     LogUpdate update;
     long already = 0;
     const bool eachCopyCounts =

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/entry_reader.h"
+#include "cli/entry_rows.h"
 #include "cli/merge_file_command.h"
 #include "cli/subcommand.h"
 #include "cli/text_output.h"
@@ -85,10 +86,7 @@ int runMerge(const MergeOptions& options) {
     if (!options.base.empty()) readCopy(options.base, base);
 
     LogSession session;
-    if (options.dryRun)
-        beginDryRun(session, settings);
-    else
-        beginLogUpdate(session, settings);
+    beginLogSession(session, settings, options.dryRun);
     for (std::size_t i = 0; i < copies.size(); ++i) {
         if (isTheLog(copies[i], session.rewrite)) {
             endLogUpdate(session);
@@ -116,7 +114,7 @@ int runMerge(const MergeOptions& options) {
     std::string rows;
     for (const auto& [entries, sign] :
          {std::pair{&update.removed, "- "}, std::pair{&update.added, "+ "}})
-        for (const LogEntry& entry : *entries) rows += sign + entryRow(entry) + '\n';
+        for (const LogEntry& entry : *entries) putChangeRow(rows, sign, entry);
     rows += std::to_string(update.added.size()) + " added, " +
             std::to_string(update.removed.size()) + " removed\n";
 
