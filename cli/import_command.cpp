@@ -16,8 +16,8 @@
 #include "store/charges.h"
 #include "store/file_names.h"
 #include "store/file_system.h"
-#include "store/log_scan.h"
 #include "store/log_update.h"
+#include "store/parallel.h"
 
 namespace {
 
@@ -148,30 +148,18 @@ std::vector<LogEntry> entriesToAdd(const std::vector<LogEntry>& log,
 constexpr std::size_t rowsPerPart = 4096;
 
 struct RowMaking {
-    const std::vector<LogEntry>* entries = nullptr;
     std::vector<std::string> texts;  // a part's rows each
-    PartQueue queue;
 };
 
-void makeRowParts(RowMaking& making) {
-    const std::vector<LogEntry>& entries = *making.entries;
-    for (std::size_t index; takePart(making.queue, index);) {
+void makeRows(RowMaking& making, const std::vector<LogEntry>& entries) {
+    making.texts.resize((entries.size() + rowsPerPart - 1) / rowsPerPart);
+    forEachPart(making.texts.size(), usableCores(), [&](std::size_t index) {
         const std::size_t from = index * rowsPerPart;
         const std::size_t to = std::min(entries.size(), from + rowsPerPart);
         std::string& text = making.texts[index];
         text.reserve((to - from) * 48);
         for (std::size_t i = from; i < to; ++i) putChangeRow(text, "+ ", entries[i]);
-    }
-}
-
-void makeRows(RowMaking& making, const std::vector<LogEntry>& entries) {
-    making.entries = &entries;
-    making.queue.count = (entries.size() + rowsPerPart - 1) / rowsPerPart;
-    making.texts.resize(making.queue.count);
-    // A thread a part at most, the caller's among them.
-    const std::size_t threads =
-        std::min<std::size_t>(usableCores(), std::max<std::size_t>(making.queue.count, 1));
-    runOnThreads(threads - 1, [&](std::size_t) { makeRowParts(making); });
+    });
 }
 
 constexpr Choice<ImportFormat> formatChoices[] = {{"timewarrior", ImportFormat::timewarrior},
