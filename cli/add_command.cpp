@@ -39,17 +39,25 @@ int runAdd(const AddOptions& line) {
     Real monthTotal = 0;
     recordLogEntry(entry, settings, monthTotal);
 
-    std::string row = entryLine(entry);
-    row.erase(row.find_last_not_of(' ') + 1);
     TextOutput out;
-    putText(out, row);
-    putText(out, "\nTOTAL COST FOR ");
-    putText(out, entry.monthName);
+    putRecordedEntries(out, {entry}, monthTotal);
+    flushOutput(out);
+    return 0;
+}
+
+void putRecordedEntries(TextOutput& out, const std::vector<LogEntry>& entries, Real monthTotal) {
+    for (const LogEntry& entry : entries) {
+        std::string row = entryLine(entry);
+        row.erase(row.find_last_not_of(' ') + 1);
+        putText(out, row);
+        putChar(out, '\n');
+    }
+    const LogEntry& last = entries.back();
+    putText(out, "TOTAL COST FOR ");
+    putText(out, last.monthName);
     putChar(out, ' ');
-    putInteger(out, entry.year);
+    putInteger(out, last.year);
     putText(out, " : $");
     putText(out, moneyForm(monthTotal));
     putChar(out, '\n');
-    flushOutput(out);
-    return 0;
 }

@@ -8,6 +8,8 @@
 #include "cli/log_report.h"
 #include "cli/merge_command.h"
 #include "cli/merge_file_command.h"
+#include "cli/run_command.h"
+#include "cli/session_commands.h"
 #include "cli/text_output.h"
 #include "store/file_lock.h"
 
@@ -47,6 +49,18 @@ constexpr Subcommand table[] = {
     {"import", "--format timewarrior|timeclock|csv|json [--dry-run] [FILE]",
      "add the sessions of timewarrior or a timeclock file, or marlek's own export", importUsage,
      startSubcommand<ImportOptions, parseImport, runImport>},
+    {"start", "[--id NAME] [--at \"YYYY-MM-DD HH:MM\"]",
+     "open a session: on line from now until stop records it", startUsage,
+     startSubcommand<StartOptions, parseStart, runStart>},
+    {"stop", "[--id NAME] [--at \"YYYY-MM-DD HH:MM\" | --seconds N]",
+     "close a session and record its time on line, stamped at its start", stopUsage,
+     startSubcommand<StopOptions, parseStop, runStop>},
+    {"status", "[--format text|json]",
+     "the open sessions, their cost so far and the month's total, for a status bar", statusUsage,
+     startSubcommand<StatusOptions, parseStatus, runStatus>},
+    {"run", "[--id NAME] [--] COMMAND [ARG]...",
+     "a session as long as COMMAND runs in the foreground", runUsage,
+     startSubcommand<RunOptions, parseRun, runRun>},
     {"help", "[COMMAND]", "show this help, or the help of COMMAND", helpUsage,
      startSubcommand<HelpOptions, parseHelp, runHelp>},
 };

@@ -37,6 +37,8 @@ struct Rewrite {
 void beginRewrite(Rewrite& rewrite, std::string_view name);
 // The same look without the lock, for a run that only shows what a rewrite
 // would do: it creates nothing (not even the lock file) and writes nothing.
+// It leaves rewrite.lock as it was, so it also looks again, or at a second
+// file, in a turn of the lock that rewrite (or another) holds.
 void lookBeforeRewrite(Rewrite& rewrite, std::string_view name);
 // Lets the lock go, once the replacement is on disk.
 void endRewrite(Rewrite& rewrite);

@@ -11,6 +11,12 @@ void recordLogEntry(const LogEntry& newEntry, const RateSettings& settings, Real
     // copy of the program rewrites it.
     Rewrite rewrite;
     beginRewrite(rewrite, logPath(settings));
+    recordInTurn(rewrite, newEntry, settings, monthTotal);
+    endRewrite(rewrite);
+}
+
+void recordInTurn(const Rewrite& rewrite, const LogEntry& newEntry, const RateSettings& settings,
+                  Real& monthTotal) {
     TextFile sorted;
     if (rewrite.exists) {
         TextFile log;
@@ -25,7 +31,6 @@ void recordLogEntry(const LogEntry& newEntry, const RateSettings& settings, Real
     }
     // The log is replaced only by a complete, flushed copy.
     replaceFile(sorted, rewrite);
-    endRewrite(rewrite);
 }
 
 LogEntry makeLogEntry(const ClockStamp& stamp, int hours, int minutes, const RateSettings& rates) {
