@@ -135,7 +135,7 @@ void takeSessionName(Arguments& args, std::string& id) {
         id = optarg;
     else
         usageProblem(args, "--id: not a name: " + quoted(optarg) +
-                               " (one word of letters, digits and . _ - + @, up to 32)");
+                               " (one word of letters, digits and . _ - + @, up to 64)");
 }
 
 std::int64_t sessionClock() { return static_cast<std::int64_t>(std::time(nullptr)); }

@@ -27,7 +27,7 @@ inline constexpr std::string_view startUsage =
     "open sessions are kept in MARLEK.ON in the data directory.\n"
     "\n"
     "Options:\n"
-    "  --id NAME                the session's name, one word such as ppp0 (up to 32\n"
+    "  --id NAME                the session's name, one word such as ppp0 (up to 64\n"
     "                           letters, digits and . _ - + @, a letter or digit\n"
     "                           first); without it, the one unnamed session\n"
     "  --at \"YYYY-MM-DD HH:MM\"  opened then instead of now\n"

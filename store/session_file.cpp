@@ -13,7 +13,7 @@ namespace {
 constexpr const char* sessionsName = "MARLEK.ON";
 constexpr const char* sessionsTempName = "SESSIONS.TMP";
 constexpr const char* unnamedWord = "-";
-constexpr std::size_t longestName = 32;
+constexpr std::size_t longestName = 64;
 constexpr std::int64_t secondsPerDay = 86400;
 
 std::int64_t floorDivide(std::int64_t value, std::int64_t by) {

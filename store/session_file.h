@@ -41,7 +41,7 @@ std::vector<SessionLine> readSessionLines(TextFile& file);
 // One line, CR LF at its end.
 void writeSessionLine(TextFile& file, const SessionLine& line);
 
-// A session's name: one word of at most 32 letters, digits and ". _ - + @",
+// A session's name: one word of at most 64 letters, digits and ". _ - + @",
 // starting with a letter or a digit (an interface, a connection's name).
 bool goodSessionName(std::string_view name);
 
