@@ -3,7 +3,7 @@
 // root, with their arguments and their environment alone, through this
 // machine's own /etc/ppp/ip-up, run-parts, runuser and logger. Each run has
 // a mount namespace of its own in which a few directories show the test's
-// files over the machine's (an overlay): the hook in /etc/ppp/ip-up.d,
+// files over the machine's (an overlay): in /etc the hooks installed and
 // /etc/default/marlek, marlek in /usr/local/bin, and a /dev/log whose
 // messages the test reads as the system log would. Nothing outside the
 // namespace changes, so runs in parallel never meet.

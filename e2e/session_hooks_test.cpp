@@ -114,18 +114,19 @@ protected:
         // The clock there is read by marlek as the user.
         fs::permissions(scratch.path, fs::perms(0755));
         const std::string hooks = std::string(MARLEK_SOURCE_DIR) + "/hooks";
-        installCopy(hooks + "/ppp/ip-up.d/marlek", layer("ip-up.d") + "/marlek");
-        installCopy(hooks + "/ppp/ip-down.d/marlek", layer("ip-down.d") + "/marlek");
-        installCopy(hooks + "/NetworkManager/dispatcher.d/90-marlek", layer("dispatcher.d") + "/90-marlek");
+        installCopy(hooks + "/ppp/ip-up.d/marlek", layer("etc") + "/ppp/ip-up.d/marlek");
+        installCopy(hooks + "/ppp/ip-down.d/marlek", layer("etc") + "/ppp/ip-down.d/marlek");
+        installCopy(hooks + "/NetworkManager/dispatcher.d/90-marlek",
+                    layer("etc") + "/NetworkManager/dispatcher.d/90-marlek");
         fs::create_directories(layer("bin"));
         writeFileBytes(layer("bin") + "/marlek", marlekOnTheClock(scratch.path + "/clock"));
         fs::permissions(layer("bin") + "/marlek", fs::perms(0755));
-        fs::create_directories(layer("default"));
+        fs::create_directories(layer("etc") + "/default");
         configure("MARLEK_USER=" + std::string(userName) + "\nMARLEK_DIR=" + data.path + "\n");
     }
 
     std::string layer(const std::string& name) const { return scratch.path + "/" + name; }
-    void configure(const std::string& settings) { writeFileBytes(layer("default") + "/marlek", settings); }
+    void configure(const std::string& settings) { writeFileBytes(layer("etc") + "/default/marlek", settings); }
     // nmcli as NetworkManager would answer it, for a test that cannot run
     // NetworkManager itself: connection.metered of each profile.
     void meteredAre(const std::string& metered) {
@@ -145,11 +146,8 @@ protected:
         HookRun hook;
         hook.arguments = std::move(arguments);
         hook.environment = std::move(environment);
-        hook.layers = {{layer("ip-up.d"), "/etc/ppp/ip-up.d"},
-                       {layer("ip-down.d"), "/etc/ppp/ip-down.d"},
-                       {layer("dispatcher.d"), "/etc/NetworkManager/dispatcher.d"},
-                       {layer("default"), "/etc/default"},
-                       {layer("bin"), "/usr/local/bin"}};
+        // Over /etc whole: NetworkManager itself need not be installed.
+        hook.layers = {{layer("etc"), "/etc"}, {layer("bin"), "/usr/local/bin"}};
         return runHook(hook, scratch.path);
     }
     HookResult pppUp(const std::string& when) {
@@ -237,7 +235,7 @@ TEST_F(Hooks, UnsetTheyRecordNothingAndSayWhy) {
         }
         EXPECT_TRUE(directoryNames(data.path).empty());
     }
-    fs::remove(layer("default") + "/marlek");
+    fs::remove(layer("etc") + "/default/marlek");
     HookResult up = pppUp("2026-11-28 21:15:00");
     EXPECT_TRUE(saidInTheLog(up, "ppp0: nothing recorded")) << logOf(up);
     EXPECT_TRUE(directoryNames(data.path).empty());
