@@ -12,3 +12,7 @@
 void computeMonthTotal(Real& monthTotal, std::string_view monthName, std::uint16_t year,
                        LogCounts& counts);
 void computeMonthTotal(Real& monthTotal, std::string_view monthName, std::uint16_t year);
+// The same total read from the month's own lines alone, for a status bar:
+// the lines of other months are passed over by their line ends, unread, so a
+// damaged one among them is not met, as the main screen's reading meets it.
+void computeMonthTotalOfItsLines(Real& monthTotal, std::string_view monthName, std::uint16_t year);

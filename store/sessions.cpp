@@ -276,7 +276,7 @@ OnLineState readOnLineState(const RateSettings& settings, std::int64_t now) {
         state.sessions.push_back(std::move(session));
     }
     Real total = 0;
-    computeMonthTotal(total, state.today.monthName, state.today.year);
+    computeMonthTotalOfItsLines(total, state.today.monthName, state.today.year);
     state.monthCents = std::llround(total * 100);
     return state;
 }
