@@ -56,7 +56,7 @@ constexpr Subcommand table[] = {
      "close a session and record its time on line, stamped at its start", stopUsage,
      startSubcommand<StopOptions, parseStop, runStop>},
     {"status", "[--format text|json]",
-     "the open sessions, their cost so far and the month's total, for a status bar", statusUsage,
+     "the open sessions, their cost so far and the month's total, on one line", statusUsage,
      startSubcommand<StatusOptions, parseStatus, runStatus>},
     {"run", "[--id NAME] [--] COMMAND [ARG]...",
      "a session as long as COMMAND runs in the foreground", runUsage,
