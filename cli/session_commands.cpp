@@ -252,6 +252,10 @@ int runStop(const StopOptions& options) {
             return refusal("stop", subject + " was opened at " + sessionStartText(change.session) +
                                        ", after --at " + sessionStartText(end));
         }
+        case SessionRefusal::tooLong:
+            return refusal("stop", subject + " was opened at " + sessionStartText(change.session) +
+                                       ": to --at it would be more than " +
+                                       std::to_string(longestSessionMinutes) + " minutes");
         case SessionRefusal::alreadyOpen: break;
     }
     printRecorded(change, 1);

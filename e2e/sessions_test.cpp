@@ -249,6 +249,7 @@ TEST_F(Sessions, MistakesChangeNothing) {
         {{"run", "--id", "ppp0", "true"}, 1, "marlek run: session ppp0 is already open, since 2026-11-28 21:00"},
         {{"stop", "--id", "wg0"}, 1, "marlek stop: session wg0 is not open (--seconds N records a time all the same)"},
         {{"stop", "--id", "ppp0", "--at", "2026-11-28 20:00"}, 1, "marlek stop: session ppp0 was opened at 2026-11-28 21:00, after --at 2026-11-28 20:00"},
+        {{"stop", "--id", "ppp0", "--at", "9999-12-31 23:59"}, 1, "marlek stop: session ppp0 was opened at 2026-11-28 21:00: to --at it would be more than 999999999 minutes"},
     };
     for (const auto& c : cases) {
         std::string joined;

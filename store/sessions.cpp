@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "store/charges.h"
 #include "store/file_names.h"
@@ -202,7 +203,9 @@ SessionChange stopSession(const RateSettings& settings, const StopRequest& reque
         return refused(turn, change, SessionRefusal::notOpen, asked);
     }
     if (request.end != SessionEnd::seconds) start = turn.lines[target].start;
-    const std::int64_t minutes = std::min(sessionMinutes(start, end), longestSessionMinutes);
+    const std::int64_t minutes = sessionMinutes(start, end);
+    if (minutes > longestSessionMinutes)
+        return refused(turn, change, SessionRefusal::tooLong, turn.lines[target]);
     change.recorded = sessionEntries(start, minutes, settings);
     if (target != none) {
         // Marked first: a stop cut short from here on is finished by the

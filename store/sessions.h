@@ -45,6 +45,7 @@ enum class SessionRefusal {
     notOpen,         // stop: none of that name is open
     earlierBoot,     // stop without an end: it is open only since an earlier boot
     endBeforeStart,  // stop --at: every session of that name started later
+    tooLong,         // stop --at: longer than longestSessionMinutes
 };
 
 struct SessionChange {
