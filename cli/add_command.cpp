@@ -10,14 +10,8 @@
 Parsed parseAdd(Arguments& args, AddOptions& options) {
     static const option longOptions[] = {
         {"at", required_argument, nullptr, 'a'}, {"help", no_argument, nullptr, 'h'}, {}};
-    for (int code; (code = nextOption(args, "h", longOptions)) != -1;) {
-        if (code != 'a') continue;
-        if (parseStamp(optarg, options.stamp))
-            options.stampGiven = true;
-        else
-            usageProblem(
-                args, "--at: not a date and time: " + quoted(optarg) + " (\"YYYY-MM-DD HH:MM\")");
-    }
+    for (int code; (code = nextOption(args, "h", longOptions)) != -1;)
+        if (code == 'a') takeAtOption(args, options.stamp, options.stampGiven);
     const std::vector<std::string_view> operands = operandsOf(args);
     if (operands.empty())
         usageProblem(args, "needs a DURATION");

@@ -110,14 +110,6 @@ void putStatusJson(TextOutput& out, const OnLineState& state, const StatusText& 
     putText(out, "}\n");
 }
 
-void takeStamp(Arguments& args, const char* value, ClockStamp& stamp, bool& given) {
-    if (parseStamp(value, stamp))
-        given = true;
-    else
-        usageProblem(args,
-                     "--at: not a date and time: " + quoted(value) + " (\"YYYY-MM-DD HH:MM\")");
-}
-
 void noOperands(Arguments& args) {
     const std::vector<std::string_view> operands = operandsOf(args);
     if (!operands.empty()) usageProblem(args, "unexpected argument " + quoted(operands[0]));
@@ -179,7 +171,7 @@ Parsed parseStart(Arguments& args, StartOptions& options) {
                                          {}};
     for (int code; (code = nextOption(args, "h", longOptions)) != -1;) {
         if (code == 'i') takeSessionName(args, options.id);
-        if (code == 'a') takeStamp(args, optarg, options.stamp, options.stampGiven);
+        if (code == 'a') takeAtOption(args, options.stamp, options.stampGiven);
     }
     noOperands(args);
     return parseOutcome(args);
@@ -209,7 +201,7 @@ Parsed parseStop(Arguments& args, StopOptions& options) {
     bool atGiven = false, secondsGiven = false;
     for (int code; (code = nextOption(args, "h", longOptions)) != -1;) {
         if (code == 'i') takeSessionName(args, options.id);
-        if (code == 'a') takeStamp(args, optarg, options.stamp, atGiven);
+        if (code == 'a') takeAtOption(args, options.stamp, atGiven);
         if (code == 's') {
             if (digitsValue(optarg, options.seconds, 9))
                 secondsGiven = true;
