@@ -2,8 +2,8 @@
 
 #include "cli/entry_reader.h"
 #include "cli/text_output.h"
+#include "store/browser_row.h"
 #include "store/clock.h"
-#include "store/entry_line.h"
 #include "store/number_forms.h"
 #include "store/recorder.h"
 
@@ -41,7 +41,7 @@ int runAdd(const AddOptions& line) {
 
 void putRecordedEntries(TextOutput& out, const std::vector<LogEntry>& entries, Real monthTotal) {
     for (const LogEntry& entry : entries) {
-        std::string row = entryLine(entry);
+        std::string row = browserRow(entry);
         row.erase(row.find_last_not_of(' ') + 1);
         putText(out, row);
         putChar(out, '\n');

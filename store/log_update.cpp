@@ -1,5 +1,6 @@
 #include "store/log_update.h"
 
+#include "store/data_files.h"
 #include "store/log_entries.h"
 #include "store/log_scan.h"
 #include "store/text_file.h"
@@ -33,7 +34,7 @@ void beginDryRun(LogSession& session, const RateSettings& settings) {
 }
 
 void readLogInTurn(LogSession& session) {
-    lookBeforeRewrite(session.rewrite, logPath(session.settings));
+    lookInTurn(session.rewrite, logPath(session.settings));
     readCurrentLog(session);
 }
 

@@ -3,10 +3,14 @@
 #include <utility>
 #include <vector>
 
+#include "store/calendar.h"
 #include "store/charges.h"
 #include "store/config_file.h"
+#include "store/data_files.h"
 #include "store/file_names.h"
 #include "store/log_file.h"
+#include "store/log_scan.h"
+#include "store/parallel.h"
 #include "store/text_file.h"
 
 namespace {
@@ -16,34 +20,32 @@ namespace {
 // by part so that they can be added in log order.
 struct MonthScan {
     LogView view;
-    PartQueue queue;
     std::string_view monthName;
     std::uint16_t year = 0;
     bool otherMonthsUnread = false;
+    NotAFile notAFile = NotAFile::isNone;
     std::vector<std::vector<std::int32_t>> charges;
 };
 
-void readMonthParts(MonthScan& scan) {
-    for (std::size_t index; takePart(scan.queue, index);) {
-        LogPart& part = scan.view.parts[index];
-        LogEntry entry;
-        std::int32_t cents = 0;
-        std::vector<std::int32_t> found;  // the thread's own, apart from its neighbours'
-        while (readPartEntry(part, entry)) {
-            bool counts = entry.year == scan.year && sameMonthName(entry.monthName, scan.monthName);
-            if (counts || !chargeCannotOverflow(entry)) {
-                if (!entryCentsInRange(entry, cents)) {
-                    failPart(part, 207, "roundToInteger");
-                    break;
-                }
-                if (counts) found.push_back(cents);
+void readMonthPart(MonthScan& scan, std::size_t index) {
+    LogPart& part = scan.view.parts[index];
+    LogEntry entry;
+    std::int32_t cents = 0;
+    std::vector<std::int32_t> found;  // the thread's own, apart from its neighbours'
+    while (readPartEntry(part, entry)) {
+        bool counts = entry.year == scan.year && sameMonthName(entry.monthName, scan.monthName);
+        if (counts || !chargeCannotOverflow(entry)) {
+            if (!entryCentsInRange(entry, cents)) {
+                failPart(part, 207, "roundToInteger");
+                break;
             }
-            if (scan.otherMonthsUnread)
-                while (passLineOfAnotherMonth(part, scan.monthName)) {
-                }
+            if (counts) found.push_back(cents);
         }
-        scan.charges[index] = std::move(found);
+        if (scan.otherMonthsUnread)
+            while (passLineOfAnotherMonth(part, scan.monthName)) {
+            }
     }
+    scan.charges[index] = std::move(found);
 }
 
 void scanMonth(MonthScan& scan, Real& monthTotal, LogCounts& counts) {
@@ -51,12 +53,13 @@ void scanMonth(MonthScan& scan, Real& monthTotal, LogCounts& counts) {
     std::string path = logPath(settings);
     monthTotal = 0;
     counts = LogCounts{};
-    if (!fileExists(path)) return;
-    openLogView(scan.view, path);
-    scan.queue.count = scan.view.parts.size();
+    TextFile log;
+    if (!openIfPresent(log, path, scan.notAFile)) return;
+    openLogView(scan.view, log);
+    closeFile(log);
     scan.charges.resize(scan.view.parts.size());
-    runOnThreads(helperThreads(scan.view, scan.queue.count),
-                 [&](std::size_t) { readMonthParts(scan); });
+    forEachPart(scan.view.parts.size(), scan.view.threads,
+                [&](std::size_t index) { readMonthPart(scan, index); });
     std::size_t parts = partsInLog(scan.view);
     // Lines passed over unread are no entries counted.
     if (!scan.otherMonthsUnread) keepEntryCounts(scan.view, parts, counts);
@@ -81,6 +84,7 @@ void computeMonthTotalOfItsLines(Real& monthTotal, std::string_view monthName, s
     scan.monthName = monthName;
     scan.year = year;
     scan.otherMonthsUnread = true;
+    scan.notAFile = NotAFile::ends;
     LogCounts unused;
     scanMonth(scan, monthTotal, unused);
 }

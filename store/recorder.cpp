@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "store/charges.h"
+#include "store/data_files.h"
 #include "store/log_merge.h"
 #include "store/text_file.h"
 
@@ -17,20 +18,18 @@ void recordLogEntry(const LogEntry& newEntry, const RateSettings& settings, Real
 
 void recordInTurn(const Rewrite& rewrite, const LogEntry& newEntry, const RateSettings& settings,
                   Real& monthTotal) {
-    TextFile sorted;
-    if (rewrite.exists) {
-        TextFile log;
-        openForReading(log, rewrite);
-        createReplacement(sorted, rewrite, sortPath(settings));
-        mergeIntoLog(log, sorted, newEntry, monthTotal);
-    } else {
-        // Even the first line reaches the log only whole.
-        createReplacement(sorted, rewrite, sortPath(settings));
-        writeLogLine(sorted, newEntry);
-        monthTotal = roundToCents(entryCharge(newEntry));
-    }
-    // The log is replaced only by a complete, flushed copy.
-    replaceFile(sorted, rewrite);
+    rewriteTextFileInTurn(rewrite, sortPath(settings), WhenMissing::write,
+                          [&](const Rewrite& begun, TextFile& log, TextFile& sorted) {
+                              if (begun.exists) {
+                                  mergeIntoLog(log, sorted, newEntry, monthTotal);
+                              } else {
+                                  // Even the first line reaches the log only whole.
+                                  writeLogLine(sorted, newEntry);
+                                  monthTotal = roundToCents(entryCharge(newEntry));
+                              }
+                              // The log is replaced only by a complete, flushed copy.
+                              return Rewritten::replaced;
+                          });
 }
 
 LogEntry makeLogEntry(const ClockStamp& stamp, int hours, int minutes, const RateSettings& rates) {

@@ -6,12 +6,11 @@
 #include <cerrno>
 #include <ctime>
 
+#include "store/calendar.h"
 #include "store/log_entries.h"
 
 namespace {
 
-constexpr const char* sessionsName = "MARLEK.ON";
-constexpr const char* sessionsTempName = "SESSIONS.TMP";
 constexpr const char* unnamedWord = "-";
 constexpr std::size_t longestName = 64;
 constexpr std::int64_t secondsPerDay = 86400;
@@ -88,14 +87,6 @@ const char* fieldOf(const char* problem) {
 
 }  // namespace
 
-std::string sessionsPath(const RateSettings& settings) {
-    return settings.dataDirectory + sessionsName;
-}
-
-std::string sessionsTempPath(const RateSettings& settings) {
-    return settings.dataDirectory + sessionsTempName;
-}
-
 std::vector<SessionLine> readSessionLines(TextFile& file) {
     std::vector<SessionLine> lines;
     for (std::int64_t number = 1; !atEnd(file); ++number) {
@@ -165,25 +156,22 @@ std::string sessionTimeText(std::int64_t at, int offset) {
 
 bool parseSessionTime(std::string_view text, std::int64_t& at, int& offset) {
     // 2026-11-28T21:15:40+01:00
-    if (text.size() != 25 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
-        text[13] != ':' || text[16] != ':' || (text[19] != '+' && text[19] != '-') ||
-        text[22] != ':')
+    if (text.size() != 25 || text[10] != 'T' || text[13] != ':' || text[16] != ':' ||
+        (text[19] != '+' && text[19] != '-') || text[22] != ':')
         return false;
-    std::int64_t year, month, day, hour, minute, second, offsetHours, offsetMinutes;
-    if (!digitsOf(text.substr(0, 4), year) || !digitsOf(text.substr(5, 2), month) ||
-        !digitsOf(text.substr(8, 2), day) || !digitsOf(text.substr(11, 2), hour) ||
-        !digitsOf(text.substr(14, 2), minute) || !digitsOf(text.substr(17, 2), second) ||
-        !digitsOf(text.substr(20, 2), offsetHours) || !digitsOf(text.substr(23, 2), offsetMinutes))
+    CalendarDate date;
+    std::int64_t hour, minute, second, offsetHours, offsetMinutes;
+    if (readDate(text.substr(0, 10), date) != DateReading::date || date.year < 1900 ||
+        !digitsOf(text.substr(11, 2), hour) || !digitsOf(text.substr(14, 2), minute) ||
+        !digitsOf(text.substr(17, 2), second) || !digitsOf(text.substr(20, 2), offsetHours) ||
+        !digitsOf(text.substr(23, 2), offsetMinutes))
         return false;
-    if (year < 1900 ||
-        !isCalendarDate(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day)) ||
-        hour > 23 || minute > 59 || second > 59 || offsetHours > 23 || offsetMinutes > 59)
+    if (hour > 23 || minute > 59 || second > 59 || offsetHours > 23 || offsetMinutes > 59)
         return false;
     offset = static_cast<int>(offsetHours * 3600 + offsetMinutes * 60);
     if (text[19] == '-') offset = -offset;
-    at = calendarDay(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day)) *
-             secondsPerDay +
-         hour * 3600 + minute * 60 + second - offset;
+    at = calendarDay(date.year, date.month, date.day) * secondsPerDay + hour * 3600 + minute * 60 +
+         second - offset;
     return true;
 }
 

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "store/clock_stamp.h"
-#include "store/config_file.h"
 #include "store/text_file.h"
 
 // The longest session a stop records: from 1900 it still ends before 9999,
@@ -29,10 +28,6 @@ struct SessionLine {
     std::string boot;
     std::int64_t closingMinutes = -1;  // 0 or more: a stop cut short
 };
-
-std::string sessionsPath(const RateSettings& settings);
-// The replacement of MARLEK.ON, beside it.
-std::string sessionsTempPath(const RateSettings& settings);
 
 // Every line of the file open in file, which it closes, blank lines passed
 // over. A damaged line ends the program with 106, naming the line and the

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "store/charges.h"
+#include "store/data_files.h"
 #include "store/file_names.h"
 #include "store/log_update.h"
 #include "store/month_total.h"
@@ -47,7 +48,7 @@ void saveLines(SessionTurn& turn) {
         for (const SessionLine& line : turn.lines) writeSessionLine(file, line);
         replaceFile(file, turn.sessions);
     }
-    lookBeforeRewrite(turn.sessions, sessionsPath(turn.log.settings));
+    lookInTurn(turn.sessions, sessionsPath(turn.log.settings));
 }
 
 // Puts entries into the log; monthTotal is that of the last one's month.
@@ -61,7 +62,7 @@ void recordEntries(SessionTurn& turn, const std::vector<LogEntry>& entries, Real
         applyLogUpdate(turn.log, update);
         monthTotal = monthTotalOf(turn.log.current, entries.back());
     }
-    lookBeforeRewrite(turn.log.rewrite, logPath(turn.log.settings));
+    lookInTurn(turn.log.rewrite, logPath(turn.log.settings));
 }
 
 // Stops cut short: the entries of each that the log lacks are recorded, and
@@ -94,7 +95,7 @@ void finishCutShortStops(SessionTurn& turn, SessionNotes& notes) {
     }
     if (!update.added.empty()) {
         applyLogUpdate(turn.log, update);
-        lookBeforeRewrite(turn.log.rewrite, logPath(turn.log.settings));
+        lookInTurn(turn.log.rewrite, logPath(turn.log.settings));
     }
     turn.lines = std::move(open);
     saveLines(turn);
@@ -103,7 +104,7 @@ void finishCutShortStops(SessionTurn& turn, SessionNotes& notes) {
 void beginTurn(SessionTurn& turn, const RateSettings& settings, SessionNotes& notes) {
     turn.log.settings = settings;
     beginRewrite(turn.log.rewrite, logPath(settings));
-    lookBeforeRewrite(turn.sessions, sessionsPath(settings));
+    lookInTurn(turn.sessions, sessionsPath(settings));
     if (turn.sessions.exists) {
         TextFile file;
         openForReading(file, turn.sessions);
@@ -255,13 +256,9 @@ SessionChange dropSession(const RateSettings& settings, const SessionLine& sessi
 OnLineState readOnLineState(const RateSettings& settings, std::int64_t now) {
     OnLineState state;
     state.today = localStamp(now);
-    const std::string path = sessionsPath(settings);
     std::vector<SessionLine> lines;
-    if (fileToRead(path)) {
-        TextFile file;
-        openForReading(file, path);
-        lines = readSessionLines(file);
-    }
+    TextFile file;
+    if (openIfPresent(file, sessionsPath(settings))) lines = readSessionLines(file);
     const std::string boot = lines.empty() ? std::string() : currentBoot();
     for (const SessionLine& line : lines) {
         if (line.closingMinutes >= 0) {
