@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,17 @@ struct LineCase {
     std::vector<std::string> arguments;
     const char* error;  // nullptr: parsed
 };
+
+// Each line parses, or stops at its usage error.
+void expectLines(std::span<const LineCase> cases) {
+    for (const LineCase& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.arguments) joined += a + " ";
+        ParsedLine line = parsedLine(c.arguments);
+        EXPECT_EQ(line.parsed, c.error == nullptr ? Parsed::run : Parsed::usageError) << joined << ": " << line.error;
+        EXPECT_EQ(line.error, c.error == nullptr ? "" : c.error) << joined;
+    }
+}
 
 // The program's own options, before any subcommand.
 TEST(CommandLine, ProgramOptions) {
@@ -195,13 +207,7 @@ TEST(CommandLine, SubcommandLines) {
         {{"import", "--format"}, "import: --format needs a value"},
         {{"import", "--format", "csv", "--dry-run=yes"}, "import: --dry-run takes no value"},
     };
-    for (const LineCase& c : cases) {
-        std::string joined;
-        for (const std::string& a : c.arguments) joined += a + " ";
-        ParsedLine line = parsedLine(c.arguments);
-        EXPECT_EQ(line.parsed, c.error == nullptr ? Parsed::run : Parsed::usageError) << joined << ": " << line.error;
-        EXPECT_EQ(line.error, c.error == nullptr ? "" : c.error) << joined;
-    }
+    expectLines(cases);
 }
 
 TEST(CommandLine, SessionLines) {
@@ -241,13 +247,7 @@ TEST(CommandLine, SessionLines) {
         {{"run", "--bogus", "ssh"}, "run: unknown option '--bogus'"},
         {{"run", "--id", "a b", "ssh"}, "run: --id: not a name: 'a b' (one word of letters, digits and . _ - + @, up to 64)"},
     };
-    for (const LineCase& c : cases) {
-        std::string joined;
-        for (const std::string& a : c.arguments) joined += a + " ";
-        ParsedLine line = parsedLine(c.arguments);
-        EXPECT_EQ(line.parsed, c.error == nullptr ? Parsed::run : Parsed::usageError) << joined << ": " << line.error;
-        EXPECT_EQ(line.error, c.error == nullptr ? "" : c.error) << joined;
-    }
+    expectLines(cases);
 
     ParsedLine line = parsedLine({"start", "--id", "ppp0", "--at", "2026-11-28 21:15"});
     EXPECT_EQ(line.start.id, "ppp0");

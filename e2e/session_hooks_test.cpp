@@ -9,7 +9,6 @@
 // program records into the same log.
 
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,19 +31,6 @@ const char* const userName = "marleksessions";
 const char* const fakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 const char* const modemUuid = "2b0d3f1e-5c4a-4d8e-9f61-7a2c9e0b4d13";
 const char* const wifiUuid = "7c1e9a52-0f3b-4b6d-8e2a-5d9c3f1a7b60";
-
-bool sessionsUser(uid_t& uid, gid_t& gid) {
-    if (::getpwnam(userName) == nullptr) {
-        CommandRun add;
-        add.arguments = {"useradd", "-M", "-N", "-s", "/usr/sbin/nologin", userName};
-        runCommand(add);
-    }
-    const passwd* user = ::getpwnam(userName);
-    if (user == nullptr) return false;
-    uid = user->pw_uid;
-    gid = user->pw_gid;
-    return true;
-}
 
 void installCopy(const std::string& from, const std::string& to) {
     fs::create_directories(fs::path(to).parent_path());
@@ -109,7 +95,7 @@ protected:
     void SetUp() override {
         const std::string why = whyHooksCannotRun();
         if (!why.empty()) GTEST_SKIP() << why;
-        if (!sessionsUser(uid, gid)) GTEST_SKIP() << "no user of its own for the log";
+        if (!testUser(userName, uid, gid)) GTEST_SKIP() << "no user of its own for the log";
         ASSERT_EQ(::chown(data.path.c_str(), uid, gid), 0);
         // The clock there is read by marlek as the user.
         fs::permissions(scratch.path, fs::perms(0755));
@@ -190,8 +176,7 @@ protected:
     }
 
     TempDir data, scratch;
-    uid_t uid = 0;
-    gid_t gid = 0;
+    unsigned uid = 0, gid = 0;
 };
 
 TEST_F(Hooks, PppdUpThenDown) {

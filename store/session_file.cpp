@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "store/calendar.h"
+#include "store/clock.h"
 #include "store/log_entries.h"
 
 namespace {
@@ -187,12 +188,7 @@ ClockStamp localStamp(std::int64_t at) {
     std::tm parts{};
     localtime_r(&when, &parts);
     ClockStamp stamp;
-    stamp.hour = static_cast<std::uint16_t>(parts.tm_hour);
-    stamp.minute = static_cast<std::uint16_t>(parts.tm_min);
-    stamp.year = static_cast<std::uint16_t>(parts.tm_year + 1900);
-    stamp.day = static_cast<std::uint16_t>(parts.tm_mday);
-    stamp.monthName = monthNameOf(parts.tm_mon + 1);
-    stamp.weekdayName = weekdayNameOf(parts.tm_wday);
+    fillClockStamp(stamp, parts, parts);
     return stamp;
 }
 
