@@ -28,13 +28,13 @@ bool sameStampAndTime(const LogEntry& a, const LogEntry& b) {
            a.hoursOnLine * 60 + a.minutesOnLine == b.hoursOnLine * 60 + b.minutesOnLine;
 }
 
-// The month's total as the log now holds it, each charge rounded before it
-// is added, as recording totals it.
-Real monthTotalOf(const std::vector<LogEntry>& log, const LogEntry& of) {
+// The month's total of the entries in log order, each charge rounded before
+// it is added, as recording totals it.
+Real monthTotalOf(const std::vector<const LogEntry*>& log, const LogEntry& of) {
     Real total = 0;
-    for (const LogEntry& entry : log)
-        if (entry.year == of.year && entry.monthName == of.monthName)
-            total += entryCents(entry) / Real{100};
+    for (const LogEntry* entry : log)
+        if (entry->year == of.year && entry->monthName == of.monthName)
+            total += entryCents(*entry) / Real{100};
     return total;
 }
 
@@ -60,7 +60,7 @@ void recordEntries(SessionTurn& turn, const std::vector<LogEntry>& entries, Real
         LogUpdate update;
         update.added = entries;
         applyLogUpdate(turn.log, update);
-        monthTotal = monthTotalOf(turn.log.current, entries.back());
+        monthTotal = monthTotalOf(updatedEntries(turn.log.current, update), entries.back());
     }
     lookInTurn(turn.log.rewrite, logPath(turn.log.settings));
 }
