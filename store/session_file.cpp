@@ -56,34 +56,51 @@ std::vector<std::string_view> wordsOf(std::string_view line) {
     return words;
 }
 
-// The field a line cannot be read by, or null for a good line.
-const char* readLine(std::string_view line, SessionLine& session) {
+// The kernel's boot id is a uuid; a word of its signs, up to 64 of them,
+// or "-" where the kernel told none.
+bool goodBootWord(std::string_view word) {
+    if (word.empty() || word.size() > longestName) return false;
+    for (char c : word)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '-'))
+            return false;
+    return true;
+}
+
+// What a line cannot be read by, and in which field.
+struct LineProblem {
+    const char* what = nullptr;  // null: a good line
+    const char* field = nullptr;
+};
+
+LineProblem readLine(std::string_view line, SessionLine& session) {
     const std::vector<std::string_view> words = wordsOf(line);
-    if (words.empty() || words.size() > 4) return "not a session in the";
+    if (words.empty() || words.size() > 4) return {"not a session in the", "session"};
     if (words[0] == unnamedWord)
         session.id.clear();
     else if (goodSessionName(words[0]))
         session.id = words[0];
     else
-        return "not a name in the";
+        return {"not a name in the", "name"};
     if (words.size() < 2 || !parseSessionTime(words[1], session.start, session.offset))
-        return "not a time in the";
-    if (words.size() < 3) return "nothing in the";
+        return {"not a time in the", "start"};
+    if (words.size() < 3) return {"nothing in the", "boot"};
+    if (!goodBootWord(words[2])) return {"not a boot in the", "boot"};
     session.boot = words[2];
     session.closingMinutes = -1;
     if (words.size() == 4 && (!digitsOf(words[3], session.closingMinutes) ||
                               session.closingMinutes > longestSessionMinutes))
-        return "not a number in the";
-    return nullptr;
+        return {"not a number in the", "minutes"};
+    return {};
 }
 
-const char* fieldOf(const char* problem) {
-    std::string_view text = problem;
-    if (text == "not a name in the") return "name";
-    if (text == "not a time in the") return "start";
-    if (text == "nothing in the") return "boot";
-    if (text == "not a number in the") return "minutes";
-    return "session";
+// Start refuses a name open in the boot it runs in, so two such lines were
+// never written by marlek: which of them a stop should close is unknown.
+bool openTwice(const std::vector<SessionLine>& lines, const SessionLine& line) {
+    if (line.closingMinutes >= 0) return false;
+    for (const SessionLine& other : lines)
+        if (other.closingMinutes < 0 && other.id == line.id && other.boot == line.boot) return true;
+    return false;
 }
 
 }  // namespace
@@ -94,8 +111,11 @@ std::vector<SessionLine> readSessionLines(TextFile& file) {
         const std::string_view text = currentLine(file);
         if (!atBlankLine(file)) {
             SessionLine line;
-            if (const char* problem = readLine(text, line))
-                endAtDamagedLine(file.name, number, problem, fieldOf(problem));
+            LineProblem problem = readLine(text, line);
+            if (problem.what == nullptr && openTwice(lines, line))
+                problem = {"a name open twice in the", "name"};
+            if (problem.what != nullptr)
+                endAtDamagedLine(file.name, number, problem.what, problem.field);
             lines.push_back(std::move(line));
         }
         skipLine(file);
@@ -215,5 +235,6 @@ std::string currentBoot() {
     std::string boot;
     for (ssize_t i = 0; i < got; ++i)
         if (text[i] != '\n' && text[i] != ' ') boot += text[i];
-    return boot.empty() ? unnamedWord : boot;
+    // What MARLEK.ON could not read back is no boot to keep there.
+    return goodBootWord(boot) ? boot : unnamedWord;
 }

@@ -3,7 +3,8 @@
 // CR LF, three words parted by a blank:
 //     ppp0 2026-11-28T21:15:40+01:00 87bd75c9-d9e2-4814-ad17-d4598957e941
 // the session's name ("-" for the unnamed one), its start as local time with
-// the offset from UTC, and the boot it was opened in (the kernel's boot id).
+// the offset from UTC, and the boot it was opened in (the kernel's boot id,
+// letters, digits and dashes, or "-" where the kernel tells none).
 // A fourth word, a number of minutes, marks a session whose stop was begun
 // and cut short: the entries of those minutes from its start may or may not
 // be in the log yet, and the next start or stop finishes the recording. No
@@ -31,7 +32,8 @@ struct SessionLine {
 
 // Every line of the file open in file, which it closes, blank lines passed
 // over. A damaged line ends the program with 106, naming the line and the
-// field: "marlek: MARLEK.ON line 2: not a time in the start field".
+// field: "marlek: MARLEK.ON line 2: not a time in the start field". So does
+// a name open twice in one boot, which no start writes.
 std::vector<SessionLine> readSessionLines(TextFile& file);
 // One line, CR LF at its end.
 void writeSessionLine(TextFile& file, const SessionLine& line);

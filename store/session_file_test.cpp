@@ -105,12 +105,16 @@ TEST_F(BerlinTime, LinesReadBackAsWritten) {
     EXPECT_EQ(fileBytes("MARLEK.ON"),
               "ppp0 2026-11-28T21:15:40+01:00 87bd75c9-d9e2-4814-ad17-d4598957e941\r\n"
               "- 2026-11-28T21:15:40+01:00 87bd75c9-d9e2-4814-ad17-d4598957e941 42\r\n");
+    // A name open in two boots, or open beside its own stop cut short, is
+    // no damage: a crash leaves both.
     putFile("MARLEK.ON", fileBytes("MARLEK.ON") + "\r\n  \n" +
-                             "wg0\t2026-07-01T08:00:00+02:00  b\n");
+                             "wg0\t2026-07-01T08:00:00+02:00  b\n" +
+                             "ppp0 2026-11-27T08:00:00+01:00 " + std::string(64, 'B') + "\r\n" +
+                             "- 2026-11-28T21:20:00+01:00 " + named.boot + "\r\n");
     TextFile in;
     openForReading(in, "MARLEK.ON");
     const std::vector<SessionLine> lines = readSessionLines(in);
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0].id, "ppp0");
     EXPECT_EQ(lines[0].start, lateNovember);
     EXPECT_EQ(lines[0].offset, 3600);
@@ -121,11 +125,15 @@ TEST_F(BerlinTime, LinesReadBackAsWritten) {
     EXPECT_EQ(lines[2].id, "wg0");
     EXPECT_EQ(lines[2].offset, 7200);
     EXPECT_EQ(lines[2].boot, "b");
+    EXPECT_EQ(lines[3].id, "ppp0");
+    EXPECT_EQ(lines[4].id, "");
+    EXPECT_EQ(lines[4].closingMinutes, -1);
 }
 
 TEST_F(ScratchDirectoryTest, ADamagedLineIsNamed) {
+    using namespace std::string_literals;
     const struct {
-        const char* line;
+        std::string line;
         const char* message;
     } cases[] = {
         {"ppp0", "not a time in the start field"},
@@ -135,9 +143,18 @@ TEST_F(ScratchDirectoryTest, ADamagedLineIsNamed) {
         {"ppp0 2026-11-28T21:15:40+01:00 boot x", "not a number in the minutes field"},
         {"ppp0 2026-11-28T21:15:40+01:00 boot 1000000000", "not a number in the minutes field"},
         {"ppp0 2026-11-28T21:15:40+01:00 boot 5 6", "not a session in the session field"},
+        {"ppp0 2026-11-28T21:15:40+01:00 bo\x01ot", "not a boot in the boot field"},
+        {"ppp0 2026-11-28T21:15:40+01:00 bo\"ot", "not a boot in the boot field"},
+        {"ppp0 2026-11-28T21:15:40+01:00 bo\fot", "not a boot in the boot field"},
+        {"ppp0 2026-11-28T21:15:40+01:00 " + std::string(65, 'a'), "not a boot in the boot field"},
+        {"\xef\xbb\xbfppp0 2026-11-28T21:15:40+01:00 boot", "not a name in the name field"},
+        {"ppp\0 2026-11-28T21:15:40+01:00 boot"s, "not a name in the name field"},
+        {"ppp\"0 2026-11-28T21:15:40+01:00 boot", "not a name in the name field"},
+        // Open in one boot twice: which one a stop closes is not known.
+        {"wg0 2026-11-28T22:00:00+01:00 boot", "a name open twice in the name field"},
     };
     for (const auto& c : cases) {
-        putFile("MARLEK.ON", std::string("wg0 2026-11-28T21:15:40+01:00 boot\r\n") + c.line + "\r\n");
+        putFile("MARLEK.ON", "wg0 2026-11-28T21:15:40+01:00 boot\r\n" + c.line + "\r\n");
         TextFile in;
         openForReading(in, "MARLEK.ON");
         EXPECT_EXIT(readSessionLines(in), testing::ExitedWithCode(106),
