@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -156,6 +157,39 @@ TEST_F(Sessions, OneHundredHoursAndMoreBecomeSeveralEntries) {
     EXPECT_EQ(readFileBytes(path("MARLEK.DAT")), novemberLine(20, 8, 0, 99, 59) +
                                                      novemberLine(24, 11, 59, 99, 59) +
                                                      novemberLine(28, 15, 58, 5, 18));
+}
+
+// Berlin's clocks go back at 03:00 on 25 October 2026 and forward at 02:00
+// on 29 March. An --at in the hour that comes twice is the first of the two;
+// one in the hour skipped counts on to summer time. A long session across the
+// change has each entry stamped by the clock of its own start.
+TEST_F(Sessions, TimesAcrossTheChangesOfTheClock) {
+    ASSERT_EQ(at("2026-10-25 12:00:00", {"start", "--at", "2026-10-25 02:30"}).status, 0);
+    EXPECT_EQ(readFileBytes(path("MARLEK.ON")), "- 2026-10-25T02:30:00+02:00 " + bootId() + "\r\n");
+    CommandResult stopped = at("2026-10-25 12:00:00", {"stop"});
+    EXPECT_EQ(stopped.out, " 02:30a   SUN 25 OCT 26   10:30   $ 134.40\nTOTAL COST FOR OCT 2026 : $ 134.40\n");
+
+    // 01:30 summer time to the first 02:30: an hour.
+    ASSERT_EQ(at("2026-10-25 12:00:00", {"start", "--id", "a", "--at", "2026-10-25 01:30"}).status, 0);
+    stopped = at("2026-10-25 12:00:00", {"stop", "--id", "a", "--at", "2026-10-25 02:30"});
+    EXPECT_EQ(stopped.out.substr(0, stopped.out.find('\n')), " 01:30a   SUN 25 OCT 26   01:00   $  12.80");
+
+    CommandResult skipped = at("2026-03-29 12:00:00", {"start", "--id", "b", "--at", "2026-03-29 02:30"});
+    EXPECT_EQ(skipped.out, "b on line since 2026-03-29 03:30\n");
+    std::filesystem::remove(path("MARLEK.ON"));
+    std::filesystem::remove(path("MARLEK.DAT"));
+
+    // From Thursday 22 October 20:00 summer time to Tuesday 10:00 winter
+    // time: 111:00, as 99:59, then 11:01 from 22:59 on Monday by the clock.
+    ASSERT_EQ(at("2026-10-27 10:00:00", {"start", "--at", "2026-10-22 20:00"}).status, 0);
+    stopped = at("2026-10-27 10:00:00", {"stop"});
+    ASSERT_EQ(stopped.status, 0) << stopped.err;
+    auto october = [](const char* weekday, int day, int hour, int minute, int hours, int minutes) {
+        return logLineOf({.weekday = weekday, .day = day, .month = "OCT", .year = 2026, .hour = hour,
+                          .minute = minute, .hoursOnLine = hours, .minutesOnLine = minutes});
+    };
+    EXPECT_EQ(readFileBytes(path("MARLEK.DAT")),
+              october("THU", 22, 20, 0, 99, 59) + october("MON", 26, 22, 59, 11, 1));
 }
 
 TEST_F(Sessions, TwoNamedSessionsAtOnce) {

@@ -220,6 +220,24 @@ std::int64_t instantOf(const ClockStamp& stamp) {
     parts.tm_mday = stamp.day;
     parts.tm_hour = stamp.hour;
     parts.tm_min = stamp.minute;
+    // mktime picks either of the two instants of an hour the clocks go back
+    // through; each is tried, and the earlier that shows the time asked wins.
+    bool found = false;
+    std::int64_t first = 0;
+    for (int summer : {1, 0}) {
+        std::tm tried = parts;
+        tried.tm_isdst = summer;
+        const std::time_t at = std::mktime(&tried);
+        if (at == static_cast<std::time_t>(-1) || tried.tm_isdst != summer ||
+            tried.tm_mday != stamp.day || tried.tm_hour != stamp.hour ||
+            tried.tm_min != stamp.minute)
+            continue;
+        if (!found || at < first) first = static_cast<std::int64_t>(at);
+        found = true;
+    }
+    if (found) return first;
+    // An hour the clocks skip: counted on as the time before the change
+    // would count it (02:30 is 03:30 summer time).
     parts.tm_isdst = -1;
     return static_cast<std::int64_t>(std::mktime(&parts));
 }

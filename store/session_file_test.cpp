@@ -86,6 +86,23 @@ TEST_F(BerlinTime, LocalTimeAcrossTheChangesOfTheClock) {
     EXPECT_EQ(localOffset(late), 7200);
     EXPECT_EQ(localOffset(late + 3600 + 60), 3600);
     EXPECT_EQ(localStamp(late + 3600 + 60).hour, 2);
+    // 02:30 that day comes twice: the first, in summer time.
+    ClockStamp twice = beforeTheChange;
+    twice.hour = 2;
+    twice.minute = 30;
+    EXPECT_EQ(instantOf(twice), late + 31 * 60);
+    EXPECT_EQ(localOffset(instantOf(twice)), 7200);
+    // 29 March 2026 skips 02:00 to 03:00: 02:30 is counted on to 03:30.
+    ClockStamp skipped = twice;
+    skipped.monthName = "MAR";
+    skipped.day = 29;
+    const std::int64_t skippedAt = instantOf(skipped);
+    EXPECT_EQ(localStamp(skippedAt).hour, 3);
+    EXPECT_EQ(localStamp(skippedAt).minute, 30);
+    EXPECT_EQ(localOffset(skippedAt), 7200);
+    // A zone without summer time has one instant for every local time.
+    ScopedTimeZone utc{"UTC"};
+    EXPECT_EQ(instantOf(twice), 1792895400);
 }
 
 TEST_F(BerlinTime, LinesReadBackAsWritten) {
