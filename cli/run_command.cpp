@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -122,7 +123,8 @@ int runRun(const RunOptions& options) {
     }
     StopRequest request;
     request.id = options.id;
-    request.now = sessionClock();
+    // A clock set back while the command ran ends the session at its start.
+    request.now = std::max(sessionClock(), started.session.start);
     SessionChange stopped = stopSession(settings, request);
     // The sessions of an earlier boot were told at the start.
     stopped.notes.stale.clear();

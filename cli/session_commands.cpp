@@ -110,6 +110,14 @@ void putStatusJson(TextOutput& out, const OnLineState& state, const StatusText& 
     putText(out, "}\n");
 }
 
+// --at, which must not be later than now: a session neither opens nor ends
+// on a clock not yet reached.
+void takeEarlierAt(Arguments& args, ClockStamp& stamp, bool& given) {
+    takeAtOption(args, stamp, given);
+    if (given && instantOf(stamp) > sessionClock())
+        usageProblem(args, "--at: " + quoted(optarg) + " is later than now");
+}
+
 void noOperands(Arguments& args) {
     const std::vector<std::string_view> operands = operandsOf(args);
     if (!operands.empty()) usageProblem(args, "unexpected argument " + quoted(operands[0]));
@@ -171,7 +179,7 @@ Parsed parseStart(Arguments& args, StartOptions& options) {
                                          {}};
     for (int code; (code = nextOption(args, "h", longOptions)) != -1;) {
         if (code == 'i') takeSessionName(args, options.id);
-        if (code == 'a') takeAtOption(args, options.stamp, options.stampGiven);
+        if (code == 'a') takeEarlierAt(args, options.stamp, options.stampGiven);
     }
     noOperands(args);
     return parseOutcome(args);
@@ -201,7 +209,7 @@ Parsed parseStop(Arguments& args, StopOptions& options) {
     bool atGiven = false, secondsGiven = false;
     for (int code; (code = nextOption(args, "h", longOptions)) != -1;) {
         if (code == 'i') takeSessionName(args, options.id);
-        if (code == 'a') takeAtOption(args, options.stamp, atGiven);
+        if (code == 'a') takeEarlierAt(args, options.stamp, atGiven);
         if (code == 's') {
             if (digitsValue(optarg, options.seconds, 9))
                 secondsGiven = true;
@@ -244,9 +252,14 @@ int runStop(const StopOptions& options) {
             return refusal("stop", subject + " was opened at " + sessionStartText(change.session) +
                                        ", after --at " + sessionStartText(end));
         }
+        case SessionRefusal::startsLater:
+            return refusal("stop", subject + " was opened at " + sessionStartText(change.session) +
+                                       ", later than now: give the time it was on line with "
+                                       "--seconds N");
         case SessionRefusal::tooLong:
             return refusal("stop", subject + " was opened at " + sessionStartText(change.session) +
-                                       ": to --at it would be more than " +
+                                       (options.end == SessionEnd::at ? ": to --at" : ": to now") +
+                                       " it would be more than " +
                                        std::to_string(longestSessionMinutes) + " minutes");
         case SessionRefusal::alreadyOpen: break;
     }

@@ -30,7 +30,7 @@ inline constexpr std::string_view startUsage =
     "  --id NAME                the session's name, one word such as ppp0 (up to 64\n"
     "                           letters, digits and . _ - + @, a letter or digit\n"
     "                           first); without it, the one unnamed session\n"
-    "  --at \"YYYY-MM-DD HH:MM\"  opened then instead of now\n"
+    "  --at \"YYYY-MM-DD HH:MM\"  opened then instead of now (not later)\n"
     "  -h, --help               show this help and exit\n"
     "\n"
     "A session of that name already open is an error (status 1) that changes\n"
@@ -47,20 +47,23 @@ inline constexpr std::string_view stopUsage =
     "Usage: marlek stop [--id NAME] [--at \"YYYY-MM-DD HH:MM\" | --seconds N]\n"
     "Closes a session and records it in the log as 'add' does, at the rates of\n"
     "MARLEK.CFG: stamped at its start, for its time on line in whole minutes (a\n"
-    "started minute counts). A session of 100 hours or more becomes consecutive\n"
-    "entries, each under 100 hours and stamped at its own start.\n"
+    "started minute counts, so one at the least, even for no whole second). A\n"
+    "session of 100 hours or more becomes consecutive entries, each under 100\n"
+    "hours and stamped at its own start.\n"
     "\n"
     "Options:\n"
     "  --id NAME                the session's name; without it, the unnamed one\n"
-    "  --at \"YYYY-MM-DD HH:MM\"  it ended then, not now: the latest session of that\n"
-    "                           name opened by then, even one of an earlier boot\n"
+    "  --at \"YYYY-MM-DD HH:MM\"  it ended then, not now (nor later): the latest\n"
+    "                           session of that name opened by then, even one of\n"
+    "                           an earlier boot\n"
     "  --seconds N              it was on line the last N seconds (pppd's\n"
     "                           CONNECT_TIME), recorded even when none is open\n"
     "  -h, --help               show this help and exit\n"
     "\n"
     "Prints each entry as the log browser shows it, then the total of its month.\n"
     "Stopping what is not open, or without --at a session opened before the\n"
-    "machine last started, is an error (status 1) that writes nothing.\n";
+    "machine last started, or to now one opened later than now, is an error\n"
+    "(status 1) that writes nothing.\n";
 
 enum class StatusFormat { text, json };
 

@@ -97,7 +97,7 @@ TEST(SessionTimes, AStartedMinuteCounts) {
         const char* stop;
         const char* row;
     } cases[] = {
-        {"2026-11-28 21:15:40", " 09:15p   SAT 28 NOV 26   00:00   $   0.00"},
+        {"2026-11-28 21:15:40", " 09:15p   SAT 28 NOV 26   00:01   $   0.21"},
         {"2026-11-28 21:15:41", " 09:15p   SAT 28 NOV 26   00:01   $   0.21"},
         {"2026-11-28 21:16:40", " 09:15p   SAT 28 NOV 26   00:01   $   0.21"},
         {"2026-11-28 21:16:41", " 09:15p   SAT 28 NOV 26   00:02   $   0.43"},
@@ -118,6 +118,55 @@ TEST(SessionTimes, AStartedMinuteCounts) {
         marlekAt(dir.path, "2026-11-29 10:00:00", {"stop", "--id", "ppp0", "--at", "2026-11-28 22:00"});
     ASSERT_EQ(stopped.status, 0) << stopped.err;
     EXPECT_EQ(readFileBytes(dir.path + "/MARLEK.DAT"), novemberLine(28, 21, 15, 0, 45));
+}
+
+// The clock counts whole seconds: a session stopped in the second it opened
+// was on line for part of one, and the minute it started counts. So a run of
+// a command that ends at once, a stop in the second of the start and pppd's
+// CONNECT_TIME of 0 each record 0:01, and the status shows it meanwhile. A
+// command that never starts records nothing (SessionRun).
+TEST_F(Sessions, NoSecondOnLineIsAStartedMinute) {
+    const std::string minute = " 09:15p   SAT 28 NOV 26   00:01   $   0.21\n";
+    CommandResult run = at("2026-11-28 21:15:40", {"run", "--id", "job", "--", "true"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, minute + "TOTAL COST FOR NOV 2026 : $   0.21\n");
+
+    ASSERT_EQ(marlekAt(dir.path, "2026-11-28 21:15:40", {"start"}).status, 0);
+    // A clock that stands still: the status, then the stop, in the second of the start.
+    CommandResult status = runMarlek(dir.path, {"status"},
+                                     {std::string("LD_PRELOAD=") + fakeTimeLibrary,
+                                      "FAKETIME=2026-11-28 21:15:40", "TZ=Europe/Berlin"});
+    EXPECT_EQ(status.out, "on line 0:01 $0.21 | month $0.21\n");
+    CommandResult stopped = runMarlek(dir.path, {"stop"},
+                                      {std::string("LD_PRELOAD=") + fakeTimeLibrary,
+                                       "FAKETIME=2026-11-28 21:15:40", "TZ=Europe/Berlin"});
+    EXPECT_EQ(stopped.out, minute + "TOTAL COST FOR NOV 2026 : $   0.42\n");
+
+    stopped = at("2026-11-28 21:15:40", {"stop", "--id", "ppp0", "--seconds", "0"});
+    EXPECT_EQ(stopped.out, minute + "TOTAL COST FOR NOV 2026 : $   0.63\n");
+    EXPECT_EQ(readFileBytes(path("MARLEK.DAT")),
+              novemberLine(28, 21, 15, 0, 1) + novemberLine(28, 21, 15, 0, 1) + novemberLine(28, 21, 15, 0, 1));
+    EXPECT_FALSE(fileExists(path("MARLEK.ON")));
+}
+
+// A session whose start is later than now (the clock was set back since,
+// or a hand's edit) is never recorded backwards: a stop to now is refused and
+// names --seconds, which records it; the status runs up no time for it.
+TEST_F(Sessions, AStartLaterThanNow) {
+    const std::string later = "ppp0 2026-11-29T10:00:00+01:00 " + bootId() + "\r\n";
+    writeFileBytes(path("MARLEK.ON"), later);
+    CommandResult status = at("2026-11-28 21:00:00", {"status"});
+    EXPECT_EQ(status.out, "on line ppp0 0:00 $0.00 | month $0.00\n");
+    CommandResult refused = at("2026-11-28 21:00:00", {"stop", "--id", "ppp0"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "marlek stop: session ppp0 was opened at 2026-11-29 10:00, later than now: "
+                           "give the time it was on line with --seconds N\n");
+    EXPECT_EQ(readFileBytes(path("MARLEK.ON")), later);
+    EXPECT_FALSE(fileExists(path("MARLEK.DAT")));
+    CommandResult stopped = at("2026-11-28 21:00:00", {"stop", "--id", "ppp0", "--seconds", "600"});
+    EXPECT_EQ(stopped.status, 0) << stopped.err;
+    EXPECT_EQ(readFileBytes(path("MARLEK.DAT")), novemberLine(28, 20, 50, 0, 10));
+    EXPECT_FALSE(fileExists(path("MARLEK.ON")));
 }
 
 // pppd's ip-down says how long the link was up: the start is the end less
@@ -269,7 +318,7 @@ TEST_F(Sessions, MistakesChangeNothing) {
     const struct {
         std::vector<std::string> arguments;
         int status;
-        const char* error;  // its first line
+        std::string error;  // its first line
     } cases[] = {
         {{"start", "--id", "ppp 0"}, 64, "marlek: start: --id: not a name: 'ppp 0' (one word of letters, digits and . _ - + @, up to 64)"},
         {{"start", "--id", "../x"}, 64, "marlek: start: --id: not a name: '../x' (one word of letters, digits and . _ - + @, up to 64)"},
@@ -283,7 +332,15 @@ TEST_F(Sessions, MistakesChangeNothing) {
         {{"run", "--id", "ppp0", "true"}, 1, "marlek run: session ppp0 is already open, since 2026-11-28 21:00"},
         {{"stop", "--id", "wg0"}, 1, "marlek stop: session wg0 is not open (--seconds N records a time all the same)"},
         {{"stop", "--id", "ppp0", "--at", "2026-11-28 20:00"}, 1, "marlek stop: session ppp0 was opened at 2026-11-28 21:00, after --at 2026-11-28 20:00"},
-        {{"stop", "--id", "ppp0", "--at", "9999-12-31 23:59"}, 1, "marlek stop: session ppp0 was opened at 2026-11-28 21:00: to --at it would be more than 999999999 minutes"},
+        {{"start", "--id", std::string(65, 'x')}, 64, "marlek: start: --id: not a name: '" + std::string(65, 'x') + "' (one word of letters, digits and . _ - + @, up to 64)"},
+        {{"start", "--id", ""}, 64, "marlek: start: --id: not a name: '' (one word of letters, digits and . _ - + @, up to 64)"},
+        {{"start", "--id", "a\"b"}, 64, "marlek: start: --id: not a name: 'a\"b' (one word of letters, digits and . _ - + @, up to 64)"},
+        {{"stop", "--id", "$(reboot)"}, 64, "marlek: stop: --id: not a name: '$(reboot)' (one word of letters, digits and . _ - + @, up to 64)"},
+        {{"start", "--id", "wg0", "--at", "2026-11-28 22:01"}, 64, "marlek: start: --at: '2026-11-28 22:01' is later than now"},
+        {{"stop", "--id", "ppp0", "--at", "2026-11-28 22:01"}, 64, "marlek: stop: --at: '2026-11-28 22:01' is later than now"},
+        {{"stop", "--id", "ppp0", "--seconds", "-5"}, 64, "marlek: stop: --seconds: not a number of seconds: '-5' (0 to 999999999)"},
+        {{"stop", "--id", "ppp0", "--seconds", "1000000000"}, 64, "marlek: stop: --seconds: not a number of seconds: '1000000000' (0 to 999999999)"},
+        {{"stop", "--id", "ppp0", "--seconds", "60", "extra"}, 64, "marlek: stop: unexpected argument 'extra'"},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -295,6 +352,21 @@ TEST_F(Sessions, MistakesChangeNothing) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(filesOf(dir.path), before);
     }
+}
+
+// A session of 1900 stopped in the year 9000 would be past 999999999
+// minutes: refused, with the end it was asked for named.
+TEST_F(Sessions, PastTheLongestSessionIsRefused) {
+    const std::string old = "ppp0 1900-01-01T00:00:00+01:00 " + bootId() + "\r\n";
+    writeFileBytes(path("MARLEK.ON"), old);
+    CommandResult toNow = at("9000-01-01 00:00:00", {"stop", "--id", "ppp0"});
+    EXPECT_EQ(toNow.status, 1);
+    EXPECT_EQ(toNow.err, "marlek stop: session ppp0 was opened at 1900-01-01 00:00: to now it would be more than 999999999 minutes\n");
+    CommandResult toAt = at("9000-01-01 00:00:00", {"stop", "--id", "ppp0", "--at", "8999-06-01 12:00"});
+    EXPECT_EQ(toAt.status, 1);
+    EXPECT_EQ(toAt.err, "marlek stop: session ppp0 was opened at 1900-01-01 00:00: to --at it would be more than 999999999 minutes\n");
+    EXPECT_EQ(directoryNames(dir.path), (std::vector<std::string>{"MARLEK.LCK", "MARLEK.ON"}));
+    EXPECT_EQ(readFileBytes(path("MARLEK.ON")), old);
 }
 
 // What a script reads, through jq: the figures as numbers, money with two

@@ -127,8 +127,8 @@ SessionChange refused(SessionTurn& turn, SessionChange& change, SessionRefusal r
 }  // namespace
 
 std::int64_t sessionMinutes(std::int64_t start, std::int64_t end) {
-    if (end <= start) return 0;
-    return (end - start + 59) / 60;
+    if (end < start) return 0;
+    return std::max<std::int64_t>(1, (end - start + 59) / 60);
 }
 
 std::vector<LogEntry> sessionEntries(std::int64_t start, std::int64_t minutes,
@@ -204,6 +204,8 @@ SessionChange stopSession(const RateSettings& settings, const StopRequest& reque
         return refused(turn, change, SessionRefusal::notOpen, asked);
     }
     if (request.end != SessionEnd::seconds) start = turn.lines[target].start;
+    if (request.end == SessionEnd::now && start > end)
+        return refused(turn, change, SessionRefusal::startsLater, turn.lines[target]);
     const std::int64_t minutes = sessionMinutes(start, end);
     if (minutes > longestSessionMinutes)
         return refused(turn, change, SessionRefusal::tooLong, turn.lines[target]);

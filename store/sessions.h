@@ -25,7 +25,9 @@
 inline constexpr std::int64_t longestEntryMinutes = 5999;
 
 // Whole minutes from start to end, a started minute counting (as a carrier
-// bills it); 0 for an end before the start.
+// bills it): one at the least, since the clock counts whole seconds and a
+// session stopped in the second it opened was on line for part of one. 0 for
+// an end before the start.
 std::int64_t sessionMinutes(std::int64_t start, std::int64_t end);
 // The entries that record minutes on line from start: consecutive, each
 // under 100 hours and stamped at its own start (local time), at the rates of
@@ -45,6 +47,7 @@ enum class SessionRefusal {
     notOpen,         // stop: none of that name is open
     earlierBoot,     // stop without an end: it is open only since an earlier boot
     endBeforeStart,  // stop --at: every session of that name started later
+    startsLater,     // stop to now: it started later than now (the clock went back)
     tooLong,         // stop --at: longer than longestSessionMinutes
 };
 

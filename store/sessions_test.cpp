@@ -49,7 +49,7 @@ protected:
 TEST(SessionMinutes, AStartedMinuteCounts) {
     const struct {
         std::int64_t seconds, minutes;
-    } cases[] = {{0, 0}, {1, 1}, {59, 1}, {60, 1}, {61, 2}, {5400, 90}, {5401, 91}, {-30, 0}};
+    } cases[] = {{0, 1}, {1, 1}, {59, 1}, {60, 1}, {61, 2}, {5400, 90}, {5401, 91}, {-1, 0}, {-30, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(sessionMinutes(lateNovember, lateNovember + c.seconds), c.minutes) << c.seconds;
 }
