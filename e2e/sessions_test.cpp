@@ -354,6 +354,49 @@ TEST_F(Sessions, MistakesChangeNothing) {
     }
 }
 
+// A MARLEK.ON damaged or typed by hand ends every command that reads it
+// with 106 and the line named, before anything is written or run; so does
+// a damaged MARLEK.CFG, whose rates price a session.
+TEST_F(Sessions, DamagedFilesEndEveryCommandWith106) {
+    writeFileBytes(path("MARLEK.DAT"), novemberLine(27, 9, 0, 1, 0));
+    // The lock stays once made; the commands that take it find it there.
+    writeFileBytes(path("MARLEK.LCK"), "");
+    const std::string good = "ppp0 2026-11-28T21:00:00+01:00 " + bootId() + "\r\n";
+    const struct {
+        const char* name;
+        std::string on;
+        std::string cfg;
+        std::string error;
+    } files[] = {
+        {"a time", good + "wg0 2026-11-28 21:00 " + bootId() + "\r\n", "", "marlek: MARLEK.ON line 2: not a time in the start field\n"},
+        {"a name", "\xef\xbb\xbf" + good, "", "marlek: MARLEK.ON line 1: not a name in the name field\n"},
+        {"a quote", "\"ppp0\" 2026-11-28T21:00:00+01:00 " + bootId() + "\r\n", "", "marlek: MARLEK.ON line 1: not a name in the name field\n"},
+        {"a boot", "\r\n" + good.substr(0, good.size() - 2) + "\x07\r\n", "", "marlek: MARLEK.ON line 2: not a boot in the boot field\n"},
+        {"open twice", good + "\n" + good, "", "marlek: MARLEK.ON line 3: a name open twice in the name field\n"},
+        {"minutes", good.substr(0, good.size() - 2) + " -5\r\n", "", "marlek: MARLEK.ON line 1: not a number in the minutes field\n"},
+        {"the rates", good, "twelve\r\n", "marlek: Runtime error 106 at readReal MARLEK.CFG.\n"},
+    };
+    const std::vector<std::vector<std::string>> commands = {
+        {"start"}, {"start", "--id", "wg0"}, {"stop", "--id", "ppp0"}, {"stop", "--id", "wg0", "--seconds", "60"},
+        {"stop", "--id", "ppp0", "--at", "2026-11-28 21:30"}, {"status"}, {"status", "--format", "json"},
+        {"run", "--id", "job", "--", "touch", "ran"}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        writeFileBytes(path("MARLEK.ON"), f.on);
+        if (!f.cfg.empty()) writeFileBytes(path("MARLEK.CFG"), f.cfg);
+        const std::map<std::string, std::string> before = filesOf(dir.path);
+        for (const std::vector<std::string>& command : commands) {
+            SCOPED_TRACE(command.front() + " " + (command.size() > 2 ? command[2] : ""));
+            CommandResult result = at("2026-11-28 22:00:00", command);
+            EXPECT_EQ(result.status, 106);
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err, f.error);
+            EXPECT_EQ(filesOf(dir.path), before);
+        }
+        std::filesystem::remove(path("MARLEK.CFG"));
+    }
+}
+
 // A session of 1900 stopped in the year 9000 would be past 999999999
 // minutes: refused, with the end it was asked for named.
 TEST_F(Sessions, PastTheLongestSessionIsRefused) {
@@ -401,6 +444,49 @@ TEST_F(Sessions, TheJsonForScripts) {
     jq.input = json.out;
     read = runCommand(jq);
     EXPECT_EQ(read.status, 0) << json.out;
+}
+
+// Whatever is open, the JSON is one object jq reads, of the keys and kinds
+// waybar and a script take, its class and count of sessions as the state is.
+TEST_F(Sessions, TheJsonReadsInEveryState) {
+    const std::string boot = bootId();
+    const std::string earlier = "00000000-0000-4000-8000-000000000000";
+    const struct {
+        const char* name;
+        std::string on;
+        std::string cfg;
+        const char* kind;
+        int sessions;
+    } states[] = {
+        {"none", "", "", "offline", 0},
+        {"one", "- 2026-11-28T21:15:40+01:00 " + boot + "\r\n", "", "online", 1},
+        {"two", "ppp0 2026-11-28T21:00:00+01:00 " + boot + "\r\n- 2026-11-28T21:15:40+01:00 " + boot + "\r\n", "", "online", 2},
+        {"stale", "ppp0 2026-11-27T20:00:00+01:00 " + earlier + "\r\n", "", "stale", 1},
+        {"stale beside open", "ppp0 2026-11-27T20:00:00+01:00 " + earlier + "\r\nppp0 2026-11-28T21:00:00+01:00 " + boot + "\r\n", "", "stale", 2},
+        {"a stop cut short", "wg0 2026-11-28T20:00:00+01:00 " + boot + " 30\r\n", "", "offline", 0},
+        {"later than now", "a@b+c.d_e-f 2026-11-29T10:00:00+01:00 " + boot + "\r\n", "", "online", 1},
+        {"a long one", "- 1900-01-01T00:00:00+01:00 " + boot + "\r\n", "", "online", 1},
+        {"rates below nothing", "- 2026-11-28T21:15:40+01:00 " + boot + "\r\n", "-12.5\r\n-0.3\r\n\r\n", "online", 1},
+    };
+    for (const auto& state : states) {
+        SCOPED_TRACE(state.name);
+        std::filesystem::remove(path("MARLEK.ON"));
+        std::filesystem::remove(path("MARLEK.CFG"));
+        if (!state.on.empty()) writeFileBytes(path("MARLEK.ON"), state.on);
+        if (!state.cfg.empty()) writeFileBytes(path("MARLEK.CFG"), state.cfg);
+        CommandResult json = at("2026-11-28 21:57:10", {"status", "--format", "json"});
+        ASSERT_EQ(json.status, 0) << json.err;
+        EXPECT_EQ(json.out.find('\n'), json.out.size() - 1) << json.out;
+        CommandRun jq;
+        jq.arguments = {"jq", "-e", "--arg", "kind", state.kind, "--argjson", "count", std::to_string(state.sessions),
+                        "(keys == [\"class\", \"month\", \"sessions\", \"text\", \"tooltip\"]) and .class == $kind and "
+                        "(.text | type) == \"string\" and (.tooltip | type) == \"string\" and (.month | type) == \"number\" and "
+                        "(.sessions | length) == $count and all(.sessions[]; (.id | type) == \"string\" or .id == null) and "
+                        "all(.sessions[]; .stale == (.minutes == null) and .stale == (.cost == null) and (.start | test(\"^[0-9T:+-]{25}$\")))"};
+        jq.input = json.out;
+        CommandResult read = runCommand(jq);
+        EXPECT_EQ(read.status, 0) << json.out << read.err;
+    }
 }
 
 // A real tmux runs the status command for its status line, as
