@@ -220,10 +220,59 @@ TEST_F(Hooks, UnsetTheyRecordNothingAndSayWhy) {
         }
         EXPECT_TRUE(directoryNames(data.path).empty());
     }
-    fs::remove(layer("etc") + "/default/marlek");
-    HookResult up = pppUp("2026-11-28 21:15:00");
-    EXPECT_TRUE(saidInTheLog(up, "ppp0: nothing recorded")) << logOf(up);
-    EXPECT_TRUE(directoryNames(data.path).empty());
+    // A file sh cannot parse would end the hook itself, with a failure for
+    // the daemon: it is checked first, and its fault told. A file that is
+    // not there is told as such.
+    const struct {
+        const char* settings;  // null: no file
+        const char* said;
+    } files[] = {
+        {"MARLEK_USER=(\nMARLEK_DIR=/tmp\n", "nothing recorded: /etc/default/marlek: 1: Syntax error: \"(\" unexpected"},
+        {"MARLEK_USER=\"marleksessions\nMARLEK_DIR=/tmp\n", "nothing recorded: /etc/default/marlek: 3: Syntax error: Unterminated quoted string"},
+        {nullptr, "nothing recorded: /etc/default/marlek is missing"},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.said);
+        if (f.settings != nullptr)
+            configure(f.settings);
+        else
+            fs::remove(layer("etc") + "/default/marlek");
+        HookResult results[] = {pppUp("2026-11-28 21:15:00"), pppDown("2026-11-28 21:45:00", "1800"),
+                                dispatch(modem, "up", "2026-11-28 21:15:00"),
+                                dispatch(modem, "down", "2026-11-28 21:45:00")};
+        for (const HookResult& result : results) {
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.out + result.err, "");
+            EXPECT_TRUE(saidInTheLog(result, f.said)) << logOf(result);
+        }
+        EXPECT_TRUE(directoryNames(data.path).empty());
+    }
+}
+
+// pppd's linkname may be any text but a slash: the session is named after it
+// as one word, alike on the way up and down; a name of no letter or digit
+// first leaves the interface's.
+TEST_F(Hooks, PppdLinkNamesAsOneWord) {
+    const struct {
+        const char* linkName;
+        const char* session;
+    } names[] = {{"T-Mobile DE", "T-Mobile-DE"}, {"provider;reboot", "provider-reboot"}, {" -x", "ppp0"}};
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.linkName);
+        std::vector<std::string> environment = pppdEnvironment();
+        environment.push_back(std::string("LINKNAME=") + n.linkName);
+        HookResult up = run({"/etc/ppp/ip-up", "ppp0", "/dev/ttyUSB0", "115200", "10.64.64.64", "10.112.112.112", ""},
+                            environment, "2026-11-28 21:00:00");
+        EXPECT_EQ(up.status, 0) << up.err;
+        EXPECT_EQ(status("2026-11-28 21:10:00"), std::string("on line ") + n.session + " 0:10 $2.13 | month $0.00\n");
+        environment.insert(environment.end(), {"CONNECT_TIME=600", "BYTES_SENT=1", "BYTES_RCVD=1"});
+        HookResult down = run({"/etc/ppp/ip-down", "ppp0", "/dev/ttyUSB0", "115200", "10.64.64.64", "10.112.112.112", ""},
+                              environment, "2026-11-28 21:10:00");
+        EXPECT_EQ(down.status, 0) << down.err;
+        EXPECT_EQ(log(), lineOf(28, "SAT", 21, 0, 0, 10)) << logOf(down);
+        EXPECT_FALSE(fileExists(data.path + "/MARLEK.ON")) << logOf(down);
+        fs::remove(data.path + "/MARLEK.DAT");
+    }
 }
 
 TEST_F(Hooks, NetworkManagerRecordsTheConnectionsNamed) {
