@@ -270,16 +270,10 @@ int runStop(const StopOptions& options) {
 Parsed parseStatus(Arguments& args, StatusOptions& options) {
     static const option longOptions[] = {
         {"format", required_argument, nullptr, 'f'}, {"help", no_argument, nullptr, 'h'}, {}};
-    for (int code; (code = nextOption(args, "h", longOptions)) != -1;) {
-        if (code != 'f') continue;
-        const std::string_view format = optarg;
-        if (format == "text")
-            options.format = StatusFormat::text;
-        else if (format == "json")
-            options.format = StatusFormat::json;
-        else
-            usageProblem(args, "--format: not a format: " + quoted(format) + " (text or json)");
-    }
+    static constexpr Choice<StatusFormat> formats[] = {{"text", StatusFormat::text},
+                                                       {"json", StatusFormat::json}};
+    for (int code; (code = nextOption(args, "h", longOptions)) != -1;)
+        if (code == 'f') takeChoice(args, "--format", "format", optarg, formats, options.format);
     noOperands(args);
     return parseOutcome(args);
 }
