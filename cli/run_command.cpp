@@ -16,11 +16,17 @@
 namespace {
 
 volatile sig_atomic_t commandPid = 0;
+volatile sig_atomic_t signalForTheCommand = 0;
 
 // A SIGTERM or SIGHUP sent to marlek alone is the command's: marlek waits on
-// and records the session once the command has gone.
+// and records the session once the command has gone. One that comes before
+// the command is there goes to it as soon as it is; one that comes after it
+// has gone lets the recording finish.
 void passOn(int signal) {
-    if (commandPid > 0) ::kill(commandPid, signal);
+    if (commandPid > 0)
+        ::kill(commandPid, signal);
+    else
+        signalForTheCommand = signal;
 }
 
 constexpr int passedOn[] = {SIGTERM, SIGHUP};
@@ -32,7 +38,9 @@ struct Dispositions {
 };
 
 // Ctrl-C and Ctrl-\ reach the whole foreground group: the command takes them,
-// marlek stays to record. Set before the fork, so no key falls between.
+// marlek stays to record. Set before the session opens and kept until it is
+// recorded, so that no key, nor a second Ctrl-C pressed as the command ends,
+// leaves it open and running up time.
 void setWaitingDispositions(Dispositions& old) {
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
@@ -50,7 +58,8 @@ void restoreDispositions(const Dispositions& old) {
 
 // Runs the command and waits for it: its wait status, or the errno of an
 // exec that failed (told through a pipe closed on a good exec).
-bool runInForeground(const std::vector<std::string>& command, int& status, int& execError) {
+bool runInForeground(const std::vector<std::string>& command, const Dispositions& old, int& status,
+                     int& execError) {
     std::vector<char*> argv;
     for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
@@ -59,12 +68,17 @@ bool runInForeground(const std::vector<std::string>& command, int& status, int& 
         execError = errno;
         return false;
     }
-    Dispositions old;
-    setWaitingDispositions(old);
+    // Held across the fork: one that comes meanwhile reaches the command,
+    // once it has marlek's dispositions, or marlek, once it knows the command.
+    sigset_t held, mask;
+    sigemptyset(&held);
+    for (int signal : passedOn) sigaddset(&held, signal);
+    ::sigprocmask(SIG_BLOCK, &held, &mask);
     const pid_t child = ::fork();
     if (child == 0) {
         // The command gets the dispositions marlek was started with.
         restoreDispositions(old);
+        ::sigprocmask(SIG_SETMASK, &mask, nullptr);
         ::execvp(argv[0], argv.data());
         const int error = errno;
         [[maybe_unused]] ssize_t put = ::write(told[1], &error, sizeof error);
@@ -73,11 +87,13 @@ bool runInForeground(const std::vector<std::string>& command, int& status, int& 
     ::close(told[1]);
     if (child < 0) {
         execError = errno;
+        ::sigprocmask(SIG_SETMASK, &mask, nullptr);
         ::close(told[0]);
-        restoreDispositions(old);
         return false;
     }
     commandPid = child;
+    if (signalForTheCommand != 0) ::kill(child, signalForTheCommand);
+    ::sigprocmask(SIG_SETMASK, &mask, nullptr);
     execError = 0;
     ssize_t got;
     do got = ::read(told[0], &execError, sizeof execError);
@@ -86,7 +102,6 @@ bool runInForeground(const std::vector<std::string>& command, int& status, int& 
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     commandPid = 0;
-    restoreDispositions(old);
     return got <= 0;
 }
 
@@ -105,18 +120,22 @@ Parsed parseRun(Arguments& args, RunOptions& options) {
 
 int runRun(const RunOptions& options) {
     const RateSettings settings = subcommandRates();
+    Dispositions old;
+    setWaitingDispositions(old);
     const SessionChange started = startSession(settings, options.id, sessionClock());
     tellSessionNotes(started.notes, nullptr);
     if (started.refusal == SessionRefusal::alreadyOpen) {
+        restoreDispositions(old);
         std::fprintf(stderr, "marlek run: %s is already open, since %s\n",
                      sessionSubject(started.session).c_str(),
                      sessionStartText(started.session).c_str());
         return sessionRefusedStatus;
     }
     int status = 0, execError = 0;
-    if (!runInForeground(options.command, status, execError)) {
+    if (!runInForeground(options.command, old, status, execError)) {
         // Never on line: nothing to record.
         dropSession(settings, started.session);
+        restoreDispositions(old);
         std::fprintf(stderr, "marlek run: %s: %s\n", options.command.front().c_str(),
                      std::strerror(execError));
         return execError == ENOENT ? 127 : 126;
@@ -134,5 +153,6 @@ int runRun(const RunOptions& options) {
     else
         std::fprintf(stderr, "marlek run: %s was stopped while the command ran\n",
                      sessionSubject(started.session).c_str());
+    restoreDispositions(old);
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }

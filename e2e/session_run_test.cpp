@@ -102,6 +102,40 @@ TEST(SessionRun, CtrlCReachesTheCommand) {
     }
 }
 
+// A signal for marlek while the session opens (strace sends it as start
+// takes the lock) or while it is recorded (as stop takes it: a second Ctrl-C
+// as the command ends, a service stopped then) never leaves the session
+// open: Ctrl-C and Ctrl-\ are let go by, a SIGTERM or SIGHUP before the
+// command is there goes to it once it is, and one after it has gone lets the
+// recording finish.
+TEST(SessionRun, SignalsAsTheSessionOpensAndIsRecorded) {
+    const struct {
+        const char* signal;
+        int when;  // 1: start's lock, 2: stop's
+        int status;
+        const char* out;
+    } cases[] = {
+        {"INT", 1, 0, "ran\n"},   {"INT", 2, 0, "ran\n"},  {"QUIT", 1, 0, "ran\n"}, {"QUIT", 2, 0, "ran\n"},
+        {"TERM", 1, 143, ""},    {"TERM", 2, 0, "ran\n"}, {"HUP", 1, 129, ""},     {"HUP", 2, 0, "ran\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.signal) + " at lock " + std::to_string(c.when));
+        TempDir dir;
+        CommandRun run;
+        run.arguments = {"strace", "-f", "-o", "/dev/null", "-e", "trace=flock",
+                         "-e", "inject=flock:signal=" + std::string(c.signal) + ":when=" + std::to_string(c.when),
+                         marlekBinary(), "run", "--", "sh", "-c", "echo ran"};
+        run.directory = dir.path;
+        run.environment = clock;
+        CommandResult result = runCommand(run);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, oneMinuteRow + "TOTAL COST FOR JAN 1992 : $   0.21\n");
+        EXPECT_EQ(readFileBytes(dir.path + "/MARLEK.DAT"), oneMinute);
+        EXPECT_FALSE(fileExists(dir.path + "/MARLEK.ON"));
+    }
+}
+
 // A SIGTERM for marlek alone (a service stopped, kill PID) ends the command,
 // and the session is still recorded.
 TEST(SessionRun, ASigtermGoesOnToTheCommand) {
