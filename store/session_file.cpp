@@ -200,7 +200,9 @@ int localOffset(std::int64_t at) {
     const std::time_t when = static_cast<std::time_t>(at);
     std::tm parts{};
     localtime_r(&when, &parts);
-    return static_cast<int>(parts.tm_gmtoff);
+    // To whole minutes, as the file writes it, so that a start reads back
+    // to its second (a mean solar time of old, +00:19:32, is +00:19).
+    return static_cast<int>(parts.tm_gmtoff / 60 * 60);
 }
 
 ClockStamp localStamp(std::int64_t at) {

@@ -46,7 +46,7 @@ bool goodSessionName(std::string_view name);
 std::string sessionTimeText(std::int64_t at, int offset);
 // The same form read back; false for anything else.
 bool parseSessionTime(std::string_view text, std::int64_t& at, int& offset);
-// The offset from UTC of the local time at at, in seconds.
+// The offset from UTC of the local time at at, in seconds, to whole minutes.
 int localOffset(std::int64_t at);
 // The local date and time of at, to the minute, with its names.
 ClockStamp localStamp(std::int64_t at);

@@ -105,6 +105,20 @@ TEST_F(BerlinTime, LocalTimeAcrossTheChangesOfTheClock) {
     EXPECT_EQ(instantOf(twice), 1792895400);
 }
 
+// Amsterdam kept its mean solar time, +00:19:32 (+01:19:32 in summer),
+// until 1937: the file's offset has whole minutes, and a start written with
+// it reads back to its second.
+TEST(SessionTime, AnOffsetOfSecondsReadsBackToTheSecond) {
+    ScopedTimeZone zone{"Europe/Amsterdam"};
+    const std::int64_t start = -1249226372;  // 1930-06-01 10:00:00 local
+    EXPECT_EQ(localOffset(start), 4740);
+    std::int64_t at = 0;
+    int offset = 0;
+    ASSERT_TRUE(parseSessionTime(sessionTimeText(start, localOffset(start)), at, offset));
+    EXPECT_EQ(at, start);
+    EXPECT_EQ(offset, 4740);
+}
+
 TEST_F(BerlinTime, LinesReadBackAsWritten) {
     SessionLine named;
     named.id = "ppp0";
