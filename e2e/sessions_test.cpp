@@ -489,6 +489,32 @@ TEST_F(Sessions, TheJsonReadsInEveryState) {
     }
 }
 
+// A bar runs the status every second, beside hooks that hold the lock:
+// it takes none (run under flock(1) holding MARLEK.LCK it still answers, where
+// a lock taken would wait and end with 33) and writes nothing, not even the
+// lock's file.
+TEST_F(Sessions, TheStatusTakesNoLockAndWritesNothing) {
+    writeFileBytes(path("MARLEK.DAT"), novemberLine(28, 9, 0, 0, 30));
+    writeFileBytes(path("MARLEK.ON"), "- 2026-11-28T21:15:40+01:00 " + bootId() + "\r\n" +
+                                          "ppp0 2026-11-28T20:00:00+01:00 00000000-0000-4000-8000-000000000000\r\n" +
+                                          "wg0 2026-11-28T21:00:00+01:00 " + bootId() + " 5\r\n");
+    const std::map<std::string, std::string> before = filesOf(dir.path);
+    for (const char* format : {"text", "json"}) {
+        CommandResult status = at("2026-11-28 21:57:10", {"status", "--format", format});
+        EXPECT_EQ(status.status, 0) << status.err;
+        EXPECT_EQ(filesOf(dir.path), before);
+    }
+    writeFileBytes(path("MARLEK.LCK"), "");
+    CommandRun held;
+    held.arguments = {"flock", "--exclusive", "MARLEK.LCK", marlekBinary(), "status"};
+    held.directory = dir.path;
+    held.environment = {std::string("LD_PRELOAD=") + fakeTimeLibrary, "FAKETIME=@2026-11-28 21:57:10",
+                        "TZ=Europe/Berlin"};
+    CommandResult status = runCommand(held);
+    EXPECT_EQ(status.status, 0) << status.err;
+    EXPECT_EQ(status.out, "on line 0:42 $8.96, stale ppp0 since 2026-11-28 20:00 | month $6.40\n");
+}
+
 // A real tmux runs the status command for its status line, as
 // `status-right '#(marlek -C DIR status)'` in a user's .tmux.conf does.
 TEST_F(Sessions, StatusInATmuxStatusLine) {
