@@ -274,6 +274,23 @@ TEST_F(CompletionFixture, EveryShellOffersEveryCommandAndOption) {
     }
 }
 
+// The manual page has a section for each command (its name first on a line,
+// in bold, as scdoc writes a term) and names each of its options in bold;
+// help, a command of the conventions, is named there.
+TEST_F(CompletionFixture, TheManualPageDescribesEveryCommandAndOption) {
+    const Interface program = programInterface(dir.path);
+    const std::string page = readFileBytes(std::string(MARLEK_SOURCE_DIR) + "/man/marlek.1.scd");
+    for (std::size_t i = 0; i < program.commands.size(); ++i) {
+        const std::string& command = program.commands[i];
+        if (command == "help")
+            EXPECT_NE(page.find("*marlek help*"), std::string::npos);
+        else
+            EXPECT_NE(page.find("\n*" + command + "*"), std::string::npos) << "no section for " << command;
+        for (const std::string& option : program.options[i])
+            EXPECT_NE(page.find("*" + option + "*"), std::string::npos) << command << " " << option;
+    }
+}
+
 // The three scripts parse in their shells.
 TEST(CompletionScripts, ParseInTheirShells) {
     const std::vector<std::string> checks[] = {
