@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "store/billing_month.h"
+
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -177,4 +179,13 @@ bool goodAccountName(std::string_view name) {
     for (char c : name)
         if (static_cast<unsigned char>(c) < ' ' || c == 127) return false;
     return true;
+}
+
+void takeMonthStart(Arguments& args, const char* value, int& day) {
+    int given = 0;
+    if (digitsValue(value, given, 2) && goodMonthStart(given))
+        day = given;
+    else
+        usageProblem(args,
+                     "--month-starts: not a day of the month: " + quoted(value) + " (1 to 31)");
 }

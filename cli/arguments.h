@@ -77,3 +77,6 @@ bool parseDate(std::string_view text, int& year, int& month, int& day);
 bool parseStamp(std::string_view text, ClockStamp& stamp);
 // An account name both hledger and ledger take whole.
 bool goodAccountName(std::string_view name);
+
+// --month-starts DAY, as report and check take it: a day of the month, 1 to 31.
+void takeMonthStart(Arguments& args, const char* value, int& day);

@@ -30,7 +30,8 @@ constexpr Subcommand table[] = {
      "record a time on line (H:MM or minutes), stamped now or then", addUsage,
      startSubcommand<AddOptions, parseAdd, runAdd>},
     {"report",
-     "[--by year|month|day] [--from DATE] [--to DATE] [--chart]\n         [--color[=WHEN]]",
+     "[--by year|month|day] [--month-starts DAY] [--from DATE] [--to DATE]\n"
+     "         [--format text|csv|json] [--total] [--chart] [--color[=WHEN]]",
      "the entries, time on line and cost of each period, and their total", reportUsage,
      startSubcommand<ReportOptions, parseReport, runReport>},
     {"export",

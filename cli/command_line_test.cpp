@@ -143,7 +143,28 @@ TEST(CommandLine, SubcommandLines) {
         {{"report", "--color", "never"}, "report: unexpected argument 'never'"},
         {{"report", "--c"}, "report: ambiguous option '--c' (--chart, --color)"},
         {{"report", "month"}, "report: unexpected argument 'month'"},
-        {{"report", "--format", "csv"}, "report: unknown option '--format'"},
+        {{"report", "--format", "csv"}, nullptr},
+        {{"report", "--format=json", "--by", "day"}, nullptr},
+        {{"report", "--format", "text", "--chart"}, nullptr},
+        {{"report", "--format", "xml"}, "report: --format: not a format: 'xml' (text, csv or json)"},
+        {{"report", "--format", "csv", "--chart"}, "report: --chart is for the text format"},
+        {{"report", "--total", "--from", "2026-12-01"}, nullptr},
+        {{"report", "--tot"}, nullptr},
+        {{"report", "--t", "2026-12-01"}, "report: ambiguous option '--t' (--to, --total)"},
+        {{"report", "--total", "--chart"}, "report: --total prints the total alone: not with --chart or --format"},
+        {{"report", "--total", "--format", "text"}, "report: --total prints the total alone: not with --chart or --format"},
+        {{"report", "--total=yes"}, "report: --total takes no value"},
+        {{"report", "--month-starts", "14"}, nullptr},
+        {{"report", "--month-starts=1", "--by", "month", "--total"}, nullptr},
+        {{"report", "--m", "31"}, nullptr},
+        {{"report", "--month-starts", "0"}, "report: --month-starts: not a day of the month: '0' (1 to 31)"},
+        {{"report", "--month-starts", "32"}, "report: --month-starts: not a day of the month: '32' (1 to 31)"},
+        {{"report", "--month-starts", "014"}, "report: --month-starts: not a day of the month: '014' (1 to 31)"},
+        {{"report", "--month-starts", "-1"}, "report: --month-starts: not a day of the month: '-1' (1 to 31)"},
+        {{"report", "--month-starts", ""}, "report: --month-starts: not a day of the month: '' (1 to 31)"},
+        {{"report", "--month-starts"}, "report: --month-starts needs a value"},
+        {{"report", "--month-starts", "14", "--by", "day"}, "report: --month-starts is for --by month"},
+        {{"report", "--by", "year", "--month-starts", "14"}, "report: --month-starts is for --by month"},
         {{"export"}, "export: needs --format"},
         {{"export", "--f", "csv"}, "export: ambiguous option '--f' (--format, --from)"},
         {{"export", "--fo", "csv"}, nullptr},
@@ -220,6 +241,15 @@ TEST(CommandLine, ValuesReachTheOptions) {
     EXPECT_EQ(parsedLine({"report", "--color"}).report.colour, ColourChoice::always);
     EXPECT_EQ(parsedLine({"report", "--color=always", "--colo=never"}).report.colour, ColourChoice::never);
     EXPECT_EQ(parsedLine({"report", "--color=never", "--color=auto"}).report.colour, ColourChoice::automatic);
+    EXPECT_EQ(line.report.format, ReportFormat::text);
+    EXPECT_EQ(line.report.monthStarts, 0);
+    EXPECT_FALSE(line.report.totalOnly);
+    line = parsedLine({"report", "--format", "json", "--month-starts", "9"});
+    EXPECT_EQ(line.report.format, ReportFormat::json);
+    EXPECT_EQ(line.report.monthStarts, 9);
+    EXPECT_EQ(line.report.period, ReportPeriod::month);
+    EXPECT_EQ(parsedLine({"report", "--format=csv"}).report.format, ReportFormat::csv);
+    EXPECT_TRUE(parsedLine({"report", "--total"}).report.totalOnly);
 
     line = parsedLine({"merge-file", ".merge_file_a", ".merge_file_o", ".merge_file_b"});
     EXPECT_EQ(line.mergeFile.ours, ".merge_file_a");

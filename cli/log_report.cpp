@@ -5,23 +5,10 @@
 #include <vector>
 
 #include "cli/entry_reader.h"
+#include "cli/report_formats.h"
 #include "console/terminal_traits.h"
 
 namespace {
-
-DateNumber periodOf(ReportPeriod by, int year, int month, int day) {
-    switch (by) {
-        case ReportPeriod::year: return dateNumber(year, 0, 0);
-        case ReportPeriod::month: return dateNumber(year, month, 0);
-        default: return dateNumber(year, month, day);
-    }
-}
-
-void add(PeriodTotal& total, std::int64_t minutes, std::int64_t cents) {
-    ++total.entries;
-    total.minutes += minutes;
-    total.cents += cents;
-}
 
 void putPadded(TextOutput& out, const std::string& text, std::size_t width, bool right) {
     if (!right) putText(out, text);
@@ -49,56 +36,19 @@ void takeColourChoice(Arguments& args, const char* value, ColourChoice& choice) 
         usageProblem(args, "--color: not a choice: " + quoted(text) + " (auto, always or never)");
 }
 
+void takeReportFormat(Arguments& args, const char* value, ReportFormat& format) {
+    const std::string_view text = value;
+    if (text == "text")
+        format = ReportFormat::text;
+    else if (text == "csv")
+        format = ReportFormat::csv;
+    else if (text == "json")
+        format = ReportFormat::json;
+    else
+        usageProblem(args, "--format: not a format: " + quoted(text) + " (text, csv or json)");
+}
+
 }  // namespace
-
-void addToReport(LogReport& report, int year, int month, int day, std::int64_t minutes,
-                 std::int64_t cents) {
-    DateNumber period = periodOf(report.by, year, month, day);
-    add(report.total, minutes, cents);
-    // The log is in date order, so an entry almost always falls in the last
-    // period or opens a new one after it.
-    std::vector<PeriodTotal>& periods = report.periods;
-    if (!periods.empty() && periods.back().period == period)
-        return add(periods.back(), minutes, cents);
-    auto at = periods.end();
-    if (!periods.empty() && periods.back().period > period)
-        at = std::lower_bound(periods.begin(), periods.end(), period,
-                              [](const PeriodTotal& p, DateNumber key) { return p.period < key; });
-    if (at == periods.end() || at->period != period)
-        at = periods.insert(at, PeriodTotal{period, 0, 0, 0});
-    add(*at, minutes, cents);
-}
-
-void addReport(LogReport& report, const LogReport& part) {
-    for (const PeriodTotal& period : part.periods) {
-        std::vector<PeriodTotal>& periods = report.periods;
-        auto at =
-            std::lower_bound(periods.begin(), periods.end(), period.period,
-                             [](const PeriodTotal& p, DateNumber key) { return p.period < key; });
-        if (at == periods.end() || at->period != period.period)
-            at = periods.insert(at, PeriodTotal{period.period, 0, 0, 0});
-        at->entries += period.entries;
-        at->minutes += period.minutes;
-        at->cents += period.cents;
-    }
-    report.total.entries += part.total.entries;
-    report.total.minutes += part.total.minutes;
-    report.total.cents += part.total.cents;
-}
-
-std::string periodText(ReportPeriod by, DateNumber period) {
-    char text[16];
-    char* at = putZeroPaddedAt(text, static_cast<unsigned>(period / 10000), 4);
-    if (by != ReportPeriod::year) {
-        *at++ = '-';
-        at = putZeroPaddedAt(at, static_cast<unsigned>(period / 100 % 100), 2);
-    }
-    if (by == ReportPeriod::day) {
-        *at++ = '-';
-        at = putZeroPaddedAt(at, static_cast<unsigned>(period % 100), 2);
-    }
-    return std::string(text, at);
-}
 
 void putReportTable(TextOutput& out, const LogReport& report, const LineColours& colours) {
     struct Row {
@@ -193,6 +143,7 @@ struct ReportScan {
     std::vector<PartProblem> problems;
     PartQueue queue;
     ReportPeriod by = ReportPeriod::month;
+    int monthStarts = 0;
     DateRange range;
     std::vector<LogReport> parts;
 };
@@ -203,6 +154,7 @@ void sumReportParts(ReportScan& scan) {
         // would share their cache lines between the threads.
         LogReport part;
         part.by = scan.by;
+        part.monthStarts = scan.monthStarts;
         LogEntry entry;
         int month = 0;
         std::int32_t cents = 0;
@@ -217,8 +169,11 @@ void sumReportParts(ReportScan& scan) {
 
 Parsed parseReport(Arguments& args, ReportOptions& options) {
     static const option longOptions[] = {{"by", required_argument, nullptr, 'b'},
+                                         {"month-starts", required_argument, nullptr, 'm'},
                                          {"from", required_argument, nullptr, 'f'},
                                          {"to", required_argument, nullptr, 't'},
+                                         {"format", required_argument, nullptr, 'F'},
+                                         {"total", no_argument, nullptr, 'T'},
                                          {"chart", no_argument, nullptr, 'c'},
                                          {"color", optional_argument, nullptr, 'k'},
                                          {"help", no_argument, nullptr, 'h'},
@@ -227,6 +182,13 @@ Parsed parseReport(Arguments& args, ReportOptions& options) {
         if (takeRangeOption(args, code, options.range)) continue;
         if (code == 'c') {
             options.chart = true;
+        } else if (code == 'T') {
+            options.totalOnly = true;
+        } else if (code == 'm') {
+            takeMonthStart(args, optarg, options.monthStarts);
+        } else if (code == 'F') {
+            takeReportFormat(args, optarg, options.format);
+            options.formatGiven = true;
         } else if (code == 'k') {
             takeColourChoice(args, optarg, options.colour);
         } else if (code == 'b') {
@@ -245,15 +207,23 @@ Parsed parseReport(Arguments& args, ReportOptions& options) {
     if (const std::vector<std::string_view> operands = operandsOf(args); !operands.empty())
         usageProblem(args, "unexpected argument " + quoted(operands[0]));
     checkRange(args, options.range);
+    if (options.monthStarts != 0 && options.period != ReportPeriod::month)
+        usageProblem(args, "--month-starts is for --by month");
+    if (options.totalOnly && (options.chart || options.formatGiven))
+        usageProblem(args, "--total prints the total alone: not with --chart or --format");
+    if (options.chart && options.format != ReportFormat::text)
+        usageProblem(args, "--chart is for the text format");
     return parseOutcome(args);
 }
 
 int runReport(const ReportOptions& line) {
     LogReport report;
     report.by = line.period;
+    report.monthStarts = line.monthStarts;
     ReportScan scan;
     if (openLogParts(scan.view, scan.problems)) {
         scan.by = line.period;
+        scan.monthStarts = line.monthStarts;
         scan.range = line.range;
         scan.queue.count = scan.view.parts.size();
         scan.parts.resize(scan.view.parts.size());
@@ -267,11 +237,19 @@ int runReport(const ReportOptions& line) {
         closeLogView(view);
     }
     TextOutput out;
-    const LineColours colours = coloursFor(line.colour, out.fd);
-    if (line.chart)
-        putReportChart(out, report, lineWidth(out.fd), localeIsUtf8(), colours);
-    else
-        putReportTable(out, report, colours);
+    if (line.totalOnly) {
+        putReportTotal(out, report);
+    } else if (line.format == ReportFormat::csv) {
+        putReportCsv(out, report);
+    } else if (line.format == ReportFormat::json) {
+        putReportJson(out, report);
+    } else {
+        const LineColours colours = coloursFor(line.colour, out.fd);
+        if (line.chart)
+            putReportChart(out, report, lineWidth(out.fd), localeIsUtf8(), colours);
+        else
+            putReportTable(out, report, colours);
+    }
     flushOutput(out);
     return 0;
 }
