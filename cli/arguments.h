@@ -7,6 +7,7 @@
 
 #include <getopt.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,3 +81,6 @@ bool goodAccountName(std::string_view name);
 
 // --month-starts DAY, as report and check take it: a day of the month, 1 to 31.
 void takeMonthStart(Arguments& args, const char* value, int& day);
+// An amount of money in dollars, "40", "39.5" or "39.50" (at most nine digits
+// before the point, two after it), above nothing: its cents.
+bool parseAmount(std::string_view text, std::int64_t& cents);

@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "cli/add_command.h"
+#include "cli/check_command.h"
 #include "cli/import_command.h"
 #include "cli/log_export.h"
 #include "cli/log_report.h"
@@ -39,6 +40,11 @@ constexpr Subcommand table[] = {
      "         [--account NAME] [--against NAME]",
      "every entry, for a spreadsheet, a script or an accounting program", exportUsage,
      startSubcommand<ExportOptions, parseExport, runExport>},
+    {"check",
+     "--limit AMOUNT [--warn PERCENT] [--month-starts DAY]\n"
+     "         [--remaining seconds|minutes|amount]",
+     "the billing month's spend against an allowance (status 1 warned, 10 spent)", checkUsage,
+     startSubcommand<CheckOptions, parseCheck, runCheck>},
     {"merge-file", "OURS BASE THEIRS",
      "merge two copies of the log from their base into OURS (git's merge driver)", mergeFileUsage,
      startSubcommand<MergeFileOptions, parseMergeFile, runMergeFile>},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/add_command.h"
+#include "cli/check_command.h"
 #include "cli/log_export.h"
 #include "cli/log_report.h"
 #include "cli/import_command.h"
@@ -39,6 +40,7 @@ struct ParsedLine {
     MergeFileOptions mergeFile;
     MergeOptions merge;
     ImportOptions import;
+    CheckOptions check;
 };
 
 ParsedLine parsedLine(const std::vector<std::string>& arguments) {
@@ -57,6 +59,7 @@ ParsedLine parsedLine(const std::vector<std::string>& arguments) {
     if (args.name == "merge-file") line.parsed = parseMergeFile(args, line.mergeFile);
     if (args.name == "merge") line.parsed = parseMerge(args, line.merge);
     if (args.name == "import") line.parsed = parseImport(args, line.import);
+    if (args.name == "check") line.parsed = parseCheck(args, line.check);
     line.error = args.error;
     return line;
 }
@@ -165,6 +168,27 @@ TEST(CommandLine, SubcommandLines) {
         {{"report", "--month-starts"}, "report: --month-starts needs a value"},
         {{"report", "--month-starts", "14", "--by", "day"}, "report: --month-starts is for --by month"},
         {{"report", "--by", "year", "--month-starts", "14"}, "report: --month-starts is for --by month"},
+        {{"check", "--limit", "40"}, nullptr},
+        {{"check", "--limit=39.5", "--warn", "90", "--month-starts", "14", "--remaining", "seconds"}, nullptr},
+        {{"check", "--l", "0.01", "--r", "amount"}, nullptr},
+        {{"check"}, "check: needs --limit AMOUNT"},
+        {{"check", "--warn", "90"}, "check: needs --limit AMOUNT"},
+        {{"check", "--limit"}, "check: --limit needs a value"},
+        {{"check", "--limit", "0"}, "check: --limit: not an amount: '0' (dollars above 0, such as 40 or 39.50)"},
+        {{"check", "--limit", "0.00"}, "check: --limit: not an amount: '0.00' (dollars above 0, such as 40 or 39.50)"},
+        {{"check", "--limit", "-5"}, "check: --limit: not an amount: '-5' (dollars above 0, such as 40 or 39.50)"},
+        {{"check", "--limit", "$40"}, "check: --limit: not an amount: '$40' (dollars above 0, such as 40 or 39.50)"},
+        {{"check", "--limit", "40.505"}, "check: --limit: not an amount: '40.505' (dollars above 0, such as 40 or 39.50)"},
+        {{"check", "--limit", "40."}, "check: --limit: not an amount: '40.' (dollars above 0, such as 40 or 39.50)"},
+        {{"check", "--limit", ".5"}, "check: --limit: not an amount: '.5' (dollars above 0, such as 40 or 39.50)"},
+        {{"check", "--limit", "1e3"}, "check: --limit: not an amount: '1e3' (dollars above 0, such as 40 or 39.50)"},
+        {{"check", "--limit", "1234567890"}, "check: --limit: not an amount: '1234567890' (dollars above 0, such as 40 or 39.50)"},
+        {{"check", "--limit", "40", "--warn", "0"}, "check: --warn: not a percentage: '0' (1 to 100)"},
+        {{"check", "--limit", "40", "--warn", "101"}, "check: --warn: not a percentage: '101' (1 to 100)"},
+        {{"check", "--limit", "40", "--warn", "80%"}, "check: --warn: not a percentage: '80%' (1 to 100)"},
+        {{"check", "--limit", "40", "--month-starts", "32"}, "check: --month-starts: not a day of the month: '32' (1 to 31)"},
+        {{"check", "--limit", "40", "--remaining", "hours"}, "check: --remaining: not a choice: 'hours' (seconds, minutes or amount)"},
+        {{"check", "--limit", "40", "month"}, "check: unexpected argument 'month'"},
         {{"export"}, "export: needs --format"},
         {{"export", "--f", "csv"}, "export: ambiguous option '--f' (--format, --from)"},
         {{"export", "--fo", "csv"}, nullptr},
@@ -250,6 +274,18 @@ TEST(CommandLine, ValuesReachTheOptions) {
     EXPECT_EQ(line.report.period, ReportPeriod::month);
     EXPECT_EQ(parsedLine({"report", "--format=csv"}).report.format, ReportFormat::csv);
     EXPECT_TRUE(parsedLine({"report", "--total"}).report.totalOnly);
+
+    line = parsedLine({"check", "--limit", "39.5", "--month-starts=31", "--remaining=minutes"});
+    EXPECT_EQ(line.check.limitCents, 3950);
+    EXPECT_EQ(line.check.warnPercent, 80);
+    EXPECT_EQ(line.check.monthStarts, 31);
+    EXPECT_EQ(line.check.remaining, Remaining::minutes);
+    line = parsedLine({"check", "--limit", "999999999.99", "--warn", "100"});
+    EXPECT_EQ(line.check.limitCents, 99999999999);
+    EXPECT_EQ(line.check.warnPercent, 100);
+    EXPECT_EQ(line.check.monthStarts, 0);
+    EXPECT_EQ(line.check.remaining, Remaining::none);
+    EXPECT_EQ(parsedLine({"check", "--limit", "0.1"}).check.limitCents, 10);
 
     line = parsedLine({"merge-file", ".merge_file_a", ".merge_file_o", ".merge_file_b"});
     EXPECT_EQ(line.mergeFile.ours, ".merge_file_a");

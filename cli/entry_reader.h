@@ -12,6 +12,7 @@
 #include "cli/arguments.h"
 #include "cli/text_output.h"
 #include "store/config_file.h"
+#include "store/entry_dates.h"
 #include "store/log_file.h"
 #include "store/log_scan.h"
 #include "store/text_file.h"
@@ -21,10 +22,7 @@
 // problem, which is kept for it; the caller takes the parts' results in log
 // order and, at the first part that stopped so, ends with its problem
 // (endAtProblem), as a reading from the front would end.
-struct PartProblem {
-    const char* what = nullptr;   // a date that cannot be told: "not a day of its month in the"
-    const char* field = nullptr;  // "day"
-};
+using PartProblem = DateProblem;  // a date that cannot be told (store/entry_dates.h)
 // Finds the log through MARLEK.CFG's data directory and opens it; false
 // (nothing opened) when there is none. A link to nothing (error 2), a
 // directory at its name (5) or no data directory (3) ends the program.
@@ -36,9 +34,6 @@ bool nextPartEntry(LogView& view, std::vector<PartProblem>& problems, std::size_
 // 17: not a number in the hours field", status 106, or the runtime error.
 [[noreturn]] void endAtProblem(const LogView& view, const std::vector<PartProblem>& problems,
                                std::size_t index);
-// Why the date of entry cannot be told, or nothing (what is null); month is
-// set when the name is one of the twelve.
-PartProblem dateProblem(const LogEntry& entry, int& month);
 
 // The rates and data directory of MARLEK.CFG, as loadRateSettings reads
 // them: the defaults when there is none; a MARLEK.CFG that is there but

@@ -1,0 +1,141 @@
+#include "store/allowance.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "store/charges.h"
+#include "store/entry_dates.h"
+#include "store/file_names.h"
+#include "store/log_entries.h"
+#include "store/log_file.h"
+#include "store/log_scan.h"
+
+namespace {
+
+// a / b rounded down, for b above 0.
+std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
+    const std::int64_t q = a / b;
+    return q * b > a ? q - 1 : q;
+}
+
+// a / b to the nearest, halves away from zero, for b above 0.
+std::int64_t roundDivide(std::int64_t a, std::int64_t b) {
+    return a >= 0 ? (2 * a + b) / (2 * b) : -((-2 * a + b) / (2 * b));
+}
+
+// The cost in cents of one entry of minutes at rate, as entryCharge prices
+// it: the whole hours and the minutes beyond, each times the rate.
+Real minutesCents(std::int64_t minutes, Real rate) {
+    const Real hoursPart = static_cast<Real>(minutes / 60) * rate;
+    const Real minutesPart = (static_cast<Real>(minutes % 60) / Real{60}) * rate;
+    return std::round((hoursPart + minutesPart) * 100);
+}
+
+// The month's entries read over several cores, each part's cents kept on
+// its own, and the problem of a line whose date cannot be told.
+struct SpendScan {
+    LogView view;
+    PartQueue queue;
+    int first = 0;  // the month's days as yyyymmdd
+    int last = 0;
+    std::vector<std::int64_t> cents;
+    std::vector<DateProblem> problems;
+};
+
+void sumSpendParts(SpendScan& scan) {
+    for (std::size_t index; takePart(scan.queue, index);) {
+        LogPart& part = scan.view.parts[index];
+        std::int64_t sum = 0;  // the thread's own, apart from its neighbours'
+        LogEntry entry;
+        int month = 0;
+        std::int32_t cents = 0;
+        while (readPartEntry(part, entry)) {
+            const DateProblem problem = dateProblem(entry, month);
+            if (problem.what != nullptr) {
+                scan.problems[index] = problem;
+                failPart(part, 106, "readLogLine");
+                break;
+            }
+            const int date = entry.year * 10000 + month * 100 + entry.day;
+            if (date < scan.first || date > scan.last) continue;
+            if (!entryCentsInRange(entry, cents)) {
+                failPart(part, 207, "roundToInteger");
+                break;
+            }
+            sum += cents;
+        }
+        scan.cents[index] = sum;
+    }
+}
+
+int dateKey(const CalendarDate& date) { return date.year * 10000 + date.month * 100 + date.day; }
+
+}  // namespace
+
+std::int64_t minutesBought(std::int64_t cents, Real rate) {
+    if (cents <= 0) return 0;
+    if (!(rate > 0)) return mostMinutes;
+    // A first guess from the rate alone, then the entry's own rounding.
+    const Real guess = std::floor(static_cast<Real>(cents) / (rate * 100) * 60);
+    std::int64_t minutes =
+        guess < static_cast<Real>(mostMinutes) ? static_cast<std::int64_t>(guess) : mostMinutes;
+    while (minutes > 0 && minutesCents(minutes, rate) > static_cast<Real>(cents)) --minutes;
+    while (minutes < mostMinutes && minutesCents(minutes + 1, rate) <= static_cast<Real>(cents))
+        ++minutes;
+    return minutes;
+}
+
+AllowanceFigures allowanceFigures(const Allowance& allowance, const BillingMonth& month,
+                                  std::int64_t today, std::int64_t spentCents, Real rate) {
+    AllowanceFigures figures;
+    figures.month = month;
+    figures.limitCents = allowance.limitCents;
+    figures.spentCents = spentCents;
+    figures.daysGone = today - month.firstDay + 1;
+    if (figures.daysGone < 1) figures.daysGone = 1;
+    if (figures.daysGone > daysOf(month)) figures.daysGone = daysOf(month);
+    figures.courseCents = roundDivide(spentCents * daysOf(month), figures.daysGone);
+    figures.percent = static_cast<int>(floorDivide(spentCents * 100, allowance.limitCents));
+    figures.remainingCents =
+        spentCents < allowance.limitCents ? allowance.limitCents - spentCents : 0;
+    figures.remainingMinutes = minutesBought(figures.remainingCents, rate);
+    // Compared in whole cents: 80% of $40.00 is reached at $32.00, not $31.99.
+    if (spentCents >= allowance.limitCents)
+        figures.state = AllowanceState::reached;
+    else if (spentCents * 100 >= allowance.limitCents * allowance.warnPercent)
+        figures.state = AllowanceState::warning;
+    return figures;
+}
+
+std::int64_t billingMonthSpend(const BillingMonth& month, const RateSettings& settings) {
+    const std::string path = logPath(settings);
+    if (!fileToRead(path)) return 0;
+    SpendScan scan;
+    openLogView(scan.view, path);
+    scan.first = dateKey(month.first);
+    scan.last = dateKey(month.last);
+    scan.queue.count = scan.view.parts.size();
+    scan.cents.assign(scan.view.parts.size(), 0);
+    scan.problems.assign(scan.view.parts.size(), DateProblem{});
+    runOnThreads(helperThreads(scan.view, scan.queue.count),
+                 [&](std::size_t) { sumSpendParts(scan); });
+    // The first bad line in log order is the one named, as in the report.
+    const std::size_t failed = firstFailedPart(scan.view);
+    if (failed < scan.view.parts.size() && scan.problems[failed].what != nullptr)
+        endAtDamagedLine(scan.view.name, stoppedAtLine(scan.view, failed),
+                         scan.problems[failed].what, scan.problems[failed].field);
+    const std::size_t counted = partsReadWhole(scan.view);
+    std::int64_t spent = 0;
+    for (std::size_t i = 0; i < counted; ++i) spent += scan.cents[i];
+    closeLogView(scan.view);
+    return spent;
+}
+
+AllowanceFigures checkAllowance(const Allowance& allowance, const CalendarDate& today,
+                                const RateSettings& settings) {
+    const BillingMonth month = billingMonthOf(today, allowance.monthStarts);
+    const std::int64_t spent = billingMonthSpend(month, settings);
+    return allowanceFigures(allowance, month, calendarDay(today.year, today.month, today.day),
+                            spent, settings.hourlyRate + settings.surchargeRate);
+}
