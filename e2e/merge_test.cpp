@@ -438,6 +438,17 @@ TEST(GitMerge, ACorrectionOnBothSidesIsAConflict) {
         << pull.err;
     EXPECT_EQ(fileBytes(second + "/MARLEK.DAT"), lines({1, 2}) + here + there);
     EXPECT_EQ(git(world, second, {"status", "--porcelain"}).out, "UU MARLEK.DAT\n");
+
+    // Settled as the README tells: the wrong one deleted, then git add and
+    // git commit; git commit alone refuses while the log is unmerged.
+    putFile(second + "/MARLEK.DAT", lines({1, 2}) + here);
+    CommandResult early = git(world, second, {"commit", "-q", "--no-edit"});
+    EXPECT_NE(early.status, 0);
+    EXPECT_NE((early.out + early.err).find("unmerged files"), std::string::npos) << early.out << early.err;
+    mustGit(world, second, {"add", "MARLEK.DAT"});
+    mustGit(world, second, {"commit", "-q", "--no-edit"});
+    EXPECT_EQ(git(world, second, {"status", "--porcelain"}).out, "");
+    EXPECT_EQ(git(world, second, {"show", "HEAD:MARLEK.DAT"}).out, lines({1, 2}) + here);
 }
 
 }  // namespace
