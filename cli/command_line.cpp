@@ -4,6 +4,7 @@
 
 #include "cli/add_command.h"
 #include "cli/check_command.h"
+#include "cli/delete_command.h"
 #include "cli/import_command.h"
 #include "cli/log_export.h"
 #include "cli/log_report.h"
@@ -45,6 +46,11 @@ constexpr Subcommand table[] = {
      "         [--remaining seconds|minutes|amount]",
      "the billing month's spend against an allowance (status 1 warned, 10 spent)", checkUsage,
      startSubcommand<CheckOptions, parseCheck, runCheck>},
+    {"delete",
+     "[--dry-run] (--last | --at \"YYYY-MM-DD HH:MM\" [--time H:MM]\n"
+     "         | --from DATE --to DATE)",
+     "take the latest entry, a stamp's or some dates' entries out of the log", deleteUsage,
+     startSubcommand<DeleteOptions, parseDelete, runDelete>},
     {"merge-file", "OURS BASE THEIRS",
      "merge two copies of the log from their base into OURS (git's merge driver)", mergeFileUsage,
      startSubcommand<MergeFileOptions, parseMergeFile, runMergeFile>},
