@@ -7,6 +7,7 @@
 
 #include "cli/add_command.h"
 #include "cli/check_command.h"
+#include "cli/delete_command.h"
 #include "cli/log_export.h"
 #include "cli/log_report.h"
 #include "cli/import_command.h"
@@ -41,6 +42,7 @@ struct ParsedLine {
     MergeOptions merge;
     ImportOptions import;
     CheckOptions check;
+    DeleteOptions deletion;
 };
 
 ParsedLine parsedLine(const std::vector<std::string>& arguments) {
@@ -60,6 +62,7 @@ ParsedLine parsedLine(const std::vector<std::string>& arguments) {
     if (args.name == "merge") line.parsed = parseMerge(args, line.merge);
     if (args.name == "import") line.parsed = parseImport(args, line.import);
     if (args.name == "check") line.parsed = parseCheck(args, line.check);
+    if (args.name == "delete") line.parsed = parseDelete(args, line.deletion);
     line.error = args.error;
     return line;
 }
@@ -189,6 +192,28 @@ TEST(CommandLine, SubcommandLines) {
         {{"check", "--limit", "40", "--month-starts", "32"}, "check: --month-starts: not a day of the month: '32' (1 to 31)"},
         {{"check", "--limit", "40", "--remaining", "hours"}, "check: --remaining: not a choice: 'hours' (seconds, minutes or amount)"},
         {{"check", "--limit", "40", "month"}, "check: unexpected argument 'month'"},
+        {{"delete", "--last"}, nullptr},
+        {{"delete", "--last", "--last", "--dry-run"}, nullptr},
+        {{"delete", "--at", "2026-12-20 21:15", "--time", "0:45"}, nullptr},
+        {{"delete", "--at=2026-12-20T21:15:30", "--time=45"}, nullptr},
+        {{"delete", "--from", "2026-12-01", "--to", "2026-12-31", "--dry-run"}, nullptr},
+        {{"delete"}, "delete: needs --last, --at or --from and --to"},
+        {{"delete", "--dry-run"}, "delete: needs --last, --at or --from and --to"},
+        {{"delete", "--last", "--at", "2026-12-20 21:15"}, "delete: --last, --at and --from/--to choose apart: give one"},
+        {{"delete", "--from", "2026-12-01", "--to", "2026-12-31", "--last"},
+         "delete: --last, --at and --from/--to choose apart: give one"},
+        {{"delete", "--at", "2026-12-20"}, "delete: --at: not a date and time: '2026-12-20' (\"YYYY-MM-DD HH:MM\")"},
+        {{"delete", "--at"}, "delete: --at needs a value"},
+        {{"delete", "--last", "--time", "0:45"}, "delete: --time is for --at"},
+        {{"delete", "--at", "2026-12-20 21:15", "--time", "1:60"},
+         "delete: --time: not a duration: '1:60' (H:MM, or whole minutes up to 5999)"},
+        {{"delete", "--from", "2026-12-01"}, "delete: --from and --to go together"},
+        {{"delete", "--to", "2026-12-01"}, "delete: --from and --to go together"},
+        {{"delete", "--from", "2026-12-02", "--to", "2026-12-01"}, "delete: --from is after --to"},
+        {{"delete", "--from", "2026-02-30", "--to", "2026-03-01"}, "delete: --from: not a date: '2026-02-30' (YYYY-MM-DD)"},
+        {{"delete", "--last", "5"}, "delete: unexpected argument '5'"},
+        {{"delete", "--la"}, nullptr},
+        {{"delete", "--last=1"}, "delete: --last takes no value"},
         {{"export"}, "export: needs --format"},
         {{"export", "--f", "csv"}, "export: ambiguous option '--f' (--format, --from)"},
         {{"export", "--fo", "csv"}, nullptr},
@@ -286,6 +311,24 @@ TEST(CommandLine, ValuesReachTheOptions) {
     EXPECT_EQ(line.check.monthStarts, 0);
     EXPECT_EQ(line.check.remaining, Remaining::none);
     EXPECT_EQ(parsedLine({"check", "--limit", "0.1"}).check.limitCents, 10);
+
+    line = parsedLine({"delete", "--time", "1:05", "--at", "2026-02-28 23:59", "--dry-run"});
+    EXPECT_EQ(line.deletion.selection.choice, DeleteChoice::stamp);
+    EXPECT_EQ(line.deletion.selection.year, 2026);
+    EXPECT_EQ(line.deletion.selection.month, 2);
+    EXPECT_EQ(line.deletion.selection.day, 28);
+    EXPECT_EQ(line.deletion.selection.hour, 23);
+    EXPECT_EQ(line.deletion.selection.minute, 59);
+    EXPECT_EQ(line.deletion.selection.minutesOnLine, 65);
+    EXPECT_TRUE(line.deletion.dryRun);
+    line = parsedLine({"delete", "--at", "2026-02-28 23:59"});
+    EXPECT_EQ(line.deletion.selection.minutesOnLine, -1);
+    EXPECT_FALSE(line.deletion.dryRun);
+    line = parsedLine({"delete", "--to", "2026-12-31", "--from", "2026-12-01"});
+    EXPECT_EQ(line.deletion.selection.choice, DeleteChoice::dates);
+    EXPECT_EQ(line.deletion.selection.from, 20261201);
+    EXPECT_EQ(line.deletion.selection.to, 20261231);
+    EXPECT_EQ(parsedLine({"delete", "--last"}).deletion.selection.choice, DeleteChoice::last);
 
     line = parsedLine({"merge-file", ".merge_file_a", ".merge_file_o", ".merge_file_b"});
     EXPECT_EQ(line.mergeFile.ours, ".merge_file_a");

@@ -20,14 +20,11 @@ void choose(Arguments& args, DeleteOptions& options, DeleteChoice choice) {
 }  // namespace
 
 Parsed parseDelete(Arguments& args, DeleteOptions& options) {
-    static const option longOptions[] = {{"last", no_argument, nullptr, 'l'},
-                                         {"at", required_argument, nullptr, 'a'},
-                                         {"time", required_argument, nullptr, 'T'},
-                                         {"from", required_argument, nullptr, 'f'},
-                                         {"to", required_argument, nullptr, 't'},
-                                         {"dry-run", no_argument, nullptr, 'n'},
-                                         {"help", no_argument, nullptr, 'h'},
-                                         {}};
+    static const option longOptions[] = {
+        {"last", no_argument, nullptr, 'l'},       {"at", required_argument, nullptr, 'a'},
+        {"time", required_argument, nullptr, 'T'}, {"from", required_argument, nullptr, 'f'},
+        {"to", required_argument, nullptr, 't'},   {"dry-run", no_argument, nullptr, 'n'},
+        {"help", no_argument, nullptr, 'h'},       {}};
     DeleteSelection& selection = options.selection;
     DateRange range;
     bool fromGiven = false, toGiven = false, timeGiven = false;
@@ -66,7 +63,8 @@ Parsed parseDelete(Arguments& args, DeleteOptions& options) {
     if (const std::vector<std::string_view> operands = operandsOf(args); !operands.empty())
         usageProblem(args, "unexpected argument " + quoted(operands[0]));
     if (!options.chosen) usageProblem(args, "needs --last, --at or --from and --to");
-    if (timeGiven && selection.choice != DeleteChoice::stamp) usageProblem(args, "--time is for --at");
+    if (timeGiven && selection.choice != DeleteChoice::stamp)
+        usageProblem(args, "--time is for --at");
     if (selection.choice == DeleteChoice::dates) {
         // Both ends, so that a date typed alone never takes the rest of the log.
         if (!fromGiven || !toGiven) usageProblem(args, "--from and --to go together");

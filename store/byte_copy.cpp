@@ -22,12 +22,13 @@ bool troubled(const PieceTrouble& trouble) {
     return trouble.readError != 0 || trouble.writeError != 0 || trouble.cutShort;
 }
 
-void copyPiece(const ByteSpan& piece, int from, int to, std::string& buffer, PieceTrouble& trouble) {
+void copyPiece(const ByteSpan& piece, int from, int to, std::string& buffer,
+               PieceTrouble& trouble) {
     buffer.resize(static_cast<std::size_t>(pieceBytes));
     const std::int64_t length = piece.to - piece.from;
     for (std::int64_t done = 0; done < length;) {
-        const long got = readAt(from, buffer.data(), static_cast<std::size_t>(length - done),
-                                piece.from + done);
+        const long got =
+            readAt(from, buffer.data(), static_cast<std::size_t>(length - done), piece.from + done);
         if (got <= 0) {
             if (got < 0) trouble.readError = errno;
             trouble.cutShort = got == 0;
@@ -76,7 +77,8 @@ void copySpans(const std::vector<ByteSpan>& spans, unsigned threads, const CopyE
     work.from = source.fd;
     work.to = target.fd;
     const std::size_t helpers =
-        std::min<std::size_t>(std::max(threads, 1u), std::max<std::size_t>(work.pieces.size(), 1)) - 1;
+        std::min<std::size_t>(std::max(threads, 1u), std::max<std::size_t>(work.pieces.size(), 1)) -
+        1;
     runOnThreads(helpers, [&](std::size_t) { copyPieces(work); });
     for (const PieceTrouble& trouble : work.troubles) {
         if (trouble.readError != 0)

@@ -73,7 +73,8 @@ Piece pieceOf(const LogPart& part, const LogEntry& entry, DeletePart& found, int
 void keep(DeletePart& part, const Piece& piece) {
     if (!part.pieces.empty()) {
         Piece& last = part.pieces.back();
-        const bool lastFound = !part.found.empty() && part.found.back().piece == part.pieces.size() - 1;
+        const bool lastFound =
+            !part.found.empty() && part.found.back().piece == part.pieces.size() - 1;
         if (!lastFound && last.text == piece.text && last.to == piece.from) {
             last.to = piece.to;
             return;
@@ -188,7 +189,8 @@ std::vector<std::vector<char>> goingLines(const DeleteScan& scan, std::size_t co
     if (selection.choice == DeleteChoice::last) {
         std::size_t part = counted;
         for (std::size_t i = 0; i < counted; ++i)
-            if (!going[i].empty() && (part == counted || scan.latest[i] >= scan.latest[part])) part = i;
+            if (!going[i].empty() && (part == counted || scan.latest[i] >= scan.latest[part]))
+                part = i;
         if (part < counted) going[part].back() = 1;
         return going;
     }
@@ -209,7 +211,8 @@ std::vector<std::vector<char>> goingLines(const DeleteScan& scan, std::size_t co
 }
 
 void addPiece(std::vector<Piece>& pieces, const Piece& piece) {
-    if (!pieces.empty() && pieces.back().text < 0 && piece.text < 0 && pieces.back().to == piece.from)
+    if (!pieces.empty() && pieces.back().text < 0 && piece.text < 0 &&
+        pieces.back().to == piece.from)
         pieces.back().to = piece.to;
     else
         pieces.push_back(piece);
@@ -296,14 +299,16 @@ void commitLogDeletion(LogDeletion& deletion) {
             spans.push_back({at, piece.from, piece.to});
         } else {
             const std::string& text = deletion.texts[static_cast<std::size_t>(piece.text)];
-            writeBytesAt(temp.fd,
-                         std::string_view(text).substr(static_cast<std::size_t>(piece.from),
-                                                       static_cast<std::size_t>(piece.to - piece.from)),
-                         at, temp.name, temp.path);
+            writeBytesAt(
+                temp.fd,
+                std::string_view(text).substr(static_cast<std::size_t>(piece.from),
+                                              static_cast<std::size_t>(piece.to - piece.from)),
+                at, temp.name, temp.path);
         }
         at += piece.to - piece.from;
     }
-    copySpans(spans, deletion.view.threads, {deletion.view.fd, deletion.view.name, deletion.rewrite.path},
+    copySpans(spans, deletion.view.threads,
+              {deletion.view.fd, deletion.view.name, deletion.rewrite.path},
               {temp.fd, temp.name, temp.path});
     closeFile(deletion.log);
     replaceFile(temp, deletion.rewrite);
