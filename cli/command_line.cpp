@@ -51,7 +51,7 @@ constexpr Subcommand table[] = {
      "         | --from DATE --to DATE)",
      "take the latest entry, a stamp's or some dates' entries out of the log", deleteUsage,
      startSubcommand<DeleteOptions, parseDelete, runDelete>},
-    {"merge-file", "OURS BASE THEIRS",
+    {"merge-file", "OURS BASE THEIRS [PATH]",
      "merge two copies of the log from their base into OURS (git's merge driver)", mergeFileUsage,
      startSubcommand<MergeFileOptions, parseMergeFile, runMergeFile>},
     {"merge", "[--base BASE] [--dry-run] [--remove] FILE...",

@@ -7,12 +7,10 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "cli/arguments.h"
 #include "cli/text_output.h"
 #include "store/config_file.h"
-#include "store/entry_dates.h"
 #include "store/log_file.h"
 #include "store/log_scan.h"
 #include "store/text_file.h"
@@ -22,18 +20,19 @@
 // problem, which is kept for it; the caller takes the parts' results in log
 // order and, at the first part that stopped so, ends with its problem
 // (endAtProblem), as a reading from the front would end.
-using PartProblem = DateProblem;  // a date that cannot be told (store/entry_dates.h)
+
 // Finds the log through MARLEK.CFG's data directory and opens it; false
 // (nothing opened) when there is none. A link to nothing (error 2), a
 // directory at its name (5) or no data directory (3) ends the program.
-bool openLogParts(LogView& view, std::vector<PartProblem>& problems);
+bool openLogParts(LogView& view);
 // The next entry of part index within range, with its month number and cost.
-bool nextPartEntry(LogView& view, std::vector<PartProblem>& problems, std::size_t index,
-                   const DateRange& range, LogEntry& entry, int& month, std::int32_t& cents);
+// A line whose date cannot be told (store/entry_date.h) stops the part as a
+// damaged one.
+bool nextPartEntry(LogView& view, std::size_t index, const DateRange& range, LogEntry& entry,
+                   int& month, std::int32_t& cents);
 // Ends the program with the problem of part index: "marlek: MARLEK.DAT line
 // 17: not a number in the hours field", status 106, or the runtime error.
-[[noreturn]] void endAtProblem(const LogView& view, const std::vector<PartProblem>& problems,
-                               std::size_t index);
+[[noreturn]] void endAtProblem(const LogView& view, std::size_t index);
 
 // The rates and data directory of MARLEK.CFG, as loadRateSettings reads
 // them: the defaults when there is none; a MARLEK.CFG that is there but

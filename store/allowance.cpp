@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "store/charges.h"
-#include "store/entry_dates.h"
 #include "store/file_names.h"
 #include "store/log_entries.h"
 #include "store/log_file.h"
@@ -33,14 +32,13 @@ Real minutesCents(std::int64_t minutes, Real rate) {
 }
 
 // The month's entries read over several cores, each part's cents kept on
-// its own, and the problem of a line whose date cannot be told.
+// its own.
 struct SpendScan {
     LogView view;
     PartQueue queue;
     int first = 0;  // the month's days as yyyymmdd
     int last = 0;
     std::vector<std::int64_t> cents;
-    std::vector<DateProblem> problems;
 };
 
 void sumSpendParts(SpendScan& scan) {
@@ -50,13 +48,7 @@ void sumSpendParts(SpendScan& scan) {
         LogEntry entry;
         int month = 0;
         std::int32_t cents = 0;
-        while (readPartEntry(part, entry)) {
-            const DateProblem problem = dateProblem(entry, month);
-            if (problem.what != nullptr) {
-                scan.problems[index] = problem;
-                failPart(part, 106, "readLogLine");
-                break;
-            }
+        while (readDatedPartEntry(part, entry, month)) {
             const int date = entry.year * 10000 + month * 100 + entry.day;
             if (date < scan.first || date > scan.last) continue;
             if (!entryCentsInRange(entry, cents)) {
@@ -117,14 +109,9 @@ std::int64_t billingMonthSpend(const BillingMonth& month, const RateSettings& se
     scan.last = dateKey(month.last);
     scan.queue.count = scan.view.parts.size();
     scan.cents.assign(scan.view.parts.size(), 0);
-    scan.problems.assign(scan.view.parts.size(), DateProblem{});
     runOnThreads(helperThreads(scan.view, scan.queue.count),
                  [&](std::size_t) { sumSpendParts(scan); });
     // The first bad line in log order is the one named, as in the report.
-    const std::size_t failed = firstFailedPart(scan.view);
-    if (failed < scan.view.parts.size() && scan.problems[failed].what != nullptr)
-        endAtDamagedLine(scan.view.name, stoppedAtLine(scan.view, failed),
-                         scan.problems[failed].what, scan.problems[failed].field);
     const std::size_t counted = partsReadWhole(scan.view);
     std::int64_t spent = 0;
     for (std::size_t i = 0; i < counted; ++i) spent += scan.cents[i];

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "store/byte_copy.h"
-#include "store/entry_dates.h"
 #include "store/file_system.h"
 #include "store/log_entries.h"
 #include "store/number_forms.h"
@@ -44,12 +43,11 @@ struct FoundLine {
 
 // What a thread found in one part: where its kept lines come from, the
 // lines the selection may take (pieces of their own), the lines not in the
-// writer's form as the writer writes them, and a date that could not be told.
+// writer's form as the writer writes them.
 struct DeletePart {
     std::vector<Piece> pieces;
     std::vector<FoundLine> found;
     std::string text;
-    DateProblem problem;
 };
 
 struct DeleteScan {
@@ -117,9 +115,12 @@ void findInPart(DeleteScan& scan, std::size_t index) {
     Piece heldPiece;
     LogEntry held;
     LogEntry entry;
-    while (readPartEntry(part, entry)) {
+    int month = 0;
+    // The command line's choices want every date told.
+    const bool dated = selection.choice != DeleteChoice::contents;
+    while (dated ? readDatedPartEntry(part, entry, month) : readPartEntry(part, entry)) {
         const Piece piece = pieceOf(part, entry, found, text);
-        if (selection.choice == DeleteChoice::contents) {
+        if (!dated) {
             if (selection.entries.stamps.count(stampOf(entry)) != 0) {
                 std::string content = contentOf(entry);
                 if (selection.entries.contents.count(content) != 0) {
@@ -129,13 +130,6 @@ void findInPart(DeleteScan& scan, std::size_t index) {
             }
             keep(found, piece);
             continue;
-        }
-        // The command line's choices want every date told.
-        int month = 0;
-        found.problem = dateProblem(entry, month);
-        if (found.problem.what != nullptr) {
-            failPart(part, 106, "readLogLine");
-            break;
         }
         if (selection.choice == DeleteChoice::last) {
             const std::int64_t key =
@@ -173,10 +167,6 @@ void findInParts(DeleteScan& scan) {
 std::size_t countedParts(const DeleteScan& scan) {
     const LogView& view = *scan.view;
     if (scan.selection->choice == DeleteChoice::contents) return partsInLog(view);
-    const std::size_t failed = firstFailedPart(view);
-    if (failed < view.parts.size() && scan.parts[failed].problem.what != nullptr)
-        endAtDamagedLine(view.name, stoppedAtLine(view, failed), scan.parts[failed].problem.what,
-                         scan.parts[failed].problem.field);
     return partsReadWhole(view);
 }
 
