@@ -29,7 +29,7 @@ _marlek()
     local cur prev words cword split
     _init_completion -s || return
 
-    local commands="add report export merge-file merge import help"
+    local commands="add report export check delete merge-file merge import help"
 
     # The command: the first word after the program's own options (-C DIR,
     # -CDIR, --help, --version, a "--" that ends them).
@@ -80,8 +80,10 @@ _marlek()
     local options="" value=""
     case $command in
         add) options="--at= --help" ;;
-        report) options="--by= --from= --to= --chart --color= --help" ;;
+        report) options="--by= --month-starts= --from= --to= --format= --total --chart --color= --help" ;;
         export) options="--format= --from= --to= --account= --against= --help" ;;
+        check) options="--limit= --warn= --month-starts= --remaining= --help" ;;
+        delete) options="--last --at= --time= --from= --to= --dry-run --help" ;;
         merge-file) options="--help" ;;
         merge) options="--base= --dry-run --remove --help" ;;
         import) options="--format= --dry-run --help" ;;
@@ -97,6 +99,8 @@ _marlek()
     if ! $options_end && [[ $prev == --* ]] && { $split || [[ $takes_value == *" $value= "* ]]; }; then
         case $command:$value in
             report:--by) COMPREPLY=($(compgen -W "year month day" -- "$cur")) ;;
+            report:--format) COMPREPLY=($(compgen -W "text csv json" -- "$cur")) ;;
+            check:--remaining) COMPREPLY=($(compgen -W "seconds minutes amount" -- "$cur")) ;;
             report:--color) COMPREPLY=($(compgen -W "auto always never" -- "$cur")) ;;
             export:--format) COMPREPLY=($(compgen -W "csv json journal timeclock" -- "$cur")) ;;
             import:--format) COMPREPLY=($(compgen -W "timewarrior timeclock csv json" -- "$cur")) ;;
@@ -105,7 +109,7 @@ _marlek()
                 # A date: today's as a start.
                 COMPREPLY=($(compgen -W "$(date +%Y-%m-%d)" -- "$cur"))
                 ;;
-            *) ;; # --at, --account, --against: free text
+            *) ;; # --at, --time, --account, --against, --limit, --warn, --month-starts: free text
         esac
         return
     fi
@@ -130,7 +134,7 @@ _marlek()
         merge-file) ((operands < 4)) && _filedir ;;
         merge) _filedir ;;
         import) ((operands == 0)) && _filedir ;;
-        *) ;; # add's DURATION; report and export take none
+        *) ;; # add's DURATION; report, export, check and delete take none
     esac
 } &&
     complete -F _marlek marlek
