@@ -109,16 +109,19 @@ void findInPart(DeleteScan& scan, std::size_t index) {
     const int text = static_cast<int>(index);
     // For the latest entry: the latest so far, the later of equal stamps. In
     // a log in date order it is the line read last, held until the next
-    // comes, so that the kept lines still run together.
+    // comes, so that the kept lines still run together. Lines are read into
+    // two entries in turn, so that the one held is never copied.
     std::int64_t latest = -1;
     bool holding = false;
     Piece heldPiece;
-    LogEntry held;
-    LogEntry entry;
+    LogEntry entries[2];
+    int reading = 0;
     int month = 0;
     // The command line's choices want every date told.
     const bool dated = selection.choice != DeleteChoice::contents;
-    while (dated ? readDatedPartEntry(part, entry, month) : readPartEntry(part, entry)) {
+    for (;;) {
+        LogEntry& entry = entries[reading];
+        if (!(dated ? readDatedPartEntry(part, entry, month) : readPartEntry(part, entry))) break;
         const Piece piece = pieceOf(part, entry, found, text);
         if (!dated) {
             if (selection.entries.stamps.count(stampOf(entry)) != 0) {
@@ -142,9 +145,9 @@ void findInPart(DeleteScan& scan, std::size_t index) {
                 found.found.clear();
                 holding = true;
                 heldPiece = piece;
-                held = entry;
+                reading = 1 - reading;
             } else {
-                if (holding) addFound(found, heldPiece, held, {});
+                if (holding) addFound(found, heldPiece, entries[1 - reading], {});
                 holding = false;
                 keep(found, piece);
             }
@@ -154,7 +157,7 @@ void findInPart(DeleteScan& scan, std::size_t index) {
             keep(found, piece);
         }
     }
-    if (holding) addFound(found, heldPiece, held, {});
+    if (holding) addFound(found, heldPiece, entries[1 - reading], {});
     scan.latest[index] = latest;
 }
 
