@@ -7,6 +7,7 @@
 #include "cli/entry_reader.h"
 #include "cli/report_formats.h"
 #include "console/terminal_traits.h"
+#include "store/calendar.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ void putReportTable(TextOutput& out, const LogReport& report, const LineColours&
     rows.reserve(report.periods.size() + 2);
     rows.push_back({"period", "entries", "time", "cost"});
     for (const PeriodTotal& p : report.periods)
-        rows.push_back({periodText(report.by, p.period), std::to_string(p.entries),
+        rows.push_back({periodName(report, p.period), std::to_string(p.entries),
                         hoursAndMinutesText(p.minutes), centsText(p.cents)});
     const PeriodTotal& t = report.total;
     rows.push_back(
@@ -98,7 +99,7 @@ void putReportChart(TextOutput& out, const LogReport& report, int width, bool ut
     std::size_t costWidth = 0;
     std::int64_t largest = 0;
     for (const PeriodTotal& p : report.periods) {
-        labelWidth = std::max(labelWidth, periodText(report.by, p.period).size());
+        labelWidth = std::max(labelWidth, periodName(report, p.period).size());
         costWidth = std::max(costWidth, centsText(p.cents).size());
         largest = std::max(largest, p.cents);
     }
@@ -107,7 +108,7 @@ void putReportChart(TextOutput& out, const LogReport& report, int width, bool ut
     room = std::max<std::int64_t>(room, 1);
     const std::int64_t steps = utf8 ? 8 : 1;
     for (const PeriodTotal& p : report.periods) {
-        putPadded(out, periodText(report.by, p.period), labelWidth, false);
+        putPadded(out, periodName(report, p.period), labelWidth, false);
         putChar(out, ' ');
         std::int64_t length = 0;
         if (largest > 0 && p.cents > 0) {

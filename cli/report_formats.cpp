@@ -40,9 +40,9 @@ void putReportCsv(TextOutput& out, const LogReport& report) {
     putText(out, "period,from,to,entries,minutes,time,cost\r\n");
     for (const PeriodTotal& period : report.periods) {
         char* at = room(out, lineRoom);
-        at = putTextAt(at, periodText(report.by, period.period));
+        at = putTextAt(at, periodName(report, period.period));
         *at++ = ',';
-        at = putDateAt(at, periodStart(period.period));
+        at = putDateAt(at, period.period);
         *at++ = ',';
         at = putDateAt(at, periodEnd(report, period.period));
         *at++ = ',';
@@ -59,9 +59,9 @@ void putReportJson(TextOutput& out, const LogReport& report) {
     for (const PeriodTotal& period : report.periods) {
         char* at = putTextAt(room(out, lineRoom),
                              first ? "\n    {\"period\": \"" : ",\n    {\"period\": \"");
-        at = putTextAt(at, periodText(report.by, period.period));
+        at = putTextAt(at, periodName(report, period.period));
         at = putTextAt(at, "\", \"from\": \"");
-        at = putDateAt(at, periodStart(period.period));
+        at = putDateAt(at, period.period);
         at = putTextAt(at, "\", \"to\": \"");
         at = putDateAt(at, periodEnd(report, period.period));
         at = putTextAt(at, "\", \"entries\": ");

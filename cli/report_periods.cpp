@@ -7,15 +7,26 @@
 
 namespace {
 
-DateNumber periodOf(const LogReport& report, int year, int month, int day) {
+CalendarDate periodOf(const LogReport& report, int year, int month, int day) {
     switch (report.by) {
-        case ReportPeriod::year: return dateNumber(year, 0, 0);
-        case ReportPeriod::month:
-            if (report.monthStarts != 0)
-                return billingMonthKey(year, month, day, report.monthStarts);
-            return dateNumber(year, month, 0);
-        default: return dateNumber(year, month, day);
+        case ReportPeriod::year: return {year, 1, 1};
+        case ReportPeriod::month: {
+            if (report.monthStarts == 0) return {year, month, 1};
+            const int first = billingMonthKey(year, month, day, report.monthStarts);
+            return {first / 10000, first / 100 % 100, first % 100};
+        }
+        default: return {year, month, day};
     }
+}
+
+// Whether the date falls in period, one of the kind of report's: only the
+// fields that a calendar period has are compared.
+bool inPeriod(const LogReport& report, const CalendarDate& period, int year, int month, int day) {
+    if (report.by == ReportPeriod::month && report.monthStarts != 0)
+        return periodOf(report, year, month, day) == period;
+    if (period.year != year) return false;
+    if (report.by == ReportPeriod::year) return true;
+    return period.month == month && (report.by == ReportPeriod::month || period.day == day);
 }
 
 void add(PeriodTotal& total, std::int64_t minutes, std::int64_t cents) {
@@ -28,17 +39,18 @@ void add(PeriodTotal& total, std::int64_t minutes, std::int64_t cents) {
 
 void addToReport(LogReport& report, int year, int month, int day, std::int64_t minutes,
                  std::int64_t cents) {
-    DateNumber period = periodOf(report, year, month, day);
     add(report.total, minutes, cents);
     // The log is in date order, so an entry almost always falls in the last
     // period or opens a new one after it.
     std::vector<PeriodTotal>& periods = report.periods;
-    if (!periods.empty() && periods.back().period == period)
+    if (!periods.empty() && inPeriod(report, periods.back().period, year, month, day))
         return add(periods.back(), minutes, cents);
+    const CalendarDate period = periodOf(report, year, month, day);
     auto at = periods.end();
     if (!periods.empty() && periods.back().period > period)
-        at = std::lower_bound(periods.begin(), periods.end(), period,
-                              [](const PeriodTotal& p, DateNumber key) { return p.period < key; });
+        at = std::lower_bound(
+            periods.begin(), periods.end(), period,
+            [](const PeriodTotal& p, const CalendarDate& key) { return p.period < key; });
     if (at == periods.end() || at->period != period)
         at = periods.insert(at, PeriodTotal{period, 0, 0, 0});
     add(*at, minutes, cents);
@@ -47,9 +59,9 @@ void addToReport(LogReport& report, int year, int month, int day, std::int64_t m
 void addReport(LogReport& report, const LogReport& part) {
     for (const PeriodTotal& period : part.periods) {
         std::vector<PeriodTotal>& periods = report.periods;
-        auto at =
-            std::lower_bound(periods.begin(), periods.end(), period.period,
-                             [](const PeriodTotal& p, DateNumber key) { return p.period < key; });
+        auto at = std::lower_bound(
+            periods.begin(), periods.end(), period.period,
+            [](const PeriodTotal& p, const CalendarDate& key) { return p.period < key; });
         if (at == periods.end() || at->period != period.period)
             at = periods.insert(at, PeriodTotal{period.period, 0, 0, 0});
         at->entries += period.entries;
@@ -61,35 +73,33 @@ void addReport(LogReport& report, const LogReport& part) {
     report.total.cents += part.total.cents;
 }
 
-std::string periodText(ReportPeriod by, DateNumber period) {
+std::string periodText(ReportPeriod by, const CalendarDate& period) {
     char text[16];
-    char* at = putZeroPaddedAt(text, static_cast<unsigned>(period / 10000), 4);
+    char* at = putZeroPaddedAt(text, static_cast<unsigned>(period.year), 4);
     if (by != ReportPeriod::year) {
         *at++ = '-';
-        at = putZeroPaddedAt(at, static_cast<unsigned>(period / 100 % 100), 2);
+        at = putZeroPaddedAt(at, static_cast<unsigned>(period.month), 2);
     }
-    if (by == ReportPeriod::day || period % 100 != 0) {
+    if (by == ReportPeriod::day) {
         *at++ = '-';
-        at = putZeroPaddedAt(at, static_cast<unsigned>(period % 100), 2);
+        at = putZeroPaddedAt(at, static_cast<unsigned>(period.day), 2);
     }
     return std::string(text, at);
 }
 
-CalendarDate periodStart(DateNumber period) {
-    const int year = period / 10000;
-    const int month = period / 100 % 100;
-    const int day = period % 100;
-    return {year, month == 0 ? 1 : month, day == 0 ? 1 : day};
+std::string periodName(const LogReport& report, const CalendarDate& period) {
+    if (report.by == ReportPeriod::month && report.monthStarts != 0)
+        return periodText(ReportPeriod::day, period);
+    return periodText(report.by, period);
 }
 
-CalendarDate periodEnd(const LogReport& report, DateNumber period) {
-    const CalendarDate start = periodStart(period);
+CalendarDate periodEnd(const LogReport& report, const CalendarDate& period) {
     switch (report.by) {
-        case ReportPeriod::year: return {start.year, 12, 31};
-        case ReportPeriod::month: {
-            const int starts = report.monthStarts != 0 ? report.monthStarts : calendarMonthStart;
-            return billingMonthOf(start, starts).last;
-        }
-        default: return start;
+        case ReportPeriod::year: return {period.year, 12, 31};
+        case ReportPeriod::month:
+            return billingMonthOf(period, report.monthStarts != 0 ? report.monthStarts
+                                                                  : calendarMonthStart)
+                .last;
+        default: return period;
     }
 }

@@ -8,15 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/arguments.h"
-#include "store/clock_stamp.h"
+#include "store/calendar.h"
 
 enum class ReportPeriod { year, month, day };
 
 struct PeriodTotal {
-    // yyyy0000, yyyymm00 or yyyymmdd; a billing month by its first day,
-    // yyyymmdd.
-    DateNumber period = 0;
+    CalendarDate period;  // its first day
     std::int64_t entries = 0;
     std::int64_t minutes = 0;
     std::int64_t cents = 0;
@@ -36,9 +33,10 @@ void addToReport(LogReport& report, int year, int month, int day, std::int64_t m
                  std::int64_t cents);
 // Adds the periods and total of part, a report of the same kind, to report.
 void addReport(LogReport& report, const LogReport& part);
-// "2026", "2026-12", "2026-12-20", or a billing month by its first day,
-// "2026-12-14".
-std::string periodText(ReportPeriod by, DateNumber period);
-// The first and the last day of a period of report.
-CalendarDate periodStart(DateNumber period);
-CalendarDate periodEnd(const LogReport& report, DateNumber period);
+// "2026", "2026-12" or "2026-12-20".
+std::string periodText(ReportPeriod by, const CalendarDate& period);
+// The name of a period of report: as periodText, a billing month by its
+// first day ("2026-12-14").
+std::string periodName(const LogReport& report, const CalendarDate& period);
+// The last day of a period of report.
+CalendarDate periodEnd(const LogReport& report, const CalendarDate& period);

@@ -36,8 +36,8 @@ Real minutesCents(std::int64_t minutes, Real rate) {
 struct SpendScan {
     LogView view;
     PartQueue queue;
-    int first = 0;  // the month's days as yyyymmdd
-    int last = 0;
+    CalendarDate first;  // the month's first and last day
+    CalendarDate last;
     std::vector<std::int64_t> cents;
 };
 
@@ -49,7 +49,7 @@ void sumSpendParts(SpendScan& scan) {
         int month = 0;
         std::int32_t cents = 0;
         while (readDatedPartEntry(part, entry, month)) {
-            const int date = entry.year * 10000 + month * 100 + entry.day;
+            const CalendarDate date{entry.year, month, entry.day};
             if (date < scan.first || date > scan.last) continue;
             if (!entryCentsInRange(entry, cents)) {
                 failPart(part, 207, "roundToInteger");
@@ -60,8 +60,6 @@ void sumSpendParts(SpendScan& scan) {
         scan.cents[index] = sum;
     }
 }
-
-int dateKey(const CalendarDate& date) { return date.year * 10000 + date.month * 100 + date.day; }
 
 }  // namespace
 
@@ -105,8 +103,8 @@ std::int64_t billingMonthSpend(const BillingMonth& month, const RateSettings& se
     if (!fileToRead(path)) return 0;
     SpendScan scan;
     openLogView(scan.view, path);
-    scan.first = dateKey(month.first);
-    scan.last = dateKey(month.last);
+    scan.first = month.first;
+    scan.last = month.last;
     scan.queue.count = scan.view.parts.size();
     scan.cents.assign(scan.view.parts.size(), 0);
     runOnThreads(helperThreads(scan.view, scan.queue.count),

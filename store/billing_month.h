@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "store/clock_stamp.h"
+#include "store/calendar.h"
 
 // Calendar months are billing months that start on the 1st.
 inline constexpr int calendarMonthStart = 1;

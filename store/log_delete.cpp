@@ -95,7 +95,7 @@ bool picked(const DeleteSelection& selection, const LogEntry& entry, int month) 
                    (selection.minutesOnLine < 0 ||
                     entry.hoursOnLine * 60 + entry.minutesOnLine == selection.minutesOnLine);
         case DeleteChoice::dates: {
-            const int date = entry.year * 10000 + month * 100 + entry.day;
+            const CalendarDate date{entry.year, month, entry.day};
             return date >= selection.from && date <= selection.to;
         }
         default: return false;

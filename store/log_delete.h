@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "store/calendar.h"
 #include "store/config_file.h"
 #include "store/file_rewrite.h"
 #include "store/log_file.h"
@@ -41,7 +42,7 @@ struct DeleteSelection {
     EntriesToDelete entries;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0;  // stamp
     int minutesOnLine = -1;                                  // stamp: -1 for any
-    int from = 0, to = 0;                                    // dates, as yyyymmdd
+    CalendarDate from, to;                                   // dates
 };
 
 struct DeleteOutcome {

@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "store/file_faults.h"
 #include "store/text_file.h"
 #include "testing/case_names.h"
 #include "testing/example_log_entries.h"
-#include "testing/scratch_directory.h"
+#include "testing/file_fault_test.h"
 
 namespace {
 
@@ -44,22 +43,13 @@ EntriesToDelete run(const std::vector<LogEntry>& entries, int first, int last) {
     return chosen;
 }
 
-class LogDeleteTest : public testing::Test {
+class LogDeleteTest : public FileFaultTest {
 protected:
-    void SetUp() override {
-        enterScratchDirectory(scratch);
-        planFault({});
-    }
-    void TearDown() override {
-        planFault({});
-        leaveScratchDirectory(scratch);
-    }
     // Writes the log, reads it back and chooses entries first to last.
     EntriesToDelete loaded(const std::string& bytes, int first, int last) {
         putFile("MARLEK.DAT", bytes);
         return run(entriesOf("MARLEK.DAT"), first, last);
     }
-    ScratchDirectory scratch;
 };
 
 TEST_F(LogDeleteTest, KeepsTheOtherLinesInOrder) {
@@ -179,7 +169,7 @@ DeleteSelection stampAt(int day, int minutesOnLine = -1) {
     return selection;
 }
 
-DeleteSelection datesFrom(int from, int to) {
+DeleteSelection datesFrom(CalendarDate from, CalendarDate to) {
     DeleteSelection selection;
     selection.choice = DeleteChoice::dates;
     selection.from = from;
@@ -198,9 +188,9 @@ TEST_F(LogDeleteTest, TheCommandLinesChoices) {
         {"a stamp", stampAt(2), {2, 2}, linesOf({1, 3, 4, 5})},
         {"a stamp and its time", stampAt(3, 3), {3}, linesOf({1, 2, 2, 4, 5})},
         {"a stamp, another time", stampAt(3, 4), {}, linesOf({1, 2, 2, 3, 4, 5})},
-        {"dates", datesFrom(19920102, 19920104), {2, 2, 3, 4}, linesOf({1, 5})},
-        {"no date", datesFrom(19930101, 19931231), {}, linesOf({1, 2, 2, 3, 4, 5})},
-        {"every date", datesFrom(19920101, 19920131), {1, 2, 2, 3, 4, 5}, ""},
+        {"dates", datesFrom({1992, 1, 2}, {1992, 1, 4}), {2, 2, 3, 4}, linesOf({1, 5})},
+        {"no date", datesFrom({1993, 1, 1}, {1993, 12, 31}), {}, linesOf({1, 2, 2, 3, 4, 5})},
+        {"every date", datesFrom({1992, 1, 1}, {1992, 1, 31}), {1, 2, 2, 3, 4, 5}, ""},
     };
     for (const ChoiceCase& c : cases) {
         putFile("MARLEK.DAT", before);
@@ -331,35 +321,30 @@ TEST_P(LogDeleteFaultSweepTest, LogIsOldOrNewNeverLost) {
     const EntriesToDelete chosen = loaded(before, c.first, c.last);
 
     // A clean run first, to count the operations.
-    planFault({});
-    deleteLogEntries(chosen, "");
-    const int operations = fileOperationsSinceLastPlan();
+    const int operations = fileOperationsOf([&] { deleteLogEntries(chosen, ""); });
     ASSERT_GT(operations, 0);
     // The commit point: for a rewrite the rename, followed by the three
     // operations that flush the directory; for a delete of all, the erase
     // of the log, the last operation.
     const int afterCommit = c.kept.empty() ? 0 : 3;
 
-    for (int n = 1; n <= operations; ++n) {
-        putFile("MARLEK.DAT", before);
-        std::filesystem::remove("SORTFILE.DAT");
-        EXPECT_EXIT(
-            {
-                planFault({n, EIO});
-                deleteLogEntries(chosen, "");
-                std::exit(0);
-            },
-            testing::ExitedWithCode(162), "Runtime error 162 at ")
-            << "operation " << n;
-        EXPECT_FALSE(std::filesystem::exists("SORTFILE.DAT")) << "operation " << n;
-        if (n <= operations - afterCommit) {
-            EXPECT_EQ(fileBytes("MARLEK.DAT"), before) << "operation " << n;
-        } else if (c.kept.empty()) {
-            EXPECT_FALSE(std::filesystem::exists("MARLEK.DAT")) << "operation " << n;
-        } else {
-            EXPECT_EQ(fileBytes("MARLEK.DAT"), after) << "operation " << n;
-        }
-    }
+    sweepFileFaults(
+        operations, {EIO, 162, "Runtime error 162 at "},
+        [&] {
+            putFile("MARLEK.DAT", before);
+            std::filesystem::remove("SORTFILE.DAT");
+        },
+        [&] { deleteLogEntries(chosen, ""); },
+        [&](int n) {
+            EXPECT_FALSE(std::filesystem::exists("SORTFILE.DAT")) << "operation " << n;
+            if (n <= operations - afterCommit) {
+                EXPECT_EQ(fileBytes("MARLEK.DAT"), before) << "operation " << n;
+            } else if (c.kept.empty()) {
+                EXPECT_FALSE(std::filesystem::exists("MARLEK.DAT")) << "operation " << n;
+            } else {
+                EXPECT_EQ(fileBytes("MARLEK.DAT"), after) << "operation " << n;
+            }
+        });
 }
 
 INSTANTIATE_TEST_SUITE_P(

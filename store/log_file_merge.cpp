@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "store/charges.h"
+#include "store/calendar.h"
 #include "store/entry_walk.h"
 #include "store/file_names.h"
 #include "store/file_system.h"
@@ -63,7 +63,7 @@ void fillFilePart(LogPart& part, FileReading& reading, std::size_t index) {
         if (reading.lines)
             log.lines[at] = {part.entryStart, static_cast<std::uint32_t>(part.entryLine.size()),
                              inWritersForm(part.entryLine, entry)};
-        log.keys[at] = entryKey(entry, month);
+        log.keys[at] = entryChronoKey(entry, month);
         if (at > reading.firsts[index] && log.keys[at] < log.keys[at - 1]) dated = false;
         ++at;
     }
@@ -118,7 +118,7 @@ bool sameName(const char* a, std::uint8_t aLength, const char* b, std::uint8_t b
 // The functions the walk in step takes a log of files by, found beside the
 // log's type.
 static std::size_t entryCount(const FileLog& log) { return log.entries.size(); }
-static Real entryKey(const FileLog& log, std::size_t i) { return log.keys[i]; }
+static Real keyAt(const FileLog& log, std::size_t i) { return log.keys[i]; }
 static bool sameEntryAt(const FileLog& a, std::size_t i, const FileLog& b, std::size_t j) {
     const FileEntry& x = a.entries[i];
     const FileEntry& y = b.entries[j];

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "console/os_errors.h"
-#include "store/charges.h"
+#include "store/calendar.h"
 #include "store/file_system.h"
 #include "store/log_entries.h"
 #include "store/log_file.h"
@@ -51,7 +51,7 @@ bool entryFrom(const LogView& view, std::int64_t from, LineAt& line, ReadTrouble
     noteTrouble(part, view, trouble);
     if (partStopped(part) || part.endsLog) return false;
     if (!read) return true;
-    line = {true, part.entryStart, entryKey(entry, month)};
+    line = {true, part.entryStart, entryChronoKey(entry, month)};
     return true;
 }
 
@@ -84,9 +84,9 @@ struct StretchSide {
     bool readAny = false;
     LogEntry next;
     Real nextKey = 0;
-    EntryLine nextLine;
+    LineSpan nextLine;
     std::vector<LogEntry> group;  // the entries of the key walked
-    std::vector<EntryLine> groupLines;
+    std::vector<LineSpan> groupLines;
 };
 
 struct Stretch {
@@ -144,7 +144,7 @@ void readAhead(StretchSide& side, Stretch& stretch, const StretchSide* model) {
         return;
     }
     if (!read) return;
-    takeKey(side, stretch, entryKey(side.next, month));
+    takeKey(side, stretch, entryChronoKey(side.next, month));
 }
 
 // The entries of key that come next, into the side's group.
@@ -166,7 +166,7 @@ bool sameGroup(const std::vector<LogEntry>& a, const std::vector<LogEntry>& b) {
 }
 
 void keepOurs(StretchSide& ours, std::size_t i, MergedStretch& merged) {
-    const EntryLine& line = ours.groupLines[i];
+    const LineSpan& line = ours.groupLines[i];
     if (line.writersForm)
         keepOursLine(merged, line.start, line.length);
     else
