@@ -4,6 +4,7 @@
 #include "cli/merge_file_command.h"
 #include "cli/text_output.h"
 #include "store/charges.h"
+#include "store/data_files.h"
 #include "store/file_names.h"
 #include "store/log_file.h"
 
@@ -79,7 +80,7 @@ int runDelete(const DeleteOptions& line) {
     const RateSettings settings = subcommandRates();
     TextOutput out;
     // No log: nothing to match, and no lock taken for it.
-    if (!fileToRead(logPath(settings))) {
+    if (std::string path; !findFileToRead(logPath(settings), path, NotAFile::ends)) {
         putText(out, "0 removed\n");
         flushOutput(out);
         return nothingMatchedStatus;

@@ -7,6 +7,7 @@
 #include "store/calendar.h"
 #include "store/charges.h"
 #include "store/config_file.h"
+#include "store/data_files.h"
 #include "store/file_names.h"
 #include "store/log_entries.h"
 
@@ -14,8 +15,10 @@ RateSettings subcommandRates() { return loadRateSettings(); }
 
 bool openLogParts(LogView& view) {
     std::string path = logPath(subcommandRates());
-    if (!fileToRead(path)) return false;
-    openLogView(view, path);
+    TextFile log;
+    if (!openIfPresent(log, path)) return false;
+    openLogView(view, log);
+    closeFile(log);
     return true;
 }
 

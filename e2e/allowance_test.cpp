@@ -173,7 +173,9 @@ TEST(Allowance, NoLogAndFailures) {
     putFile(dir.path + "/MARLEK.CFG", "12.5\r\n0.3\r\nnosuch/\r\n");
     CommandResult missing = checkAt(dir.path, "2027-02-13 12:00:00", {"--limit", "40"});
     EXPECT_EQ(missing.status, 3);
-    EXPECT_EQ(missing.err, "marlek: Runtime error 003 at fileExists nosuch/MARLEK.DAT.\n");
+    EXPECT_EQ(missing.err,
+              "marlek: nosuch/MARLEK.DAT: No such file or directory\n"
+              "marlek: Runtime error 003 at fileExists nosuch/MARLEK.DAT.\n");
     std::filesystem::remove(dir.path + "/MARLEK.CFG");
     std::filesystem::remove(dir.path + "/MARLEK.DAT");
     std::filesystem::create_directory(dir.path + "/MARLEK.DAT");

@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "store/charges.h"
+#include "store/data_files.h"
 #include "store/file_names.h"
 #include "store/log_entries.h"
 #include "store/log_file.h"
 #include "store/log_scan.h"
+#include "store/parallel.h"
+#include "store/text_file.h"
 
 namespace {
 
@@ -35,30 +38,27 @@ Real minutesCents(std::int64_t minutes, Real rate) {
 // its own.
 struct SpendScan {
     LogView view;
-    PartQueue queue;
     CalendarDate first;  // the month's first and last day
     CalendarDate last;
     std::vector<std::int64_t> cents;
 };
 
-void sumSpendParts(SpendScan& scan) {
-    for (std::size_t index; takePart(scan.queue, index);) {
-        LogPart& part = scan.view.parts[index];
-        std::int64_t sum = 0;  // the thread's own, apart from its neighbours'
-        LogEntry entry;
-        int month = 0;
-        std::int32_t cents = 0;
-        while (readDatedPartEntry(part, entry, month)) {
-            const CalendarDate date{entry.year, month, entry.day};
-            if (date < scan.first || date > scan.last) continue;
-            if (!entryCentsInRange(entry, cents)) {
-                failPart(part, 207, "roundToInteger");
-                break;
-            }
-            sum += cents;
+void sumSpendPart(SpendScan& scan, std::size_t index) {
+    LogPart& part = scan.view.parts[index];
+    std::int64_t sum = 0;  // the thread's own, apart from its neighbours'
+    LogEntry entry;
+    int month = 0;
+    std::int32_t cents = 0;
+    while (readDatedPartEntry(part, entry, month)) {
+        const CalendarDate date{entry.year, month, entry.day};
+        if (date < scan.first || date > scan.last) continue;
+        if (!entryCentsInRange(entry, cents)) {
+            failPart(part, 207, "roundToInteger");
+            break;
         }
-        scan.cents[index] = sum;
+        sum += cents;
     }
+    scan.cents[index] = sum;
 }
 
 }  // namespace
@@ -99,16 +99,16 @@ AllowanceFigures allowanceFigures(const Allowance& allowance, const BillingMonth
 }
 
 std::int64_t billingMonthSpend(const BillingMonth& month, const RateSettings& settings) {
-    const std::string path = logPath(settings);
-    if (!fileToRead(path)) return 0;
+    TextFile log;
+    if (!openIfPresent(log, logPath(settings))) return 0;
     SpendScan scan;
-    openLogView(scan.view, path);
+    openLogView(scan.view, log);
+    closeFile(log);
     scan.first = month.first;
     scan.last = month.last;
-    scan.queue.count = scan.view.parts.size();
     scan.cents.assign(scan.view.parts.size(), 0);
-    runOnThreads(helperThreads(scan.view, scan.queue.count),
-                 [&](std::size_t) { sumSpendParts(scan); });
+    forEachPart(scan.view.parts.size(), scan.view.threads,
+                [&](std::size_t index) { sumSpendPart(scan, index); });
     // The first bad line in log order is the one named, as in the report.
     const std::size_t counted = partsReadWhole(scan.view);
     std::int64_t spent = 0;

@@ -1,10 +1,9 @@
 #include "store/byte_copy.h"
 
-#include <algorithm>
 #include <cerrno>
 
 #include "store/file_system.h"
-#include "store/log_scan.h"
+#include "store/parallel.h"
 
 namespace {
 
@@ -47,40 +46,23 @@ void copyPiece(const ByteSpan& piece, int from, int to, std::string& buffer,
     }
 }
 
-struct CopyWork {
-    std::vector<ByteSpan> pieces;
-    std::vector<PieceTrouble> troubles;  // by piece
-    PartQueue queue;
-    int from = -1;
-    int to = -1;
-};
-
-void copyPieces(CopyWork& work) {
-    std::string buffer;
-    for (std::size_t i; takePart(work.queue, i);) {
-        copyPiece(work.pieces[i], work.from, work.to, buffer, work.troubles[i]);
-        if (troubled(work.troubles[i])) return;
-    }
-}
-
 }  // namespace
 
 void copySpans(const std::vector<ByteSpan>& spans, unsigned threads, const CopyEnd& source,
                const CopyEnd& target) {
-    CopyWork work;
+    std::vector<ByteSpan> pieces;
     for (const ByteSpan& span : spans)
         for (std::int64_t from = span.from; from < span.to; from += pieceBytes)
-            work.pieces.push_back({span.at + (from - span.from), from,
-                                   from + pieceBytes < span.to ? from + pieceBytes : span.to});
-    work.troubles.resize(work.pieces.size());
-    work.queue.count = work.pieces.size();
-    work.from = source.fd;
-    work.to = target.fd;
-    const std::size_t helpers =
-        std::min<std::size_t>(std::max(threads, 1u), std::max<std::size_t>(work.pieces.size(), 1)) -
-        1;
-    runOnThreads(helpers, [&](std::size_t) { copyPieces(work); });
-    for (const PieceTrouble& trouble : work.troubles) {
+            pieces.push_back({span.at + (from - span.from), from,
+                              from + pieceBytes < span.to ? from + pieceBytes : span.to});
+    std::vector<PieceTrouble> troubles(pieces.size());            // by piece
+    std::vector<std::string> buffers(threads > 0 ? threads : 1);  // by thread
+    // A thread that met trouble takes no more pieces.
+    forEachPart(pieces.size(), buffers.size(), [&](std::size_t i, std::size_t thread) {
+        copyPiece(pieces[i], source.fd, target.fd, buffers[thread], troubles[i]);
+        return !troubled(troubles[i]);
+    });
+    for (const PieceTrouble& trouble : troubles) {
         if (trouble.readError != 0)
             failSystemCall(trouble.readError, "read", source.name, source.path);
         if (trouble.cutShort) failFileOperation(100, "read", source.name);

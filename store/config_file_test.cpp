@@ -91,8 +91,10 @@ TEST_F(ConfigFileTest, FailedSavesNeverLeaveAPartFile) {
         const int operations = fileOperationsOf(save);
         EXPECT_EQ(fileBytes("MARLEK.CFG"), newBytes);
         ASSERT_LT(operations, 100);
-        char message[64];
-        std::snprintf(message, sizeof message, "^marlek: Runtime error %03d at ", expected);
+        // A file not opened is named with the reason first.
+        char message[96];
+        std::snprintf(message, sizeof message, "^(marlek: [A-Z.]+: [A-Za-z/ ]+\n)?marlek: Runtime error %03d at ",
+                      expected);
         sweepFileFaults(operations, {error, expected, message}, lay, save, [&](int step) {
             std::string bytes = fileBytes("MARLEK.CFG");
             EXPECT_TRUE(bytes == oldBytes || bytes == newBytes) << "error " << error << " at " << step;

@@ -3,9 +3,11 @@
 #include <utility>
 
 #include "store/byte_copy.h"
+#include "store/data_files.h"
 #include "store/file_system.h"
 #include "store/log_entries.h"
 #include "store/number_forms.h"
+#include "store/parallel.h"
 
 namespace {
 
@@ -55,7 +57,6 @@ struct DeleteScan {
     LogView* view = nullptr;
     std::vector<DeletePart> parts;
     std::vector<std::int64_t> latest;  // by part: the stamp of its latest entry, -1 for none
-    PartQueue queue;
 };
 
 // The line the part's reader gave last, as a piece of the part.
@@ -161,10 +162,6 @@ void findInPart(DeleteScan& scan, std::size_t index) {
     scan.latest[index] = latest;
 }
 
-void findInParts(DeleteScan& scan) {
-    for (std::size_t index; takePart(scan.queue, index);) findInPart(scan, index);
-}
-
 // After the parts are read: the first line that could not be read or dated,
 // in log order, ends the program; otherwise how many parts count.
 std::size_t countedParts(const DeleteScan& scan) {
@@ -243,9 +240,8 @@ void beginLogDeletion(LogDeletion& deletion, DeleteSelection selection,
     scan.view = &deletion.view;
     scan.parts.resize(deletion.view.parts.size());
     scan.latest.assign(deletion.view.parts.size(), -1);
-    scan.queue.count = scan.parts.size();
-    runOnThreads(helperThreads(deletion.view, scan.queue.count),
-                 [&](std::size_t) { findInParts(scan); });
+    forEachPart(scan.parts.size(), deletion.view.threads,
+                [&](std::size_t index) { findInPart(scan, index); });
     const std::size_t counted = countedParts(scan);
     const std::vector<std::vector<char>> going = goingLines(scan, counted, selection);
 

@@ -188,7 +188,9 @@ TEST_F(RecorderTest, AFaultAtEveryFileOperationLosesNothing) {
     for (auto [error, number] : errors) {
         sweepFileFaults(
             operations,
-            {error, std::stoi(number), std::string("^marlek: Runtime error ") + number + " at [a-zA-Z]+ [A-Z.]+\\.\n$"},
+            {error, std::stoi(number),
+             // A file not opened is named with the reason first.
+             std::string("^(marlek: [A-Z.]+: [A-Za-z/ ]+\n)?marlek: Runtime error ") + number + " at [a-zA-Z]+ [A-Z.]+\\.\n$"},
             [&] {
                 putFile("MARLEK.DAT", oldLog);
                 std::filesystem::remove("SORTFILE.DAT");
@@ -207,7 +209,7 @@ TEST_F(RecorderTest, AFaultAtEveryFileOperationLosesNothing) {
 TEST_F(RecorderTest, AFaultWhileCreatingTheLogLeavesNoLog) {
     int operations = fileOperationsOf([&] { record(1, 30); });
     sweepFileFaults(
-        operations, {ENOSPC, 101, "^marlek: Runtime error 101 at "}, [] { std::filesystem::remove("MARLEK.DAT"); },
+        operations, {ENOSPC, 101, "^(marlek: [A-Z.]+: No space left on device\n)?marlek: Runtime error 101 at "}, [] { std::filesystem::remove("MARLEK.DAT"); },
         [&] { record(1, 30); },
         [&](int step) {
             if (pathPresent("MARLEK.DAT")) {
