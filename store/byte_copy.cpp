@@ -3,70 +3,30 @@
 #include <cerrno>
 
 #include "store/file_system.h"
-#include "store/parallel.h"
 
 namespace {
 
-constexpr std::int64_t pieceBytes = 1 << 20;
-
-// What copying a piece met: the errno of a failed read or write, or a read
-// that came back short (the source cut behind the reader).
-struct alignas(64) PieceTrouble {
-    int readError = 0;
-    int writeError = 0;
-    bool cutShort = false;
-};
-
-bool troubled(const PieceTrouble& trouble) {
-    return trouble.readError != 0 || trouble.writeError != 0 || trouble.cutShort;
-}
-
-void copyPiece(const ByteSpan& piece, int from, int to, std::string& buffer,
-               PieceTrouble& trouble) {
-    buffer.resize(static_cast<std::size_t>(pieceBytes));
-    const std::int64_t length = piece.to - piece.from;
-    for (std::int64_t done = 0; done < length;) {
-        const long got =
-            readAt(from, buffer.data(), static_cast<std::size_t>(length - done), piece.from + done);
-        if (got <= 0) {
-            if (got < 0) trouble.readError = errno;
-            trouble.cutShort = got == 0;
-            return;
-        }
-        for (long put = 0; put < got;) {
-            const long wrote = writeAt(to, buffer.data() + put, static_cast<std::size_t>(got - put),
-                                       piece.at + done + put);
-            if (wrote <= 0) {
-                trouble.writeError = wrote < 0 ? errno : ENOSPC;
-                return;
-            }
-            put += wrote;
-        }
-        done += got;
-    }
-}
+constexpr std::size_t bufferBytes = 1 << 20;
 
 }  // namespace
 
-void copySpans(const std::vector<ByteSpan>& spans, unsigned threads, const CopyEnd& source,
-               const CopyEnd& target) {
-    std::vector<ByteSpan> pieces;
-    for (const ByteSpan& span : spans)
-        for (std::int64_t from = span.from; from < span.to; from += pieceBytes)
-            pieces.push_back({span.at + (from - span.from), from,
-                              from + pieceBytes < span.to ? from + pieceBytes : span.to});
-    std::vector<PieceTrouble> troubles(pieces.size());            // by piece
-    std::vector<std::string> buffers(threads > 0 ? threads : 1);  // by thread
-    // A thread that met trouble takes no more pieces.
-    forEachPart(pieces.size(), buffers.size(), [&](std::size_t i, std::size_t thread) {
-        copyPiece(pieces[i], source.fd, target.fd, buffers[thread], troubles[i]);
-        return !troubled(troubles[i]);
-    });
-    for (const PieceTrouble& trouble : troubles) {
-        if (trouble.readError != 0)
-            failSystemCall(trouble.readError, "read", source.name, source.path);
-        if (trouble.cutShort) failFileOperation(100, "read", source.name);
-        if (trouble.writeError != 0)
-            failSystemCall(trouble.writeError, "write", target.name, target.path);
+// On one core: writes to one file take its lock in turn, so that copying on
+// several gained nothing here and cost each thread a buffer's page faults
+// (1,000,000 lines: 83 ms on 15 cores against 73 ms on one).
+void copySpans(const std::vector<ByteSpan>& spans, const CopyEnd& source, const CopyEnd& target) {
+    std::string buffer(bufferBytes, '\0');
+    for (const ByteSpan& span : spans) {
+        for (std::int64_t done = 0; done < span.to - span.from;) {
+            const std::int64_t left = span.to - span.from - done;
+            const std::size_t want = left < static_cast<std::int64_t>(bufferBytes)
+                                         ? static_cast<std::size_t>(left)
+                                         : bufferBytes;
+            const long got = readAt(source.fd, buffer.data(), want, span.from + done);
+            if (got < 0) failSystemCall(errno, "read", source.name, source.path);
+            if (got == 0) failFileOperation(100, "read", source.name);
+            writeBytesAt(target.fd, std::string_view(buffer.data(), static_cast<std::size_t>(got)),
+                         span.at + done, target.name, target.path);
+            done += got;
+        }
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
-// A file's bytes copied to their places in another, in pieces taken by
-// several cores at once: a rewrite that keeps most lines as they stand copies
-// them as bytes, only the lines it changes written anew.
+// A file's bytes copied to their places in another: a rewrite that keeps
+// most lines as they stand copies them as bytes, only the lines it changes
+// written anew.
 
 #include <cstdint>
 #include <string>
@@ -23,10 +23,8 @@ struct CopyEnd {
     std::string path;
 };
 
-// Copies every span from source to target over up to `threads` cores (the
-// caller's included), in pieces of at most 1 MiB. A failed read ends the
-// program naming the source (one cut short behind the reader too, as error
-// 100), a failed write naming the target; the first failure in span order is
-// the one told.
-void copySpans(const std::vector<ByteSpan>& spans, unsigned threads, const CopyEnd& source,
-               const CopyEnd& target);
+// Copies every span from source to target, in order, through one buffer of
+// 1 MiB, as cat copies. A failed read ends the program naming the source (one
+// cut short behind the reader too, as error 100), a failed write naming the
+// target.
+void copySpans(const std::vector<ByteSpan>& spans, const CopyEnd& source, const CopyEnd& target);

@@ -296,8 +296,7 @@ void commitLogDeletion(LogDeletion& deletion) {
         }
         at += piece.to - piece.from;
     }
-    copySpans(spans, deletion.view.threads,
-              {deletion.view.fd, deletion.view.name, deletion.rewrite.path},
+    copySpans(spans, {deletion.view.fd, deletion.view.name, deletion.rewrite.path},
               {temp.fd, temp.name, temp.path});
     closeFile(deletion.log);
     replaceFile(temp, deletion.rewrite);
