@@ -1,7 +1,7 @@
 #include "cli/delete_command.h"
 
 #include "cli/entry_reader.h"
-#include "cli/merge_file_command.h"
+#include "cli/entry_rows.h"
 #include "cli/text_output.h"
 #include "store/charges.h"
 #include "store/data_files.h"
@@ -90,11 +90,9 @@ int runDelete(const DeleteOptions& line) {
     // The rows are made and written before the log is replaced: what goes is
     // told first, and a cost too large to show, or output that cannot be
     // written, ends the program with the log as it was.
-    for (const LogEntry& entry : deletion.removed) {
-        putText(out, "- ");
-        putText(out, entryRow(entry));
-        putChar(out, '\n');
-    }
+    std::string rows;
+    for (const LogEntry& entry : deletion.removed) putChangeRow(rows, "- ", entry);
+    putText(out, rows);
     flushOutput(out);
     if (!line.dryRun && !deletion.removed.empty()) commitLogDeletion(deletion);
     endLogDeletion(deletion);

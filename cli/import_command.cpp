@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/entry_reader.h"
-#include "cli/merge_file_command.h"
+#include "cli/entry_rows.h"
 #include "cli/text_output.h"
 #include "console/program_end.h"
 #include "store/calendar.h"
@@ -198,9 +198,7 @@ void makeRowPart(TextMaking& making, std::size_t index) {
             making.tooCostly[index] = i;
             return;
         }
-        text += "+ ";
-        text += entryRow(entries[i]);
-        text += '\n';
+        putChangeRow(text, "+ ", entries[i]);
     }
 }
 
@@ -235,6 +233,11 @@ void makeText(TextMaking& making, const std::vector<LogEntry>& added,
         if (at < added.size()) entryCents(added[at]);
 }
 
+constexpr Choice<ImportFormat> formatChoices[] = {{"timewarrior", ImportFormat::timewarrior},
+                                                  {"timeclock", ImportFormat::timeclock},
+                                                  {"csv", ImportFormat::csv},
+                                                  {"json", ImportFormat::json}};
+
 }  // namespace
 
 Parsed parseImport(Arguments& args, ImportOptions& options) {
@@ -246,18 +249,7 @@ Parsed parseImport(Arguments& args, ImportOptions& options) {
         if (code == 'n') {
             options.dryRun = true;
         } else if (code == 'F') {
-            const std::string_view value = optarg;
-            if (value == "timewarrior")
-                options.format = ImportFormat::timewarrior;
-            else if (value == "timeclock")
-                options.format = ImportFormat::timeclock;
-            else if (value == "csv")
-                options.format = ImportFormat::csv;
-            else if (value == "json")
-                options.format = ImportFormat::json;
-            else
-                usageProblem(args, "--format: not a format: " + quoted(value) +
-                                       " (timewarrior, timeclock, csv or json)");
+            takeChoice(args, "--format", "format", optarg, formatChoices, options.format);
         }
     }
     const std::vector<std::string_view> operands = operandsOf(args);
@@ -295,10 +287,7 @@ int runImport(const ImportOptions& options) {
                      openText);
 
     LogSession session;
-    if (options.dryRun)
-        beginDryRun(session, settings);
-    else
-        beginLogUpdate(session, settings);
+    beginLogSession(session, settings, options.dryRun);
     LogUpdate update;
     LeftOut left;
     const bool eachCopyCounts =

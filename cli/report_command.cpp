@@ -1,4 +1,4 @@
-#include "cli/log_report.h"
+#include "cli/report_command.h"
 
 #include <algorithm>
 #include <utility>
@@ -25,30 +25,15 @@ void endStyle(TextOutput& out, const std::string& style, const LineColours& colo
     if (!style.empty()) putText(out, colours.plain);
 }
 
-// --color's value; none (--color alone) is always, as in git.
-void takeColourChoice(Arguments& args, const char* value, ColourChoice& choice) {
-    const std::string_view text = value != nullptr ? value : "always";
-    if (text == "auto")
-        choice = ColourChoice::automatic;
-    else if (text == "always")
-        choice = ColourChoice::always;
-    else if (text == "never")
-        choice = ColourChoice::never;
-    else
-        usageProblem(args, "--color: not a choice: " + quoted(text) + " (auto, always or never)");
-}
+constexpr Choice<ReportPeriod> periodChoices[] = {
+    {"year", ReportPeriod::year}, {"month", ReportPeriod::month}, {"day", ReportPeriod::day}};
 
-void takeReportFormat(Arguments& args, const char* value, ReportFormat& format) {
-    const std::string_view text = value;
-    if (text == "text")
-        format = ReportFormat::text;
-    else if (text == "csv")
-        format = ReportFormat::csv;
-    else if (text == "json")
-        format = ReportFormat::json;
-    else
-        usageProblem(args, "--format: not a format: " + quoted(text) + " (text, csv or json)");
-}
+constexpr Choice<ColourChoice> colourChoices[] = {{"auto", ColourChoice::automatic},
+                                                  {"always", ColourChoice::always},
+                                                  {"never", ColourChoice::never}};
+
+constexpr Choice<ReportFormat> formatChoices[] = {
+    {"text", ReportFormat::text}, {"csv", ReportFormat::csv}, {"json", ReportFormat::json}};
 
 }  // namespace
 
@@ -185,21 +170,14 @@ Parsed parseReport(Arguments& args, ReportOptions& options) {
         } else if (code == 'm') {
             takeMonthStart(args, optarg, options.monthStarts);
         } else if (code == 'F') {
-            takeReportFormat(args, optarg, options.format);
+            takeChoice(args, "--format", "format", optarg, formatChoices, options.format);
             options.formatGiven = true;
         } else if (code == 'k') {
-            takeColourChoice(args, optarg, options.colour);
+            // --color alone is always, as in git.
+            takeChoice(args, "--color", "choice", optarg != nullptr ? optarg : "always",
+                       colourChoices, options.colour);
         } else if (code == 'b') {
-            const std::string_view value = optarg;
-            if (value == "year")
-                options.period = ReportPeriod::year;
-            else if (value == "month")
-                options.period = ReportPeriod::month;
-            else if (value == "day")
-                options.period = ReportPeriod::day;
-            else
-                usageProblem(args,
-                             "--by: not a period: " + quoted(value) + " (year, month or day)");
+            takeChoice(args, "--by", "period", optarg, periodChoices, options.period);
         }
     }
     if (const std::vector<std::string_view> operands = operandsOf(args); !operands.empty())
