@@ -6,14 +6,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "cli/allowance_options.h"
 #include "cli/arguments.h"
 
 enum class Remaining { none, seconds, minutes, amount };
 
 struct CheckOptions {
-    std::int64_t limitCents = 0;  // --limit, required
-    int warnPercent = 80;
-    int monthStarts = 0;  // 0: calendar months
+    AllowanceOptions allowance;  // --limit required
     Remaining remaining = Remaining::none;
 };
 
@@ -27,7 +26,8 @@ inline constexpr std::string_view checkUsage =
     "Weighs what the current billing month has cost against AMOUNT, in one line:\n"
     "  $31.20 of $40.00 (78%), on course for $44.10 by 2027-01-13 (estimate)\n"
     "the course being the spend so far over the days gone, today's included,\n"
-    "carried to the month's last day.\n"
+    "carried to the month's last day. A session open now counts at its cost so\n"
+    "far, as 'marlek stop' would record it.\n"
     "\n"
     "Options:\n"
     "  --limit AMOUNT        what the month may cost, in dollars (40 or 39.50)\n"

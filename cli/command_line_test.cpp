@@ -309,6 +309,11 @@ TEST(CommandLine, SessionLines) {
         {{"status", "--format", "xml"}, "status: --format: not a format: 'xml' (text or json)"},
         {{"status", "--format"}, "status: --format needs a value"},
         {{"status", "now"}, "status: unexpected argument 'now'"},
+        {{"status", "--limit", "40", "--warn", "90", "--month-starts", "14", "--format", "json"}, nullptr},
+        {{"status", "--limit", "0"}, "status: --limit: not an amount: '0' (dollars above 0, such as 40 or 39.50)"},
+        {{"status", "--warn", "90"}, "status: --warn and --month-starts are for --limit"},
+        {{"status", "--month-starts", "14"}, "status: --warn and --month-starts are for --limit"},
+        {{"status", "--limit", "40", "--warn", "0"}, "status: --warn: not a percentage: '0' (1 to 100)"},
         {{"run", "ssh", "host"}, nullptr},
         {{"run", "--id", "vpn", "--", "pon", "provider", "nodetach"}, nullptr},
         {{"run"}, "run: needs a COMMAND"},
@@ -335,6 +340,11 @@ TEST(CommandLine, SessionLines) {
     EXPECT_EQ(line.stop.stamp.hour, 22);
     EXPECT_EQ(parsedLine({"status"}).status.format, StatusFormat::text);
     EXPECT_EQ(parsedLine({"status", "--format", "json"}).status.format, StatusFormat::json);
+    EXPECT_EQ(parsedLine({"status"}).status.allowance.limitCents, 0);
+    const ParsedLine limited = parsedLine({"status", "--limit=39.90", "--warn", "95", "--month-starts", "31"});
+    EXPECT_EQ(limited.status.allowance.limitCents, 3990);
+    EXPECT_EQ(limited.status.allowance.warnPercent, 95);
+    EXPECT_EQ(limited.status.allowance.monthStarts, 31);
     // The command's own options stay its own, in their order.
     line = parsedLine({"run", "--id", "vpn", "ssh", "-v", "--id", "x", "host"});
     EXPECT_EQ(line.run.id, "vpn");
@@ -383,16 +393,16 @@ TEST(CommandLine, ValuesReachTheOptions) {
     EXPECT_TRUE(parsedLine({"report", "--total"}).report.totalOnly);
 
     line = parsedLine({"check", "--limit", "39.5", "--month-starts=31", "--remaining=minutes"});
-    EXPECT_EQ(line.check.limitCents, 3950);
-    EXPECT_EQ(line.check.warnPercent, 80);
-    EXPECT_EQ(line.check.monthStarts, 31);
+    EXPECT_EQ(line.check.allowance.limitCents, 3950);
+    EXPECT_EQ(line.check.allowance.warnPercent, 80);
+    EXPECT_EQ(line.check.allowance.monthStarts, 31);
     EXPECT_EQ(line.check.remaining, Remaining::minutes);
     line = parsedLine({"check", "--limit", "999999999.99", "--warn", "100"});
-    EXPECT_EQ(line.check.limitCents, 99999999999);
-    EXPECT_EQ(line.check.warnPercent, 100);
-    EXPECT_EQ(line.check.monthStarts, 0);
+    EXPECT_EQ(line.check.allowance.limitCents, 99999999999);
+    EXPECT_EQ(line.check.allowance.warnPercent, 100);
+    EXPECT_EQ(line.check.allowance.monthStarts, 0);
     EXPECT_EQ(line.check.remaining, Remaining::none);
-    EXPECT_EQ(parsedLine({"check", "--limit", "0.1"}).check.limitCents, 10);
+    EXPECT_EQ(parsedLine({"check", "--limit", "0.1"}).check.allowance.limitCents, 10);
 
     line = parsedLine({"delete", "--time", "1:05", "--at", "2026-02-28 23:59", "--dry-run"});
     EXPECT_EQ(line.deletion.selection.choice, DeleteChoice::stamp);

@@ -113,7 +113,7 @@ _marlek()
         import) options="--format= --dry-run --help" ;;
         start) options="--id= --at= --help" ;;
         stop) options="--id= --at= --seconds= --help" ;;
-        status) options="--format= --help" ;;
+        status) options="--format= --limit= --warn= --month-starts= --help" ;;
         run) options="--id= --help" ;;
         help) options="--help" ;;
         *) return ;;

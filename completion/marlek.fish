@@ -140,6 +140,9 @@ for command in start stop
 end
 complete -c marlek -n '__marlek_using stop' -l seconds -x -d 'on line the last N seconds'
 complete -c marlek -n '__marlek_using status' -l format -x -a 'text json' -d 'the form of the output'
+complete -c marlek -n '__marlek_using status' -l limit -x -d "the billing month's allowance, in dollars"
+complete -c marlek -n '__marlek_using status' -l warn -x -d 'with --limit: warn at PERCENT (1 to 100)'
+complete -c marlek -n '__marlek_using status' -l month-starts -x -d 'with --limit: billing months from DAY'
 # run's COMMAND, then that command's own words.
 complete -c marlek -n '__marlek_using run; and test (__marlek_operands) -eq 0' -a '(__fish_complete_command)'
 complete -c marlek -n '__marlek_using run; and test (__marlek_operands) -gt 0' -a '(__fish_complete_subcommand --fcs-skip=2)'

@@ -184,4 +184,102 @@ TEST(Allowance, NoLogAndFailures) {
     EXPECT_EQ(directory.out, "");
 }
 
+CommandResult marlekAt(const std::string& directory, const std::string& now, const std::vector<std::string>& arguments) {
+    return runMarlek(directory, arguments, {std::string("LD_PRELOAD=") + fakeTimeLibrary, "FAKETIME=@" + now, "TZ=UTC"});
+}
+
+CommandResult jq(const std::string& filter, const std::string& input) {
+    CommandRun run;
+    run.arguments = {"jq", "-c", filter};
+    run.input = input;
+    return runCommand(run);
+}
+
+// A session open since 11:00, 41 minutes 30 seconds later: 0:42 on line,
+// $8.96, on top of the $32.00 of January 14 to February 13; one of an
+// earlier boot adds nothing.
+TEST(Allowance, AnOpenSessionCountsAtItsRunningCost) {
+    TempDir dir;
+    putFile(dir.path + "/MARLEK.DAT", monthEnds);
+    ASSERT_EQ(marlekAt(dir.path, "2027-02-13 11:00:00", {"start"}).status, 0);
+    const std::string later = "2027-02-13 11:41:30";
+    struct Case {
+        std::vector<std::string> options;
+        std::string out;
+        int status;
+    } cases[] = {
+        {{"--limit", "40"}, "$40.96 of $40.00 (102%), on course for $40.96 by 2027-02-13 (estimate)\n", 10},
+        {{"--limit", "50"}, "$40.96 of $50.00 (81%), on course for $40.96 by 2027-02-13 (estimate)\n", 1},
+        {{"--limit", "50", "--remaining", "amount"}, "9.04\n", 1},
+        // $9.04 buys 42 minutes more ($8.96; 43 would be $9.17).
+        {{"--limit", "50", "--remaining", "minutes"}, "42\n", 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"check", "--month-starts", "14"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        CommandResult result = marlekAt(dir.path, later, arguments);
+        EXPECT_EQ(result.out, c.out) << c.options[1];
+        EXPECT_EQ(result.status, c.status) << c.options[1];
+        EXPECT_EQ(result.err, "");
+    }
+    EXPECT_EQ(readFileBytes(dir.path + "/MARLEK.DAT"), monthEnds);
+    // Opened in another boot: never billed to now.
+    putFile(dir.path + "/MARLEK.ON", "- 2027-02-13T11:00:00+00:00 00000000-0000-0000-0000-000000000000\r\n");
+    CommandResult stale = marlekAt(dir.path, later, {"check", "--month-starts", "14", "--limit", "40"});
+    EXPECT_EQ(stale.out, "$32.00 of $40.00 (80%), on course for $32.00 by 2027-02-13 (estimate)\n");
+    EXPECT_EQ(stale.status, 1);
+}
+
+// status --limit: the allowance after the month on the line, and in the JSON
+// a percentage, the figures, and the class warning or critical past the
+// warning or the limit, read by jq.
+TEST(Allowance, TheStatusLineWithAnAllowance) {
+    TempDir dir;
+    putFile(dir.path + "/MARLEK.DAT", monthEnds);
+    ASSERT_EQ(marlekAt(dir.path, "2027-02-13 11:00:00", {"start"}).status, 0);
+    const std::string later = "2027-02-13 11:41:30";
+    CommandResult line = marlekAt(dir.path, later, {"status", "--limit", "50", "--month-starts", "14"});
+    EXPECT_EQ(line.status, 0) << line.err;
+    // The month is the calendar month's, as the main screen counts it.
+    EXPECT_EQ(line.out, "on line 0:42 $8.96 | month $13.01 | $40.96 of $50.00 (81%)\n");
+    EXPECT_EQ(line.err, "");
+    struct Case {
+        std::vector<std::string> options;
+        std::string figures;  // what jq makes of the object
+    } cases[] = {
+        {{"--limit", "50", "--month-starts", "14"},
+         "[\"warning\",81,40.96,50,9.04,40.96,\"2027-01-14\",\"2027-02-13\",\"warning\"]"},
+        {{"--limit", "40.96", "--month-starts", "14"},
+         "[\"critical\",100,40.96,40.96,0,40.96,\"2027-01-14\",\"2027-02-13\",\"reached\"]"},
+        // 40.96% is at a warning of 40%, below one of 41%.
+        {{"--limit", "100", "--month-starts", "14", "--warn", "40"},
+         "[\"warning\",40,40.96,100,59.04,40.96,\"2027-01-14\",\"2027-02-13\",\"warning\"]"},
+        {{"--limit", "100", "--month-starts", "14", "--warn", "41"},
+         "[\"online\",40,40.96,100,59.04,40.96,\"2027-01-14\",\"2027-02-13\",\"below\"]"},
+        {{"--limit", "100", "--month-starts", "14"},
+         "[\"online\",40,40.96,100,59.04,40.96,\"2027-01-14\",\"2027-02-13\",\"below\"]"},
+        // Calendar months: February so far, and on course over its 28 days.
+        {{"--limit", "100"}, "[\"online\",21,21.97,100,78.03,47.32,\"2027-02-01\",\"2027-02-28\",\"below\"]"},
+    };
+    const std::string filter =
+        "[.class, .percentage, .allowance.spent, .allowance.limit, .allowance.remaining, .allowance.course, "
+        ".allowance.from, .allowance.to, .allowance.state]";
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"status", "--format", "json"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        CommandResult json = marlekAt(dir.path, later, arguments);
+        ASSERT_EQ(json.status, 0) << json.err;
+        CommandResult read = jq(filter, json.out);
+        EXPECT_EQ(read.status, 0) << read.err << json.out;
+        EXPECT_EQ(read.out, c.figures + "\n") << c.options[1] << " " << json.out;
+    }
+    // Without --limit the object is as before: no allowance in it.
+    CommandResult plain = marlekAt(dir.path, later, {"status", "--format", "json"});
+    EXPECT_EQ(jq("[.class, has(\"percentage\"), has(\"allowance\")]", plain.out).out, "[\"online\",false,false]\n");
+    // --warn and --month-starts want --limit; nothing is read or written.
+    CommandResult usage = marlekAt(dir.path, later, {"status", "--warn", "90"});
+    EXPECT_EQ(usage.status, 64);
+    EXPECT_EQ(usage.err.substr(0, usage.err.find('\n')), "marlek: status: --warn and --month-starts are for --limit");
+}
+
 }  // namespace

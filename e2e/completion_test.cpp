@@ -172,6 +172,7 @@ TEST_F(CompletionFixture, BashCompletesTypedLines) {
         {"marlek stop --seconds ", ""},
         {"marlek status --format ", "json text"},
         {"marlek status --format=j", "json"},
+        {"marlek status --", "--format= --help --limit= --month-starts= --warn="},
         {"marlek run --", "--help --id="},
         {"marlek run --id ", ""},
         // COMMAND, then its own words, as the shell completes them.

@@ -11,6 +11,7 @@
 #include "store/log_file.h"
 #include "store/log_scan.h"
 #include "store/parallel.h"
+#include "store/session_file.h"
 #include "store/text_file.h"
 
 namespace {
@@ -117,10 +118,50 @@ std::int64_t billingMonthSpend(const BillingMonth& month, const RateSettings& se
     return spent;
 }
 
-AllowanceFigures checkAllowance(const Allowance& allowance, const CalendarDate& today,
-                                const RateSettings& settings) {
+std::int64_t sessionSpend(const std::vector<RunningSession>& sessions, const BillingMonth& month,
+                          const RateSettings& settings) {
+    std::int64_t cents = 0;
+    for (const RunningSession& session : sessions) {
+        if (session.stale) continue;
+        for (const LogEntry& entry :
+             sessionEntries(session.line.start, session.minutes, settings)) {
+            const CalendarDate date{entry.year, monthNumber(entry.monthName), entry.day};
+            if (date >= month.first && date <= month.last) cents += entryCents(entry);
+        }
+    }
+    return cents;
+}
+
+namespace {
+
+// The figures at now, with the sessions given, or else read from MARLEK.ON
+// after the log.
+AllowanceFigures figuresAt(const Allowance& allowance, std::int64_t now,
+                           const std::vector<RunningSession>* sessions,
+                           const RateSettings& settings) {
+    const ClockStamp stamp = localStamp(now);
+    const CalendarDate today{stamp.year, monthNumber(stamp.monthName), stamp.day};
     const BillingMonth month = billingMonthOf(today, allowance.monthStarts);
-    const std::int64_t spent = billingMonthSpend(month, settings);
+    std::int64_t spent = billingMonthSpend(month, settings);
+    if (sessions != nullptr) {
+        spent += sessionSpend(*sessions, month, settings);
+    } else {
+        int cutShort = 0;
+        spent += sessionSpend(readRunningSessions(settings, now, cutShort), month, settings);
+    }
     return allowanceFigures(allowance, month, calendarDay(today.year, today.month, today.day),
                             spent, settings.hourlyRate + settings.surchargeRate);
+}
+
+}  // namespace
+
+AllowanceFigures allowanceAt(const Allowance& allowance, std::int64_t now,
+                             const std::vector<RunningSession>& sessions,
+                             const RateSettings& settings) {
+    return figuresAt(allowance, now, &sessions, settings);
+}
+
+AllowanceFigures checkAllowance(const Allowance& allowance, std::int64_t now,
+                                const RateSettings& settings) {
+    return figuresAt(allowance, now, nullptr, settings);
 }

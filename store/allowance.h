@@ -1,15 +1,18 @@
 #pragma once
 // An allowance: what the billing month may cost, against what it has cost so
 // far. The spend is the sum of the month's entries' costs, each in whole
-// cents as the report adds them; the course carries the spend so far at the
-// pace of the days gone to the month's end; what is left is told in money and
-// in the time on line it buys at the rates of MARLEK.CFG.
+// cents as the report adds them, and what the sessions open now would add;
+// the course carries the spend so far at the pace of the days gone to the
+// month's end; what is left is told in money and in the time on line it buys
+// at the rates of MARLEK.CFG.
 
 #include <cstdint>
+#include <vector>
 
 #include "store/billing_month.h"
 #include "store/config_file.h"
 #include "store/real.h"
+#include "store/sessions.h"
 
 struct Allowance {
     std::int64_t limitCents = 0;  // above 0
@@ -51,7 +54,18 @@ AllowanceFigures allowanceFigures(const Allowance& allowance, const BillingMonth
 // message that `marlek report` gives for it.
 std::int64_t billingMonthSpend(const BillingMonth& month, const RateSettings& settings);
 
-// The allowance on day today: its billing month, the spend of the log, the
-// rates of settings.
-AllowanceFigures checkAllowance(const Allowance& allowance, const CalendarDate& today,
+// What the open sessions would add to month, were they stopped now: the cost
+// of their entries stamped in it (a session of an earlier boot runs up no
+// time), in whole cents.
+std::int64_t sessionSpend(const std::vector<RunningSession>& sessions, const BillingMonth& month,
+                          const RateSettings& settings);
+
+// The allowance at now (seconds since 1970): the billing month of its local
+// date, the spend of the log in it and the running cost of the sessions
+// open, at the rates of settings.
+AllowanceFigures allowanceAt(const Allowance& allowance, std::int64_t now,
+                             const std::vector<RunningSession>& sessions,
+                             const RateSettings& settings);
+// The same with the sessions read from MARLEK.ON.
+AllowanceFigures checkAllowance(const Allowance& allowance, std::int64_t now,
                                 const RateSettings& settings);

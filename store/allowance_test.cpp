@@ -5,6 +5,7 @@
 #include <string>
 
 #include "store/charges.h"
+#include "store/session_file.h"
 #include "testing/scratch_directory_test.h"
 
 namespace {
@@ -125,12 +126,40 @@ TEST_F(AllowanceLog, SpendOfTheBillingMonth) {
                               line("TUEMAR", 28, 2028, 0, 30) + line("WEDMAR", 29, 2028, 2, 0));
     // 0.21 twice, 12.80, 6.40.
     EXPECT_EQ(billingMonthSpend(month, settings), 21 + 21 + 1280 + 640);
-    const AllowanceFigures figures = checkAllowance({2000, 80, 29}, {2028, 3, 1}, settings);
+    ClockStamp noon;
+    noon.year = 2028;
+    noon.monthName = "MAR";
+    noon.day = 1;
+    noon.hour = 12;
+    const AllowanceFigures figures = checkAllowance({2000, 80, 29}, instantOf(noon), settings);
     EXPECT_EQ(figures.spentCents, 1962);
     EXPECT_EQ(figures.daysGone, 2);
     EXPECT_EQ(figures.state, AllowanceState::warning);
     EXPECT_EQ(figures.remainingCents, 38);
     EXPECT_EQ(figures.remainingMinutes, 1);  // 0:01 is $0.21, 0:02 $0.43
+}
+
+// A session open now counts as its stop would record it: its entries, each
+// under 100 hours and stamped at its own start, in the month they fall in.
+// One of 120 hours from 25 February 2028 is 99:59 that day ($1279.79) and
+// 20:01 from 29 February 03:59 ($256.21); one of an earlier boot runs up
+// nothing.
+TEST(Allowance, OpenSessionsAtTheirRunningCost) {
+    const RateSettings settings;
+    ClockStamp start;
+    start.year = 2028;
+    start.monthName = "FEB";
+    start.day = 25;
+    RunningSession session;
+    session.line.start = instantOf(start);
+    session.minutes = 120 * 60;
+    RunningSession stale = session;
+    stale.stale = true;
+    const std::vector<RunningSession> sessions = {session, stale};
+    EXPECT_EQ(sessionSpend(sessions, billingMonthOf({2028, 2, 25}, 1), settings), 127979 + 25621);
+    EXPECT_EQ(sessionSpend(sessions, billingMonthOf({2028, 3, 1}, 29), settings), 25621);
+    EXPECT_EQ(sessionSpend(sessions, billingMonthOf({2028, 2, 20}, 29), settings), 127979);
+    EXPECT_EQ(sessionSpend({stale}, billingMonthOf({2028, 2, 25}, 1), settings), 0);
 }
 
 }  // namespace
