@@ -49,7 +49,7 @@ void takeFileLock(FileLock& lock, const std::string& directoryPrefix) {
     releaseFileLock(lock);
     const std::string path = lockPath(directoryPrefix);
     int fd = openLockFile(path);
-    if (fd < 0) failSystemCall(errno, "lockFile", path, path);
+    if (fd < 0) failToOpen(errno, "lockFile", path, path);
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);

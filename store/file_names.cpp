@@ -54,7 +54,7 @@ bool fileExists(std::string_view name) {
     struct stat info;
     int error = findExisting(whole, path, info);
     if (error == ENOENT || error == ENOTDIR) return false;
-    if (error != 0) failSystemCall(error, "fileExists", whole, whole);
+    if (error != 0) failToOpen(error, "fileExists", whole, whole);
     return S_ISREG(info.st_mode);
 }
 
@@ -64,17 +64,18 @@ bool fileToRead(const std::string& path) {
     if (sysLstat(path.c_str(), info) != 0) {
         int error = errno;
         if (error == ENOENT && osErrorNumber(error, path) == 2) return false;
-        failSystemCall(error, "fileExists", path, path);
+        failToOpen(error, "fileExists", path, path);
     }
-    if (S_ISLNK(info.st_mode)) failFileOperation(2, "followLink", path);
-    failFileOperation(5, "fileExists", path);
+    // A link to nothing: the file it names is not there (error 2).
+    if (S_ISLNK(info.st_mode)) failToOpen(ENOENT, "followLink", path, path);
+    refuseToOpen(info.st_mode, "fileExists", path);
 }
 
 OpenedFile openExisting(const std::string& name, std::string_view operation) {
     OpenedFile file;
     struct stat info;
     int error = findExisting(name, file.path, info);
-    if (error != 0) failSystemCall(error, operation, name, name);
+    if (error != 0) failToOpen(error, operation, name, name);
     file.fd = openPlainFile(file.path, name, operation);
     return file;
 }
@@ -96,13 +97,42 @@ OpenedFile createFile(const std::string& name, std::string_view operation) {
     return file;
 }
 
-void eraseFile(std::string_view name) {
-    const std::string whole(name);
-    std::string path;
-    struct stat info;
-    int error = findExisting(whole, path, info);
-    if (error != 0) failSystemCall(error, "eraseFile", whole, whole);
-    if (sysUnlink(path) != 0) failSystemCall(errno, "eraseFile", whole, path);
+void eraseFiles(const std::vector<std::string>& names) {
+    // An entry is told by its directory and by what stands in it (the link
+    // itself, not what it names): a second name of an entry already removed
+    // finds nothing there, while a hard link of the same file still stands.
+    struct Entry {
+        std::string path;
+        dev_t directoryDevice, device;
+        ino_t directoryInode, inode;
+    };
+    std::vector<Entry> entries;
+    for (const std::string& name : names) {
+        Entry entry;
+        struct stat info;
+        int error = findExisting(name, entry.path, info);
+        if (error != 0) failSystemCall(error, "eraseFile", name, name);
+        if (sysLstat(entry.path.c_str(), info) != 0)
+            failSystemCall(errno, "eraseFile", name, entry.path);
+        entry.device = info.st_dev;
+        entry.inode = info.st_ino;
+        const std::string directory = directoryOf(entry.path);
+        if (sysStat(directory, info) != 0) failSystemCall(errno, "eraseFile", name, directory);
+        entry.directoryDevice = info.st_dev;
+        entry.directoryInode = info.st_ino;
+        entries.push_back(entry);
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (sysUnlink(entries[i].path) == 0) continue;
+        const int error = errno;
+        bool removed = false;
+        for (std::size_t j = 0; j < i && error == ENOENT; ++j)
+            removed = removed || (entries[j].directoryDevice == entries[i].directoryDevice &&
+                                  entries[j].directoryInode == entries[i].directoryInode &&
+                                  entries[j].device == entries[i].device &&
+                                  entries[j].inode == entries[i].inode);
+        if (!removed) failSystemCall(error, "eraseFile", names[i], entries[i].path);
+    }
 }
 
 void renameFile(std::string_view oldName, std::string_view newName) {

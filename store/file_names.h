@@ -40,6 +40,11 @@ OpenedFile openExisting(const std::string& name, std::string_view operation);
 // Creates the file at name, or empties the one there, for writing. A new file
 // takes the name as the program spells it.
 OpenedFile createFile(const std::string& name, std::string_view operation);
-void eraseFile(std::string_view name);
+// Removes the file at every name given, found letter case aside: names of one entry of a directory (w.DAT and
+// ./w.DAT) remove it once, while a link and the file it names, or two hard
+// links of one file, are two entries and each goes. Every name is looked at
+// before the first is removed: one that is not there ends the program with
+// nothing removed.
+void eraseFiles(const std::vector<std::string>& names);
 // Gives a file a new name; it never replaces another file (error 5).
 void renameFile(std::string_view oldName, std::string_view newName);

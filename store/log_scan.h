@@ -80,6 +80,11 @@ void openLogView(LogView& view, std::string_view path, unsigned cores = 0,
 // The same for the log open for reading in file, read from its start.
 void openLogView(LogView& view, const TextFile& file, unsigned cores = 0,
                  std::int64_t partBytes = 0);
+// The same for a pipe or FIFO the user named (a shell's <(cat copy)): read to
+// its end, as cat reads it, into memory, whose parts are then read as a
+// file's are; device and inode are the pipe's.
+void openStreamLogView(LogView& view, std::string_view path, unsigned cores = 0,
+                       std::int64_t partBytes = 0);
 void closeLogView(LogView& view);
 // Back to the start of every part, for a second pass over the same file.
 void rewindLogView(LogView& view);

@@ -38,12 +38,15 @@ void noteTrouble(const LogPart& part, const LogView& view, ReadTrouble& trouble)
     if (part.readError != 0 && trouble.error == 0) trouble = {part.readError, &view};
 }
 
-// The first entry whose line starts at `from` or later, blank lines passed
-// over; false for a line that is not plain (damaged, a date that cannot be
-// told, a Ctrl-Z) or a failed read (noted in trouble).
-bool entryFrom(const LogView& view, std::int64_t from, LineAt& line, ReadTrouble& trouble) {
+// The first entry whose line starts at `from` or later, before `to`, blank
+// lines passed over; not found when no line starts there. The search for a
+// line start stops at `to`, so a long line costs no more than the bytes
+// asked about. False for a line that is not plain (damaged, a date that
+// cannot be told, a Ctrl-Z) or a failed read (noted in trouble).
+bool entryFrom(const LogView& view, std::int64_t from, std::int64_t to, LineAt& line,
+               ReadTrouble& trouble) {
     LogPart part;
-    startPart(part, view, from, view.size);
+    startPart(part, view, from, to);
     LogEntry entry;
     int month = 0;
     line = LineAt{};
@@ -57,20 +60,22 @@ bool entryFrom(const LogView& view, std::int64_t from, LineAt& line, ReadTrouble
 
 // Where the first line of key `key` or later starts in a log in date order
 // (its size when there is none): the least offset whose next line has such
-// a key, by halves. False for a line that is not plain on the way.
+// a key, by halves. The line next after `high` has such a key (or there is
+// none), so a probe that finds no line start before `high` goes the same
+// way. False for a line that is not plain on the way.
 bool firstLineOfKey(const LogView& view, Real key, std::int64_t& start, ReadTrouble& trouble) {
     std::int64_t low = 0;
     std::int64_t high = view.size;
     LineAt line;
     while (low < high) {
         const std::int64_t middle = low + (high - low) / 2;
-        if (!entryFrom(view, middle, line, trouble)) return false;
+        if (!entryFrom(view, middle, high, line, trouble)) return false;
         if (line.found && line.key < key)
             low = middle + 1;
         else
             high = middle;
     }
-    if (!entryFrom(view, low, line, trouble)) return false;
+    if (!entryFrom(view, low, view.size, line, trouble)) return false;
     start = line.found ? line.start : view.size;
     return true;
 }
@@ -279,19 +284,24 @@ bool mergeInStretches(const LogView& ours, const LogView& base, const LogView& t
     std::vector<Stretch> stretches;
     stretches.reserve(cuts);
     ReadTrouble trouble;
+    const auto cutAt = [&](std::size_t i) {
+        return i < cuts
+                   ? largest->size / static_cast<std::int64_t>(cuts) * static_cast<std::int64_t>(i)
+                   : largest->size;
+    };
     for (std::size_t i = 0; i < cuts; ++i) {
         Stretch stretch;
         stretch.first = i == 0;
         if (!stretch.first) {
             LineAt line;
-            const std::int64_t at =
-                largest->size / static_cast<std::int64_t>(cuts) * static_cast<std::int64_t>(i);
-            if (!entryFrom(*largest, at, line, trouble)) {
+            // A cut where no line starts before the next cut (inside a long
+            // line) cuts nothing.
+            if (!entryFrom(*largest, cutAt(i), cutAt(i + 1), line, trouble)) {
                 stretches.front().trouble = trouble;
                 endAtTrouble(stretches);
                 return false;
             }
-            if (!line.found) break;
+            if (!line.found) continue;
             // Keys out of order where the log is cut: not in date order.
             if (line.key < stretches.back().from) return false;
             if (line.key == stretches.back().from) continue;

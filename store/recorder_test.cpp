@@ -202,7 +202,9 @@ TEST_F(RecorderTest, AFaultAtEveryFileOperationLosesNothing) {
                     planFault({step, error});
                     record(1, 30);
                 },
-                testing::ExitedWithCode(std::stoi(number)), std::string("^marlek: Runtime error ") + number + " at [a-zA-Z]+ [A-Z.]+\\.\n$")
+                testing::ExitedWithCode(std::stoi(number)),
+                // A file not opened is named with the reason first.
+                std::string("^(marlek: [A-Z.]+: [A-Za-z/ ]+\n)?marlek: Runtime error ") + number + " at [a-zA-Z]+ [A-Z.]+\\.\n$")
                 << "error " << error << " at operation " << step;
             std::string log = fileBytes("MARLEK.DAT");
             EXPECT_TRUE(log == oldLog || log == newLog) << "error " << error << " at operation " << step;
@@ -225,7 +227,8 @@ TEST_F(RecorderTest, AFaultWhileCreatingTheLogLeavesNoLog) {
                 planFault({step, ENOSPC});
                 record(1, 30);
             },
-            testing::ExitedWithCode(101), "^marlek: Runtime error 101 at ")
+            // A file not opened is named with the reason first.
+            testing::ExitedWithCode(101), "^(marlek: [A-Z.]+: No space left on device\n)?marlek: Runtime error 101 at ")
             << step;
         if (pathPresent("MARLEK.DAT")) {
             EXPECT_EQ(fileBytes("MARLEK.DAT"), line("FRIJAN", 14, 5, 3, 1992, 1, 30)) << step;

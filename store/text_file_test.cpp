@@ -214,7 +214,7 @@ TEST_F(TextFileTest, MissingFilesAndDirectories) {
                 "Runtime error 003 at openForReading nodir/NONE\\.DAT\\.");
     EXPECT_EXIT(createForWriting(file, "nodir/NONE.DAT"), testing::ExitedWithCode(3),
                 "Runtime error 003 at createForWriting nodir/NONE\\.DAT\\.");
-    EXPECT_EXIT(eraseFile("NONE.DAT"), testing::ExitedWithCode(2),
+    EXPECT_EXIT(eraseFiles({"NONE.DAT"}), testing::ExitedWithCode(2),
                 "Runtime error 002 at eraseFile NONE\\.DAT\\.");
 }
 
