@@ -6,6 +6,7 @@
 #include "console/program_end.h"
 #include "store/charges.h"
 #include "store/config_file.h"
+#include "store/data_files.h"
 #include "store/file_names.h"
 #include "store/log_entries.h"
 
@@ -13,8 +14,10 @@ RateSettings subcommandRates() { return loadRateSettings(); }
 
 bool openLogParts(LogView& view) {
     std::string path = logPath(subcommandRates());
-    if (!fileToRead(path)) return false;
-    openLogView(view, path);
+    TextFile log;
+    if (!openIfPresent(log, path)) return false;
+    openLogView(view, log);
+    closeFile(log);
     return true;
 }
 

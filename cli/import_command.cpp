@@ -15,8 +15,8 @@
 #include "store/charges.h"
 #include "store/file_names.h"
 #include "store/file_system.h"
-#include "store/log_scan.h"
 #include "store/log_update.h"
+#include "store/parallel.h"
 
 namespace {
 
@@ -145,14 +145,12 @@ std::vector<LogEntry> entriesToAdd(const std::vector<LogEntry>& log,
 constexpr std::size_t rowsPerPart = 4096;
 
 struct RowMaking {
-    const std::vector<LogEntry>* entries = nullptr;
     std::vector<std::string> texts;  // a part's rows each
-    PartQueue queue;
 };
 
-void makeRowParts(RowMaking& making) {
-    const std::vector<LogEntry>& entries = *making.entries;
-    for (std::size_t index; takePart(making.queue, index);) {
+void makeRows(RowMaking& making, const std::vector<LogEntry>& entries) {
+    making.texts.resize((entries.size() + rowsPerPart - 1) / rowsPerPart);
+    forEachPart(making.texts.size(), usableCores(), [&](std::size_t index) {
         const std::size_t from = index * rowsPerPart;
         const std::size_t to = std::min(entries.size(), from + rowsPerPart);
         std::string& text = making.texts[index];
@@ -162,17 +160,7 @@ void makeRowParts(RowMaking& making) {
             text += entryRow(entries[i]);
             text += '\n';
         }
-    }
-}
-
-void makeRows(RowMaking& making, const std::vector<LogEntry>& entries) {
-    making.entries = &entries;
-    making.queue.count = (entries.size() + rowsPerPart - 1) / rowsPerPart;
-    making.texts.resize(making.queue.count);
-    // A thread a part at most, the caller's among them.
-    const std::size_t threads =
-        std::min<std::size_t>(usableCores(), std::max<std::size_t>(making.queue.count, 1));
-    runOnThreads(threads - 1, [&](std::size_t) { makeRowParts(making); });
+    });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "cli/entry_reader.h"
 #include "console/terminal_traits.h"
+#include "store/parallel.h"
 
 namespace {
 
@@ -190,26 +191,23 @@ namespace {
 // of its own; the sums, whole numbers all, are then added up in log order.
 struct ReportScan {
     LogView view;
-    PartQueue queue;
     ReportPeriod by = ReportPeriod::month;
     DateRange range;
     std::vector<LogReport> parts;
 };
 
-void sumReportParts(ReportScan& scan) {
-    for (std::size_t index; takePart(scan.queue, index);) {
-        // Summed in a record of the thread's own: neighbours in one array
-        // would share their cache lines between the threads.
-        LogReport part;
-        part.by = scan.by;
-        LogEntry entry;
-        int month = 0;
-        std::int32_t cents = 0;
-        while (nextPartEntry(scan.view, index, scan.range, entry, month, cents))
-            addToReport(part, entry.year, month, entry.day,
-                        entry.hoursOnLine * 60 + entry.minutesOnLine, cents);
-        scan.parts[index] = std::move(part);
-    }
+void sumReportPart(ReportScan& scan, std::size_t index) {
+    // Summed in a record of the thread's own: neighbours in one array
+    // would share their cache lines between the threads.
+    LogReport part;
+    part.by = scan.by;
+    LogEntry entry;
+    int month = 0;
+    std::int32_t cents = 0;
+    while (nextPartEntry(scan.view, index, scan.range, entry, month, cents))
+        addToReport(part, entry.year, month, entry.day,
+                    entry.hoursOnLine * 60 + entry.minutesOnLine, cents);
+    scan.parts[index] = std::move(part);
 }
 
 }  // namespace
@@ -254,10 +252,9 @@ int runReport(const ReportOptions& line) {
     if (openLogParts(scan.view)) {
         scan.by = line.period;
         scan.range = line.range;
-        scan.queue.count = scan.view.parts.size();
         scan.parts.resize(scan.view.parts.size());
-        runOnThreads(helperThreads(scan.view, scan.queue.count),
-                     [&](std::size_t) { sumReportParts(scan); });
+        forEachPart(scan.view.parts.size(), scan.view.threads,
+                    [&](std::size_t index) { sumReportPart(scan, index); });
         LogView& view = scan.view;
         if (std::size_t failed = firstFailedPart(view); failed < view.parts.size())
             endAtProblem(view, failed);

@@ -35,7 +35,7 @@ Named lookAt(const std::string& name) {
     Named named;
     std::string path;
     struct stat info;
-    if (findExisting(name, path, info) != 0) return named;
+    if (findName(name, path, info) != 0) return named;
     named.found = true;
     named.stream = S_ISFIFO(info.st_mode);
     named.device = info.st_dev;

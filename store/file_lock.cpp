@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <ctime>
 
+#include "store/data_files.h"
 #include "store/file_system.h"
 
 namespace {
 
-constexpr const char* lockName = "MARLEK.LCK";
 constexpr long pollMs = 5;
 constexpr char waitNotice[] = "marlek: waiting for another copy of marlek to finish...\n";
 
@@ -34,10 +34,6 @@ int openLockFile(const std::string& path) {
     }
     return fd;
 }
-
-// The name of the lock file in the directory that prefix names ("" for the
-// current one, else with its trailing "/").
-std::string lockPath(const std::string& directoryPrefix) { return directoryPrefix + lockName; }
 
 }  // namespace
 

@@ -30,21 +30,15 @@ void followLink(Rewrite& rewrite) {
     rewrite.followedLink = true;
 }
 
-// The name on disk, letter case aside; a link is not followed here. The
-// look is not counted by the fault plan: a failed one only sends the search
-// on to the other spellings, and then to the lock.
+// The name on disk, letter case aside; a link is not followed here. A
+// failed look only sends the search on to the other spellings, and then to
+// the lock.
 void findRewriteTarget(Rewrite& rewrite) {
-    std::string prefix = directoryPrefixOf(rewrite.name);
+    std::string path;
     struct stat info;
-    bool found = !unusableName(rewrite.name) && ::lstat(rewrite.name.c_str(), &info) == 0;
-    if (!found && !unusableName(rewrite.name)) {
-        std::vector<std::string> matches = entriesNamed(prefix, rewrite.name.substr(prefix.size()));
-        if (!matches.empty() && ::lstat(matches.front().c_str(), &info) == 0) {
-            rewrite.path = matches.front();
-            found = true;
-        }
-    }
-    if (found && S_ISLNK(info.st_mode)) followLink(rewrite);
+    if (findName(rewrite.name, path, info, NameLook::lstat) != 0) return;
+    rewrite.path = path;
+    if (S_ISLNK(info.st_mode)) followLink(rewrite);
 }
 
 // The file of the rewrite as it stands under the lock; only a rewrite asks

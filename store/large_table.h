@@ -1,10 +1,11 @@
 #pragma once
-// The allocator of the tables that hold a whole log's entries (tens of
-// megabytes): memory of its own mapping, marked for the kernel's huge pages,
-// so that filling it costs a few dozen page faults instead of tens of
-// thousands, and left as the mapping gives it (zero) when a vector grows
-// into it, since every element is written next. Small tables come from the
-// usual allocator.
+// The one allocator of the tables that hold a whole log's entries (tens of
+// megabytes: the merges' and the browser's): memory of its own mapping,
+// marked for the kernel's huge pages, so that filling it costs a few dozen
+// page faults instead of tens of thousands, and left unwritten when a vector
+// grows into it, since every element is written next (the loaders' threads
+// fill the slots, each its own, and nothing is written twice). Small tables
+// come from the usual allocator.
 
 #include <sys/mman.h>
 
@@ -12,6 +13,8 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 template <typename T>
@@ -51,10 +54,13 @@ struct LargeTableAllocator {
             ::munmap(table, mappedBytes(n));
     }
 
-    // Elements made with no value: each is written before it is read.
+    // Elements made with no value are left unwritten: each is written
+    // before it is read. Only for plain records (an aggregate's or a
+    // number's life begins with its storage).
     template <typename U>
-    void construct(U* at) noexcept {
-        ::new (static_cast<void*>(at)) U;
+    void construct(U*) noexcept {
+        static_assert(std::is_aggregate_v<U> || std::is_trivially_default_constructible_v<U>);
+        static_assert(std::is_trivially_destructible_v<U>);
     }
     template <typename U, typename... Values>
     void construct(U* at, Values&&... values) {

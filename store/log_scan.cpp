@@ -1,6 +1,5 @@
 #include "store/log_scan.h"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include "store/entry_date.h"
 #include "store/file_system.h"
 #include "store/system_calls.h"
+#include "store/parallel.h"
 #include "store/text_file.h"
 
 namespace {
@@ -174,16 +174,6 @@ WholeLine readWholeLine(LogPart& part, LogEntry& entry) {
 }
 
 }  // namespace
-
-// The cores this process may run on (its affinity, as taskset or a
-// container's cpuset leaves it), at least one.
-unsigned usableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    int count = CPU_COUNT(&set);
-    return count > 0 ? static_cast<unsigned>(count) : 1;
-}
 
 void openLogView(LogView& view, std::string_view path, unsigned cores, std::int64_t partBytes) {
     // The file layer finds the name (letter case aside) and reports a failed
@@ -371,16 +361,6 @@ bool countsFitView(const LogView& view, const LogCounts& counts) {
     return counts.known && counts.device == view.device && counts.inode == view.inode &&
            counts.size == view.size && counts.changed == view.changed &&
            counts.parts == view.parts.size();
-}
-
-bool takePart(PartQueue& queue, std::size_t& index) {
-    index = queue.next.fetch_add(1, std::memory_order_relaxed);
-    return index < queue.count;
-}
-
-std::size_t helperThreads(const LogView& view, std::size_t parts) {
-    if (parts == 0) return 0;
-    return (view.threads < parts ? view.threads : parts) - 1;
 }
 
 std::int64_t stoppedAtLine(const LogView& view, std::size_t index) {

@@ -7,6 +7,7 @@
 #include "store/file_system.h"
 #include "store/log_entries.h"
 #include "store/log_file.h"
+#include "store/parallel.h"
 
 namespace {
 
@@ -213,27 +214,22 @@ void walkStretch(const LogView* const (&views)[sides], Stretch& stretch) {
 struct StretchWork {
     const LogView* views[sides] = {};
     std::vector<Stretch>* stretches = nullptr;
-    PartQueue queue;
     std::atomic<bool> odd{false};
 };
 
 // Each stretch's start in every log, then (once all are known) its walk.
-void findStretchStarts(StretchWork& work) {
-    for (std::size_t index; takePart(work.queue, index);) {
-        Stretch& stretch = (*work.stretches)[index];
-        for (int s = 0; s < sides && !stretch.first; ++s)
-            if (!firstLineOfKey(*work.views[s], stretch.from, stretch.starts[s], stretch.trouble))
-                work.odd = true;
-    }
+void findStretchStarts(StretchWork& work, std::size_t index) {
+    Stretch& stretch = (*work.stretches)[index];
+    for (int s = 0; s < sides && !stretch.first; ++s)
+        if (!firstLineOfKey(*work.views[s], stretch.from, stretch.starts[s], stretch.trouble))
+            work.odd = true;
 }
 
-void walkStretches(StretchWork& work) {
-    for (std::size_t index; takePart(work.queue, index);) {
-        if (work.odd) continue;
-        Stretch& stretch = (*work.stretches)[index];
-        walkStretch(work.views, stretch);
-        if (stretch.odd) work.odd = true;
-    }
+void walkStretchAt(StretchWork& work, std::size_t index) {
+    if (work.odd) return;
+    Stretch& stretch = (*work.stretches)[index];
+    walkStretch(work.views, stretch);
+    if (stretch.odd) work.odd = true;
 }
 
 // A read that failed ends the program, in log order, as the reading of
@@ -313,9 +309,8 @@ bool mergeInStretches(const LogView& ours, const LogView& base, const LogView& t
     stretches.back().last = true;
 
     work.stretches = &stretches;
-    work.queue.count = stretches.size();
-    runOnThreads(helperThreads(ours, stretches.size()),
-                 [&](std::size_t) { findStretchStarts(work); });
+    forEachPart(stretches.size(), ours.threads,
+                [&](std::size_t index) { findStretchStarts(work, index); });
     endAtTrouble(stretches);
     if (work.odd) return false;
     for (std::size_t i = 0; i < stretches.size(); ++i) {
@@ -325,8 +320,8 @@ bool mergeInStretches(const LogView& ours, const LogView& base, const LogView& t
             if (stretches[i].ends[s] < stretches[i].starts[s]) return false;
         }
     }
-    work.queue.next = 0;
-    runOnThreads(helperThreads(ours, stretches.size()), [&](std::size_t) { walkStretches(work); });
+    forEachPart(stretches.size(), ours.threads,
+                [&](std::size_t index) { walkStretchAt(work, index); });
     endAtTrouble(stretches);
     if (work.odd) return false;
     merged.clear();

@@ -3,29 +3,25 @@
 #include <cstdint>
 
 #include "store/charges.h"
+#include "store/data_files.h"
 #include "store/log_merge.h"
 #include "store/text_file.h"
 
 void recordLogEntry(const LogEntry& newEntry, const RateSettings& settings, Real& monthTotal) {
     // From before the log is read until its replacement is on disk, no other
     // copy of the program rewrites it.
-    Rewrite rewrite;
-    beginRewrite(rewrite, logPath(settings));
-    TextFile sorted;
-    if (rewrite.exists) {
-        TextFile log;
-        openForReading(log, rewrite);
-        createReplacement(sorted, rewrite, sortPath(settings));
-        mergeIntoLog(log, sorted, newEntry, monthTotal);
-    } else {
-        // Even the first line reaches the log only whole.
-        createReplacement(sorted, rewrite, sortPath(settings));
-        writeLogLine(sorted, newEntry);
-        monthTotal = roundToCents(entryCharge(newEntry));
-    }
-    // The log is replaced only by a complete, flushed copy.
-    replaceFile(sorted, rewrite);
-    endRewrite(rewrite);
+    rewriteTextFile(logPath(settings), sortPath(settings), WhenMissing::write,
+                    [&](const Rewrite& rewrite, TextFile& log, TextFile& sorted) {
+                        if (rewrite.exists) {
+                            mergeIntoLog(log, sorted, newEntry, monthTotal);
+                        } else {
+                            // Even the first line reaches the log only whole.
+                            writeLogLine(sorted, newEntry);
+                            monthTotal = roundToCents(entryCharge(newEntry));
+                        }
+                        // The log is replaced only by a complete, flushed copy.
+                        return Rewritten::replaced;
+                    });
 }
 
 LogEntry makeLogEntry(const ClockStamp& stamp, int hours, int minutes, const RateSettings& rates) {

@@ -218,6 +218,49 @@ TEST_F(TextFileTest, MissingFilesAndDirectories) {
                 "Runtime error 002 at eraseFile NONE\\.DAT\\.");
 }
 
+// A reader that may find no file looks at the name once: what stands there
+// is opened, is taken for no file, or ends the program, as its reader wants.
+TEST_F(TextFileTest, OpenIfPresentLooksOnceAndTellsWhatStandsThere) {
+    putFile("marlek.dat", "1\r\n");
+    ASSERT_EQ(::mkdir("DIR.DAT", 0755), 0);
+    ASSERT_EQ(::symlink("GONE.DAT", "LINK.DAT"), 0);
+    ASSERT_EQ(::mkfifo("PIPE.DAT", 0644), 0);
+    struct Case {
+        const char* name;
+        int status;           // of NotAFile::ends: 0 opened, -1 false, else the program's end
+        const char* message;  // of that end
+        bool plain;           // NotAFile::isNone opens it (else false)
+    };
+    const Case cases[] = {
+        {"MARLEK.DAT", 0, "", true},
+        {"NONE.DAT", -1, "", false},
+        {"DIR.DAT", 5, "Runtime error 005 at fileExists DIR\\.DAT\\.", false},
+        {"PIPE.DAT", 5, "Runtime error 005 at fileExists PIPE\\.DAT\\.", false},
+        {"LINK.DAT", 2, "Runtime error 002 at followLink LINK\\.DAT\\.", false},
+        {"nodir/NONE.DAT", 3, "Runtime error 003 at fileExists nodir/NONE\\.DAT\\.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(openIfPresent(file, c.name, NotAFile::isNone), c.plain);
+        if (c.plain) {
+            EXPECT_EQ(file.path, "marlek.dat");
+            EXPECT_EQ(readInteger(file), 1);
+            closeFile(file);
+        }
+        if (c.status > 0) {
+            EXPECT_EXIT(openIfPresent(file, c.name), testing::ExitedWithCode(c.status), c.message);
+        } else {
+            EXPECT_EQ(openIfPresent(file, c.name), c.status == 0);
+            if (c.status == 0) closeFile(file);
+        }
+    }
+    // One look at the name, then the open and the look at what opened.
+    planFault({});
+    ASSERT_TRUE(openIfPresent(file, "marlek.dat"));
+    EXPECT_EQ(fileOperationsSinceLastPlan(), 3);
+    closeFile(file);
+}
+
 TEST_F(TextFileTest, OperationsOnFilesInTheWrongState) {
     file.name = "X.DAT";
     EXPECT_EXIT(closeFile(file), testing::ExitedWithCode(103), "Runtime error 103 at closeFile X\\.DAT\\.");

@@ -14,6 +14,7 @@
 #include "cli/text_output.h"
 #include "store/careful_log_reader.h"
 #include "store/charges.h"
+#include "store/data_files.h"
 #include "store/entry_date.h"
 #include "store/file_names.h"
 #include "store/log_entries.h"
@@ -50,9 +51,8 @@ struct EntryReader {
 inline void openEntryReader(EntryReader& scan, DateRange range) {
     scan.range = range;
     scan.path = logPath(subcommandRates());
-    scan.found = fileToRead(scan.path);
+    scan.found = openIfPresent(scan.file, scan.path);
     scan.entriesRead = 0;
-    if (scan.found) openForReading(scan.file, scan.path);
 }
 
 // The next entry stamped within the range; false after the last.
