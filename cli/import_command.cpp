@@ -12,10 +12,11 @@
 #include "cli/merge_file_command.h"
 #include "cli/text_output.h"
 #include "console/program_end.h"
+#include "merge/merge_session.h"
+#include "merge/placement.h"
 #include "store/charges.h"
 #include "store/file_names.h"
 #include "store/file_system.h"
-#include "store/log_update.h"
 #include "store/parallel.h"
 
 namespace {
@@ -61,19 +62,22 @@ std::string placeText(const std::string& name, ImportFormat format, long at) {
     endProgram(106);
 }
 
-// What makes two entries the same for an import: the stamp (date, weekday,
-// time of day) and the time on line as minutes, so that 1:75 is 2:15. The
-// rates play no part: an interval priced anew is the one already there.
-struct EntryKey {
+// What makes an imported interval one the log already holds: the stamp
+// (date, weekday, time of day) and the time on line as minutes, so that 1:75
+// is 2:15. It is looser than sameEntry (store/log_entry.h), by which the
+// merges and the delete tell entries apart: the rates play no part, since an
+// interval from another tool is priced anew with today's rates and is still
+// the one already there.
+struct IntervalKey {
     std::uint64_t stamp = 0;
     std::uint64_t rest = 0;
-    auto operator<=>(const EntryKey&) const = default;
+    auto operator<=>(const IntervalKey&) const = default;
 };
 
 // The fields in the order of time, so that the keys of a file in date order
 // come sorted.
-EntryKey keyOf(const LogEntry& entry) {
-    EntryKey key;
+IntervalKey intervalKeyOf(const LogEntry& entry) {
+    IntervalKey key;
     key.stamp = static_cast<std::uint64_t>(entry.year) << 48 |
                 static_cast<std::uint64_t>(monthNumber(entry.monthName)) << 44 |
                 static_cast<std::uint64_t>(entry.day) << 28 |
@@ -89,7 +93,7 @@ EntryKey keyOf(const LogEntry& entry) {
 }
 
 struct KeyedEntry {
-    EntryKey key;
+    IntervalKey key;
     std::size_t index = 0;  // in the import
     auto operator<=>(const KeyedEntry&) const = default;
 };
@@ -106,11 +110,11 @@ std::vector<LogEntry> entriesToAdd(const std::vector<LogEntry>& log,
     // The import's keys sorted, each copy after the one before it; the log
     // is looked up in them, so the work grows with the log only linearly.
     std::vector<KeyedEntry> keys(imported.size());
-    for (std::size_t i = 0; i < imported.size(); ++i) keys[i] = {keyOf(imported[i]), i};
+    for (std::size_t i = 0; i < imported.size(); ++i) keys[i] = {intervalKeyOf(imported[i]), i};
     if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
     std::vector<long> inLog(log.empty() ? 0 : keys.size(), 0);  // at the first of each key
     for (const LogEntry& entry : log) {
-        const KeyedEntry wanted{keyOf(entry), 0};
+        const KeyedEntry wanted{intervalKeyOf(entry), 0};
         const auto found = std::lower_bound(keys.begin(), keys.end(), wanted);
         if (found != keys.end() && found->key == wanted.key) ++inLog[found - keys.begin()];
     }
@@ -221,21 +225,24 @@ int runImport(const ImportOptions& options) {
         beginDryRun(session, settings);
     else
         beginLogUpdate(session, settings);
-    LogUpdate update;
     long already = 0;
     const bool eachCopyCounts =
         options.format == ImportFormat::csv || options.format == ImportFormat::json;
-    update.added = entriesToAdd(session.current, imported.entries, eachCopyCounts, already);
+    const std::vector<LogEntry> added =
+        entriesToAdd(session.current, imported.entries, eachCopyCounts, already);
     // Every cost is checked before anything is written: one too large to
     // show ends the program with every file as it was.
-    for (const LogEntry& entry : update.added) entryCents(entry);
+    for (const LogEntry& entry : added) entryCents(entry);
     RowMaking rows;
-    makeRows(rows, update.added);
-    if (!options.dryRun) applyLogUpdate(session, update);
+    makeRows(rows, added);
+    // Each added entry where recording it would put it; nothing added, the
+    // log stays untouched.
+    if (!options.dryRun && !added.empty())
+        rewriteLog(session, recordedInTurn(session.current, added));
     endLogUpdate(session);
     TextOutput out;
     for (const std::string& text : rows.texts) putText(out, text);
-    putInteger(out, static_cast<std::int64_t>(update.added.size()));
+    putInteger(out, static_cast<std::int64_t>(added.size()));
     putText(out, " added, ");
     putInteger(out, already);
     putText(out, " already in the log");

@@ -8,11 +8,11 @@
 #include "cli/merge_file_command.h"
 #include "cli/subcommand.h"
 #include "cli/text_output.h"
-#include "store/entry_merge.h"
+#include "merge/merge_session.h"
+#include "merge/table_merge.h"
 #include "store/file_names.h"
 #include "store/log_entries.h"
 #include "store/log_scan.h"
-#include "store/log_update.h"
 
 namespace {
 
@@ -139,15 +139,17 @@ int runMerge(const MergeOptions& options) {
             return usageStatus;
         }
     }
-    // Each copy in turn into the log as the ones before left it.
-    LogUpdate update;
+    // Each copy in turn into the log as the ones before left it; the log
+    // the last leaves is the one written.
+    std::vector<LogEntry> removed;
+    std::vector<LogEntry> added;
     std::vector<LogEntry> log = session.current;
     std::string conflicts;
     for (std::size_t i = 0; i < copies.size(); ++i) {
         EntryMerge merge;
         mergeEntries(log, base.entries, copies[i].entries, merge);
-        for (const LogEntry* entry : merge.removed) update.removed.push_back(*entry);
-        for (const LogEntry* entry : merge.added) update.added.push_back(*entry);
+        for (const LogEntry* entry : merge.removed) removed.push_back(*entry);
+        for (const LogEntry* entry : merge.added) added.push_back(*entry);
         conflicts += conflictLines(merge.conflicts, "the log", files[i]);
         std::vector<LogEntry> merged;
         merged.reserve(merge.merged.size());
@@ -157,13 +159,14 @@ int runMerge(const MergeOptions& options) {
     // The rows are made before anything is written: a cost too large to show
     // ends the program with every file as it was.
     std::string rows;
-    for (const auto& [entries, sign] :
-         {std::pair{&update.removed, "- "}, std::pair{&update.added, "+ "}})
+    for (const auto& [entries, sign] : {std::pair{&removed, "- "}, std::pair{&added, "+ "}})
         for (const LogEntry& entry : *entries) rows += sign + entryRow(entry) + '\n';
-    rows += std::to_string(update.added.size()) + " added, " +
-            std::to_string(update.removed.size()) + " removed\n";
+    rows +=
+        std::to_string(added.size()) + " added, " + std::to_string(removed.size()) + " removed\n";
 
-    if (!options.dryRun) applyLogUpdate(session, update);
+    // Nothing added and nothing removed: the log stays untouched.
+    if (!options.dryRun && (!added.empty() || !removed.empty()))
+        rewriteLog(session, std::move(log));
     // What changed is told before any copy goes, so that a removal that
     // fails still leaves the rows of what the log took.
     TextOutput out;

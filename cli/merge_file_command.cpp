@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "merge/file_merge.h"
 #include "store/entry_line.h"
-#include "store/log_file_merge.h"
 
 Parsed parseMergeFile(Arguments& args, MergeFileOptions& options) {
     static const option longOptions[] = {{"help", no_argument, nullptr, 'h'}, {}};

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/arguments.h"
-#include "store/entry_merge.h"
+#include "merge/merge_rule.h"
 
 struct MergeFileOptions {
     std::string ours;

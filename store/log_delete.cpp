@@ -2,38 +2,10 @@
 
 #include "store/config_file.h"
 #include "store/data_files.h"
-#include "store/number_forms.h"
 #include "store/text_file.h"
 
-namespace {
-
-std::string contentOf(const LogEntry& entry) {
-    std::string text;
-    text += entry.weekdayName;
-    text += '\0';
-    text += entry.monthName;
-    text += '\0';
-    for (std::uint16_t number : {entry.hour, entry.minute, entry.day, entry.year, entry.hoursOnLine,
-                                 entry.minutesOnLine}) {
-        text += static_cast<char>(number >> 8);
-        text += static_cast<char>(number & 0xff);
-    }
-    appendExponentForm(text, entry.hourlyRate);
-    appendExponentForm(text, entry.surchargeRate);
-    return text;
-}
-
-// The date and time fields alone: a quick first look before the content.
-std::uint64_t stampOf(const LogEntry& entry) {
-    return (std::uint64_t{entry.year} << 48) | (std::uint64_t{entry.day} << 32) |
-           (std::uint64_t{entry.hour} << 16) | entry.minute;
-}
-
-}  // namespace
-
 void addEntryToDelete(EntriesToDelete& entries, const LogEntry& entry) {
-    ++entries.contents[contentOf(entry)];
-    entries.stamps.insert(stampOf(entry));
+    ++entries.contents[entry];
     ++entries.count;
 }
 
@@ -55,8 +27,8 @@ DeleteOutcome deleteLogEntries(EntriesToDelete entries, const std::string& dataD
             LogEntry line;
             int deleted = 0;
             while (readLogLine(source, line)) {
-                if (deleted < entries.count && entries.stamps.count(stampOf(line)) != 0) {
-                    auto found = entries.contents.find(contentOf(line));
+                if (deleted < entries.count) {
+                    auto found = entries.contents.find(line);
                     if (found != entries.contents.end() && found->second > 0) {
                         --found->second;
                         ++deleted;

@@ -4,7 +4,7 @@
 
 #include "store/charges.h"
 #include "store/data_files.h"
-#include "store/log_merge.h"
+#include "store/log_insert.h"
 #include "store/text_file.h"
 
 void recordLogEntry(const LogEntry& newEntry, const RateSettings& settings, Real& monthTotal) {
@@ -13,7 +13,7 @@ void recordLogEntry(const LogEntry& newEntry, const RateSettings& settings, Real
     rewriteTextFile(logPath(settings), sortPath(settings), WhenMissing::write,
                     [&](const Rewrite& rewrite, TextFile& log, TextFile& sorted) {
                         if (rewrite.exists) {
-                            mergeIntoLog(log, sorted, newEntry, monthTotal);
+                            insertIntoLog(log, sorted, newEntry, monthTotal);
                         } else {
                             // Even the first line reaches the log only whole.
                             writeLogLine(sorted, newEntry);

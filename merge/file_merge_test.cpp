@@ -1,22 +1,17 @@
-#include "store/log_update.h"
+#include "merge/file_merge.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "merge/table_merge.h"
 #include "store/file_faults.h"
 #include "store/log_entries.h"
-#include "store/log_file_merge.h"
 #include "store/log_scan.h"
 #include "testing/example_log_entries.h"
 #include "testing/scratch_directory.h"
@@ -25,7 +20,6 @@ namespace {
 
 // Day n of January 1992 at 14:05, n minutes on line, in the writer's form.
 std::string logLine(int n) { return logLineOf({.day = n, .hoursOnLine = 0, .minutesOnLine = n}); }
-LogEntry entry(int n) { return logEntryOf({.day = n, .hoursOnLine = 0, .minutesOnLine = n}); }
 
 std::string linesOf(const std::vector<int>& numbers) {
     std::string text;
@@ -40,22 +34,7 @@ std::string typedLinesOf(const std::vector<int>& numbers) {
     return text;
 }
 
-struct FileIdentity {
-    ino_t inode = 0;
-    timespec changed{};
-};
-
-FileIdentity identityOf(const std::string& name) {
-    struct stat info {};
-    ::stat(name.c_str(), &info);
-    return {info.st_ino, info.st_ctim};
-}
-
-bool sameIdentity(const FileIdentity& a, const FileIdentity& b) {
-    return a.inode == b.inode && a.changed.tv_sec == b.changed.tv_sec && a.changed.tv_nsec == b.changed.tv_nsec;
-}
-
-class LogUpdateTest : public testing::Test {
+class LogFileMergeTest : public testing::Test {
 protected:
     void SetUp() override {
         enterScratchDirectory(scratch);
@@ -65,112 +44,6 @@ protected:
         planFault({});
         leaveScratchDirectory(scratch);
     }
-    // One whole update of the log of the current directory.
-    void update(const LogUpdate& change) {
-        LogSession session;
-        beginLogUpdate(session, RateSettings{});
-        applyLogUpdate(session, change);
-        endLogUpdate(session);
-    }
-    ScratchDirectory scratch;
-};
-
-TEST_F(LogUpdateTest, ReadsTheLogUnderTheLock) {
-    putFile("MARLEK.DAT", linesOf({1, 2}) + "\r\n" + typedLinesOf({3}));
-    LogSession session;
-    beginLogUpdate(session, RateSettings{});
-    ASSERT_EQ(session.current.size(), 3u);
-    EXPECT_TRUE(sameEntry(session.current[2], entry(3)));
-    // Another copy of the program finds the lock taken.
-    int fd = ::open("MARLEK.LCK", O_RDWR);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), -1);
-    EXPECT_EQ(errno, EWOULDBLOCK);
-    endLogUpdate(session);
-    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-    ::close(fd);
-
-    LogSession none;
-    removeScratchPath("MARLEK.DAT");
-    beginLogUpdate(none, RateSettings{});
-    EXPECT_TRUE(none.current.empty());
-    endLogUpdate(none);
-}
-
-// Removals take the last equal entry; added entries go where recording them
-// would put them; the whole log comes back in the writer's form.
-TEST_F(LogUpdateTest, OneRewriteWithEveryChange) {
-    putFile("MARLEK.DAT", typedLinesOf({1, 2, 4, 2, 6}));
-    update({{entry(5), entry(3), entry(9), entry(3)}, {entry(2), entry(7)}});
-    EXPECT_EQ(fileBytes("MARLEK.DAT"), linesOf({1, 2, 3, 3, 4, 5, 6, 9}));
-    EXPECT_FALSE(pathPresent("SORTFILE.DAT"));
-
-    // Into no log.
-    removeScratchPath("MARLEK.DAT");
-    update({{entry(2), entry(1)}, {}});
-    EXPECT_EQ(fileBytes("MARLEK.DAT"), linesOf({1, 2}));
-}
-
-// With nothing to add and nothing there to remove, the log is not written:
-// not even its line ends change.
-TEST_F(LogUpdateTest, NothingToDoWritesNothing) {
-    for (const LogUpdate& change : {LogUpdate{}, LogUpdate{{}, {entry(8)}}}) {
-        putFile("MARLEK.DAT", typedLinesOf({1, 2}));
-        const FileIdentity before = identityOf("MARLEK.DAT");
-        update(change);
-        EXPECT_EQ(fileBytes("MARLEK.DAT"), typedLinesOf({1, 2}));
-        EXPECT_TRUE(sameIdentity(identityOf("MARLEK.DAT"), before));
-    }
-    removeScratchPath("MARLEK.DAT");
-    update({});
-    EXPECT_FALSE(pathPresent("MARLEK.DAT"));
-    EXPECT_FALSE(pathPresent("SORTFILE.DAT"));
-}
-
-TEST_F(LogUpdateTest, ADamagedLineEndsWithNothingWritten) {
-    const std::string bytes = linesOf({1}) + "FRIJAN14 5 2 1992 x 2 12.5 0.3\r\n" + linesOf({3});
-    putFile("MARLEK.DAT", bytes);
-    EXPECT_EXIT(
-        {
-            update({{entry(4)}, {}});
-            std::exit(0);
-        },
-        testing::ExitedWithCode(106), "^marlek: MARLEK.DAT line 2: not a number in the hours field\n$");
-    EXPECT_EQ(fileBytes("MARLEK.DAT"), bytes);
-    EXPECT_FALSE(pathPresent("SORTFILE.DAT"));
-}
-
-// A failure at any file operation ends with its runtime error and leaves
-// the log as it was, or, once the replacement is in place, as it is meant
-// to be; never a replacement left behind.
-TEST_F(LogUpdateTest, AFailedOperationLeavesTheLogWhole) {
-    const std::string before = typedLinesOf({1, 3});
-    const std::string after = linesOf({1, 2, 3});
-    putFile("MARLEK.DAT", before);
-    update({{entry(2)}, {}});
-    ASSERT_EQ(fileBytes("MARLEK.DAT"), after);
-    putFile("MARLEK.DAT", before);
-    planFault({});
-    update({{entry(2)}, {}});
-    const int operations = fileOperationsSinceLastPlan();
-    for (int n = 1; n <= operations; ++n) {
-        putFile("MARLEK.DAT", before);
-        EXPECT_EXIT(
-            {
-                planFault({n, EIO});
-                update({{entry(2)}, {}});
-                std::exit(0);
-            },
-            testing::ExitedWithCode(162), "Runtime error 162 at ")
-            << "operation " << n;
-        const std::string now = fileBytes("MARLEK.DAT");
-        EXPECT_TRUE(now == before || now == after) << "operation " << n;
-        EXPECT_FALSE(pathPresent("SORTFILE.DAT")) << "operation " << n;
-    }
-}
-
-class LogFileMergeTest : public LogUpdateTest {
-protected:
     int mergeFiles(MergeWay* way = nullptr, const MergeSideNames& names = {}) {
         LogFileMerge merge;
         beginLogFileMerge(merge, "ours", "base", "theirs", names);
@@ -178,6 +51,7 @@ protected:
         if (way != nullptr) *way = merge.way;
         return static_cast<int>(merge.conflicts.size());
     }
+    ScratchDirectory scratch;
 };
 
 std::vector<LogEntry> entriesOfFile(const std::string& name) {
