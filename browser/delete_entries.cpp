@@ -20,7 +20,7 @@ bool confirmAndDelete(const BrowserTable& table, bool& done, bool& logChanged) {
     EntriesToDelete selected;
     // Each the log line it was loaded from.
     for (const BrowserEntry& row : table.entries)
-        if (row.entry.selected) addEntryToDelete(selected, logEntryOf(row.entry));
+        if (row.entry.selected) addEntryToDelete(selected, entryFromCompact(row.entry));
     // The browser opens again on the log as it now is, whatever another copy
     // did to it meanwhile.
     if (deleteLogEntries(std::move(selected), table.dataDirectory).kept > 0) done = false;

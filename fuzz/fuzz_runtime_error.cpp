@@ -16,6 +16,11 @@ void runtimeError(int errorNumber, std::string_view location) {
     throw FuzzRuntimeError{errorNumber, std::string(location)};
 }
 
+// The reason in words the file layer gives before the line goes with it.
+void runtimeError(int errorNumber, std::string_view location, std::string_view) {
+    runtimeError(errorNumber, location);
+}
+
 // The rest of what program_end.cpp defines. The targets neither end the
 // program on purpose nor take signals, so an end is a failure like any other
 // and holding signals has nothing to hold off.

@@ -97,7 +97,7 @@ TableSide<CompactEntry> sideOf(const FileLog& log) {
 std::vector<LogEntry> logEntriesOf(const FileLog& log) {
     std::vector<LogEntry> entries;
     entries.reserve(log.entries.size());
-    for (const CompactEntry& entry : log.entries) entries.push_back(logEntryOf(entry));
+    for (const CompactEntry& entry : log.entries) entries.push_back(entryFromCompact(entry));
     return entries;
 }
 
@@ -120,11 +120,11 @@ void mergeTables(LogFileMerge& merge) {
     merge.merged = LogPieces{};
     for (std::size_t place : decided.merged) {
         if (place & theirsPlace) {
-            addNewLine(merge.merged, logEntryOf(theirs.entries[place & ~theirsPlace]));
+            addNewLine(merge.merged, entryFromCompact(theirs.entries[place & ~theirsPlace]));
         } else if (const EntryLine& line = ours.lines[place]; line.writersForm) {
             keepOldBytes(merge.merged, line.start, line.start + line.length);
         } else {
-            addNewLine(merge.merged, logEntryOf(ours.entries[place]));
+            addNewLine(merge.merged, entryFromCompact(ours.entries[place]));
         }
     }
 }

@@ -14,25 +14,10 @@
 #include "store/log_entries.h"
 #include "store/log_scan.h"
 #include "testing/example_log_entries.h"
+#include "testing/numbered_log_lines.h"
 #include "testing/scratch_directory.h"
 
 namespace {
-
-// Day n of January 1992 at 14:05, n minutes on line, in the writer's form.
-std::string logLine(int n) { return logLineOf({.day = n, .hoursOnLine = 0, .minutesOnLine = n}); }
-
-std::string linesOf(const std::vector<int>& numbers) {
-    std::string text;
-    for (int n : numbers) text += logLine(n);
-    return text;
-}
-
-// The same lines as a checkout with LF line ends and numbers as typed.
-std::string typedLinesOf(const std::vector<int>& numbers) {
-    std::string text;
-    for (int n : numbers) text += "FRIJAN14 05 " + std::to_string(n) + " 1992 0 " + std::to_string(n) + " 12.5 0.3\n";
-    return text;
-}
 
 class LogFileMergeTest : public testing::Test {
 protected:
@@ -82,13 +67,13 @@ TEST_F(LogFileMergeTest, TheResultIsInTheWritersForm) {
         std::string ours, base, theirs, merged;
     };
     const Case cases[] = {
-        {linesOf({1, 2, 5}), linesOf({1, 2}), linesOf({1, 2, 3}), linesOf({1, 2, 3, 5})},
-        {typedLinesOf({1, 2, 5}), typedLinesOf({1, 2}), typedLinesOf({1, 2, 3}), linesOf({1, 2, 3, 5})},
-        {linesOf({1}) + typedLinesOf({2}) + linesOf({5, 6}), linesOf({1, 2, 6}), linesOf({2, 6}), linesOf({2, 5, 6})},
-        {linesOf({1, 2}) + "\r\n\r\n" + linesOf({3}), "", "", linesOf({1, 2, 3})},
-        {linesOf({1, 2}) + "\x1a" + linesOf({3}), linesOf({1}), linesOf({1, 4}), linesOf({1, 2, 4})},
-        {"", "", typedLinesOf({7}), linesOf({7})},
-        {linesOf({4, 1}), linesOf({4, 1}), linesOf({4, 1, 2}), linesOf({2, 4, 1})},
+        {numberedLines({1, 2, 5}), numberedLines({1, 2}), numberedLines({1, 2, 3}), numberedLines({1, 2, 3, 5})},
+        {typedNumberedLines({1, 2, 5}), typedNumberedLines({1, 2}), typedNumberedLines({1, 2, 3}), numberedLines({1, 2, 3, 5})},
+        {numberedLines({1}) + typedNumberedLines({2}) + numberedLines({5, 6}), numberedLines({1, 2, 6}), numberedLines({2, 6}), numberedLines({2, 5, 6})},
+        {numberedLines({1, 2}) + "\r\n\r\n" + numberedLines({3}), "", "", numberedLines({1, 2, 3})},
+        {numberedLines({1, 2}) + "\x1a" + numberedLines({3}), numberedLines({1}), numberedLines({1, 4}), numberedLines({1, 2, 4})},
+        {"", "", typedNumberedLines({7}), numberedLines({7})},
+        {numberedLines({4, 1}), numberedLines({4, 1}), numberedLines({4, 1, 2}), numberedLines({2, 4, 1})},
     };
     for (const Case& c : cases) {
         putFile("ours", c.ours);
@@ -112,7 +97,7 @@ TEST_F(LogFileMergeTest, FilesMergeAsTheirEntriesByValue) {
         for (int i = 0; i < lines; ++i) days.push_back(pick(random));
         if (!shuffled) std::sort(days.begin(), days.end());
         std::string text;
-        for (int day : days) text += pick(random) < 4 ? typedLinesOf({day}) : linesOf({day});
+        for (int day : days) text += pick(random) < 4 ? typedNumberedLines({day}) : numberedLines({day});
         return text;
     };
     int inStretches = 0;
@@ -182,7 +167,7 @@ TEST_F(LogFileMergeTest, OrderIsCheckedFromPartToPart) {
     mergeFiles(&way);
     EXPECT_EQ(way, MergeWay::inStretches);
     EXPECT_EQ(fileBytes("ours"), text);
-    putFile("theirs", text + "\x1a" + logLine(28));
+    putFile("theirs", text + "\x1a" + numberedLines({28}));
     mergeFiles(&way);
     EXPECT_EQ(way, MergeWay::fromTables);
     EXPECT_EQ(fileBytes("ours"), text);
@@ -231,10 +216,10 @@ TEST_F(LogFileMergeTest, LongLogsMergeInStretchesAsByValue) {
 }
 
 TEST_F(LogFileMergeTest, ADamagedLineInAnyOfTheThreeWritesNothing) {
-    const std::string bad = linesOf({1}) + "FRIJAN14 5 2 1992 0 2 12.5\r\n";
+    const std::string bad = numberedLines({1}) + "FRIJAN14 5 2 1992 0 2 12.5\r\n";
     const char* const names[] = {"ours", "base", "theirs"};
     for (const char* damaged : names) {
-        for (const char* name : names) putFile(name, std::string(name) == damaged ? bad : linesOf({1, 3}));
+        for (const char* name : names) putFile(name, std::string(name) == damaged ? bad : numberedLines({1, 3}));
         EXPECT_EXIT(
             {
                 mergeFiles();
@@ -242,7 +227,7 @@ TEST_F(LogFileMergeTest, ADamagedLineInAnyOfTheThreeWritesNothing) {
             },
             testing::ExitedWithCode(106),
             "^marlek: " + std::string(damaged) + " line 2: nothing in the surcharge rate field\n$");
-        EXPECT_EQ(fileBytes("ours"), std::string("ours") == damaged ? bad : linesOf({1, 3}));
+        EXPECT_EQ(fileBytes("ours"), std::string("ours") == damaged ? bad : numberedLines({1, 3}));
         EXPECT_FALSE(pathPresent("SORTFILE.DAT"));
     }
 }
@@ -308,12 +293,12 @@ TEST_F(LogFileMergeTest, ADateThatCannotBeToldInAnyOfTheThreeWritesNothing) {
 }
 
 TEST_F(LogFileMergeTest, AFailedOperationLeavesEveryFileAsItWas) {
-    const std::string ours = typedLinesOf({1, 2, 4});
-    const std::string merged = linesOf({2, 3, 4});
+    const std::string ours = typedNumberedLines({1, 2, 4});
+    const std::string merged = numberedLines({2, 3, 4});
     auto lay = [&] {
         putFile("ours", ours);
-        putFile("base", linesOf({1, 2}));
-        putFile("theirs", linesOf({2, 3}));
+        putFile("base", numberedLines({1, 2}));
+        putFile("theirs", numberedLines({2, 3}));
     };
     lay();
     planFault({});
@@ -341,8 +326,8 @@ TEST_F(LogFileMergeTest, AFailedOperationLeavesEveryFileAsItWas) {
             << "operation " << n;
         const std::string now = fileBytes("ours");
         EXPECT_TRUE(now == ours || now == merged) << "operation " << n;
-        EXPECT_EQ(fileBytes("base"), linesOf({1, 2}));
-        EXPECT_EQ(fileBytes("theirs"), linesOf({2, 3}));
+        EXPECT_EQ(fileBytes("base"), numberedLines({1, 2}));
+        EXPECT_EQ(fileBytes("theirs"), numberedLines({2, 3}));
         EXPECT_FALSE(pathPresent("SORTFILE.DAT")) << "operation " << n;
     }
 }

@@ -51,7 +51,7 @@ bool sameInGroups(const TableSide<Entry>& a, std::size_t i, const TableSide<Entr
 }
 
 inline const LogEntry& valueOf(const LogEntry& entry) { return entry; }
-inline LogEntry valueOf(const CompactEntry& entry) { return logEntryOf(entry); }
+inline LogEntry valueOf(const CompactEntry& entry) { return entryFromCompact(entry); }
 
 template <typename Entry>
 const std::vector<LogEntry>& groupEntries(const TableSide<Entry>& side,

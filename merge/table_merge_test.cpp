@@ -76,11 +76,11 @@ std::string placesOf(const TableMerge& merge, const std::vector<LogEntry>& ours,
     return text;
 }
 
-class EntryMergeTest : public ScratchDirectoryTest {};
+class TableMergeTest : public ScratchDirectoryTest {};
 
 // For an entry held o, b and t times: max(o, t) when neither side has fewer
 // than the base, min(o, t) when neither has more, o + t - b otherwise.
-TEST_F(EntryMergeTest, EqualEntriesAreCounted) {
+TEST_F(TableMergeTest, EqualEntriesAreCounted) {
     struct Case {
         int ours, base, theirs, merged;
     };
@@ -129,7 +129,7 @@ TEST_F(EntryMergeTest, EqualEntriesAreCounted) {
 
 // A base entry removed on both sides, each side putting a different entry
 // of its stamp in its place, is a conflict; both corrections stay.
-TEST_F(EntryMergeTest, ACorrectionMadeTwoWaysIsAConflict) {
+TEST_F(TableMergeTest, ACorrectionMadeTwoWaysIsAConflict) {
     const LogEntry entry = entryOf({});
     const LogEntry longer = entryOf({.minutesOnLine = 45});
     const LogEntry shorter = entryOf({.minutesOnLine = 15});
@@ -169,7 +169,7 @@ TEST_F(EntryMergeTest, ACorrectionMadeTwoWaysIsAConflict) {
 
 // A log edited out of order by hand is counted by value, and each added
 // entry still goes where recording would put it.
-TEST_F(EntryMergeTest, ALogOutOfOrderMergesByValue) {
+TEST_F(TableMergeTest, ALogOutOfOrderMergesByValue) {
     const LogEntry jan3 = entryOf({}), jan5 = entryOf({.day = 5}), jan1 = entryOf({.day = 1});
     const LogEntry jan4 = entryOf({.day = 4}), jan9 = entryOf({.day = 9});
     const std::vector<LogEntry> base{jan3, jan5, jan1};
@@ -187,7 +187,7 @@ TEST_F(EntryMergeTest, ALogOutOfOrderMergesByValue) {
 // Logs in date order, with runs of equal stamps, deletes, additions on one
 // side or both and corrections: the walk in step decides as counting every
 // entry by value does.
-TEST_F(EntryMergeTest, TheWalkInStepMergesAsCountingByValue) {
+TEST_F(TableMergeTest, TheWalkInStepMergesAsCountingByValue) {
     std::mt19937 random(7);
     std::vector<LogEntry> pool;
     for (int day : {1, 2, 31})

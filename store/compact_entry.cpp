@@ -23,7 +23,7 @@ CompactEntry compactEntryOf(const LogEntry& entry) {
     return compact;
 }
 
-LogEntry logEntryOf(const CompactEntry& compact) {
+LogEntry entryFromCompact(const CompactEntry& compact) {
     LogEntry entry;
     entry.weekdayName = nameText(compact.weekdayName);
     entry.monthName = nameText(compact.monthName);

@@ -45,7 +45,7 @@ inline constexpr std::size_t compactFieldBytes = offsetof(CompactEntry, selected
 
 // The reader's names are three characters at most, so nothing is lost.
 CompactEntry compactEntryOf(const LogEntry& entry);
-LogEntry logEntryOf(const CompactEntry& entry);
+LogEntry entryFromCompact(const CompactEntry& entry);
 
 // sameEntry on the compact form.
 inline bool sameEntry(const CompactEntry& a, const CompactEntry& b) {

@@ -73,7 +73,7 @@ TEST_F(LogEntryTest, EntriesAreTheSameByValue) {
     // Names shorter than three letters are not the longer names they start.
     LogEntry shortName = entryOf({.weekday = "FR"});
     EXPECT_FALSE(sameEntry(compactEntryOf(shortName), compactEntryOf(entryOf({.weekday = "FR "}))));
-    EXPECT_TRUE(sameEntry(logEntryOf(compactEntryOf(shortName)), shortName));
+    EXPECT_TRUE(sameEntry(entryFromCompact(compactEntryOf(shortName)), shortName));
 }
 
 // A table of entries by value counts each entry once, whatever its line.
