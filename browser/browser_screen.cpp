@@ -3,7 +3,7 @@
 #include "console/box_chars.h"
 #include "console/colors.h"
 #include "console/screen.h"
-#include "store/entry_line.h"
+#include "store/browser_row.h"
 #include "store/number_forms.h"
 
 namespace {
@@ -26,7 +26,7 @@ void writeAt(int column, int row, const char* text) {
 
 std::string formatBrowserRow(const BrowserEntry& row) {
     const CompactEntry& entry = row.entry;
-    EntryLineFields fields;
+    BrowserRowFields fields;
     fields.hour = entry.hour;
     fields.minute = entry.minute;
     fields.weekdayName = nameText(entry.weekdayName);
@@ -36,7 +36,7 @@ std::string formatBrowserRow(const BrowserEntry& row) {
     fields.hoursOnLine = entry.hoursOnLine;
     fields.minutesOnLine = entry.minutesOnLine;
     fields.cost = row.cost;
-    return entryLine(fields);
+    return browserRow(fields);
 }
 
 void drawBrowserFrame() {

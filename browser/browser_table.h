@@ -19,7 +19,7 @@ struct BrowserEntry {
 struct BrowserTable {
     // Room taken without writing every slot first: the loader's threads
     // fill the slots, each its own, and nothing is written twice.
-    LargeTable<BrowserEntry> entries;
+    LargeTable<BrowserEntry, TablePages::plain> entries;
     int entryCount = 0;
     std::string dataDirectory;  // where the log was found; the delete writes there
 };

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "console/program_end.h"
+#include "store/calendar.h"
 #include "store/charges.h"
 #include "store/config_file.h"
 #include "store/data_files.h"
@@ -25,7 +26,7 @@ bool nextPartEntry(LogView& view, std::size_t index, const DateRange& range, Log
                    int& month, std::int32_t& cents) {
     LogPart& part = view.parts[index];
     while (readDatedPartEntry(part, entry, month)) {
-        DateNumber date = dateNumber(entry.year, month, entry.day);
+        const CalendarDate date{entry.year, month, entry.day};
         if (date < range.from || date > range.to) continue;
         if (!entryCentsInRange(entry, cents)) {
             failPart(part, 207, "roundToInteger");

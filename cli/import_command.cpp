@@ -14,6 +14,7 @@
 #include "console/program_end.h"
 #include "merge/merge_session.h"
 #include "merge/placement.h"
+#include "store/calendar.h"
 #include "store/charges.h"
 #include "store/file_names.h"
 #include "store/file_system.h"
@@ -62,22 +63,21 @@ std::string placeText(const std::string& name, ImportFormat format, long at) {
     endProgram(106);
 }
 
-// What makes an imported interval one the log already holds: the stamp
-// (date, weekday, time of day) and the time on line as minutes, so that 1:75
-// is 2:15. It is looser than sameEntry (store/log_entry.h), by which the
-// merges and the delete tell entries apart: the rates play no part, since an
-// interval from another tool is priced anew with today's rates and is still
-// the one already there.
-struct IntervalKey {
+// What makes two entries the same for an import: the stamp (date, weekday,
+// time of day) and the time on line as minutes, so that 1:75 is 2:15. The
+// rates play no part: an interval priced anew is the one already there.
+// The merges' and the delete's sameEntry (store/log_entry.h) weighs the
+// rates too, since the entries there are held as they were recorded.
+struct ImportIdentity {
     std::uint64_t stamp = 0;
     std::uint64_t rest = 0;
-    auto operator<=>(const IntervalKey&) const = default;
+    auto operator<=>(const ImportIdentity&) const = default;
 };
 
 // The fields in the order of time, so that the keys of a file in date order
 // come sorted.
-IntervalKey intervalKeyOf(const LogEntry& entry) {
-    IntervalKey key;
+ImportIdentity importIdentityOf(const LogEntry& entry) {
+    ImportIdentity key;
     key.stamp = static_cast<std::uint64_t>(entry.year) << 48 |
                 static_cast<std::uint64_t>(monthNumber(entry.monthName)) << 44 |
                 static_cast<std::uint64_t>(entry.day) << 28 |
@@ -93,7 +93,7 @@ IntervalKey intervalKeyOf(const LogEntry& entry) {
 }
 
 struct KeyedEntry {
-    IntervalKey key;
+    ImportIdentity key;
     std::size_t index = 0;  // in the import
     auto operator<=>(const KeyedEntry&) const = default;
 };
@@ -110,11 +110,11 @@ std::vector<LogEntry> entriesToAdd(const std::vector<LogEntry>& log,
     // The import's keys sorted, each copy after the one before it; the log
     // is looked up in them, so the work grows with the log only linearly.
     std::vector<KeyedEntry> keys(imported.size());
-    for (std::size_t i = 0; i < imported.size(); ++i) keys[i] = {intervalKeyOf(imported[i]), i};
+    for (std::size_t i = 0; i < imported.size(); ++i) keys[i] = {importIdentityOf(imported[i]), i};
     if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
     std::vector<long> inLog(log.empty() ? 0 : keys.size(), 0);  // at the first of each key
     for (const LogEntry& entry : log) {
-        const KeyedEntry wanted{intervalKeyOf(entry), 0};
+        const KeyedEntry wanted{importIdentityOf(entry), 0};
         const auto found = std::lower_bound(keys.begin(), keys.end(), wanted);
         if (found != keys.end() && found->key == wanted.key) ++inLog[found - keys.begin()];
     }

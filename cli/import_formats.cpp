@@ -12,6 +12,7 @@
 
 #include "cli/arguments.h"
 #include "console/code_page.h"
+#include "store/calendar.h"
 #include "store/charges.h"
 #include "store/clock_stamp.h"
 #include "store/parallel.h"
@@ -289,11 +290,13 @@ const char* exportedEntryProblem(const LogEntry& entry) {
 
 // YYYY-MM-DD and HH:MM, as the export writes them.
 const char* exportDate(std::string_view text, CivilTime& t) {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-' ||
-        !digitsValue(text.substr(0, 4), t.year, 9) || !digitsValue(text.substr(5, 2), t.month, 9) ||
-        !digitsValue(text.substr(8, 2), t.day, 9))
-        return "not a date (YYYY-MM-DD)";
-    if (!calendarHas(t)) return "a date the calendar lacks";
+    CalendarDate date;
+    const DateReading reading = readDate(text, date);
+    if (reading == DateReading::notADate) return "not a date (YYYY-MM-DD)";
+    if (reading == DateReading::notInCalendar) return "a date the calendar lacks";
+    t.year = date.year;
+    t.month = date.month;
+    t.day = date.day;
     return nullptr;
 }
 

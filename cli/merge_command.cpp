@@ -63,6 +63,11 @@ bool isTheLog(const Copy& copy, const Rewrite& log) {
     return log.exists && log.device == copy.device && log.inode == copy.inode;
 }
 
+// Two names found of one file.
+bool sameFile(const Named& a, const Named& b) {
+    return a.found && b.found && a.device == b.device && a.inode == b.inode;
+}
+
 int usageFault(const std::string& text) {
     std::fprintf(stderr, "marlek: merge: %s\n", text.c_str());
     return usageStatus;
@@ -104,28 +109,32 @@ int runMerge(const MergeOptions& options) {
         const Named& copy = looked.emplace_back(lookAt(file));
         if (!options.remove || !copy.found) continue;
         if (copy.stream) return usageFault(file + " is a pipe, which --remove cannot remove");
-        if (baseNamed.found && baseNamed.device == copy.device && baseNamed.inode == copy.inode)
+        if (sameFile(baseNamed, copy))
             return usageFault(file + " is the base, which --remove would remove");
     }
     // Every copy is read before the lock is taken; a damaged line ends the
     // program here, with nothing written.
     // A file named twice (w.DAT ./w.DAT, a link and its target) is one copy,
-    // merged once.
+    // read and merged once: a pipe read twice would wait for a writer gone.
     std::vector<Copy> copies;
     std::vector<std::string> files;
+    Copy base;
+    bool baseRead = false;
     for (std::size_t i = 0; i < options.files.size(); ++i) {
         const std::string& file = options.files[i];
+        bool named = false;
+        for (std::size_t j = 0; j < i; ++j) named = named || sameFile(looked[j], looked[i]);
+        if (named) continue;
         Copy copy;
         readCopy(file, looked[i].stream, copy);
-        bool named = false;
-        for (const Copy& earlier : copies)
-            named = named || (earlier.device == copy.device && earlier.inode == copy.inode);
-        if (named) continue;
+        if (sameFile(baseNamed, looked[i])) {
+            base.entries = copy.entries;
+            baseRead = true;
+        }
         copies.push_back(std::move(copy));
         files.push_back(file);
     }
-    Copy base;
-    if (!options.base.empty()) readCopy(options.base, baseNamed.stream, base);
+    if (!options.base.empty() && !baseRead) readCopy(options.base, baseNamed.stream, base);
 
     LogSession session;
     if (options.dryRun)

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "merge/file_merge.h"
-#include "store/entry_line.h"
+#include "store/browser_row.h"
 
 Parsed parseMergeFile(Arguments& args, MergeFileOptions& options) {
     static const option longOptions[] = {{"help", no_argument, nullptr, 'h'}, {}};
@@ -39,7 +39,7 @@ int runMergeFile(const MergeFileOptions& options) {
 }
 
 std::string entryRow(const LogEntry& entry) {
-    std::string row = entryLine(entry);
+    std::string row = browserRow(entry);
     row.erase(row.find_last_not_of(' ') + 1);
     row.erase(0, row.find_first_not_of(' '));
     return row;

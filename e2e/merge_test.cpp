@@ -539,7 +539,8 @@ TEST(Merge, ACopyThroughAPipe) {
     EXPECT_EQ(result.out, "- " + row(4) + "\n+ " + row(2) + "\n+ " + row(3) + "\n2 added, 1 removed\n");
     EXPECT_EQ(fileBytes(log), lines({1, 2, 3}));
 
-    // A FIFO of 3 MB, read in many parts, written as the program reads it.
+    // A FIFO of 3 MB, read in many parts, written as the program reads it;
+    // named twice, it is read once (a second open would wait for a writer).
     std::string big;
     for (int i = 0; i < 50000; ++i) big += line(5 + i % 20);
     const std::string fifo = dir.path + "/copy.fifo";
@@ -548,7 +549,7 @@ TEST(Merge, ACopyThroughAPipe) {
         std::ofstream out(fifo, std::ios::binary);
         out << big;
     });
-    result = runMarlek(dir.path, {"merge", "--dry-run", "copy.fifo"});
+    result = runMarlek(dir.path, {"merge", "--dry-run", "copy.fifo", "./copy.fifo"});
     writer.join();
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(result.out.ends_with("\n50000 added, 0 removed\n")) << result.out.substr(result.out.size() - 100);

@@ -4,7 +4,7 @@
 
 #include "merge/stream_merge.h"
 #include "merge/table_merge.h"
-#include "store/charges.h"
+#include "store/calendar.h"
 #include "store/compact_entry.h"
 #include "store/data_files.h"
 #include "store/large_table.h"
@@ -18,7 +18,7 @@ namespace {
 struct FileLog {
     LargeTable<CompactEntry> entries;
     LargeTable<Real> keys;        // each entry's ordering key
-    LargeTable<EntryLine> lines;  // where each stands, for ours
+    LargeTable<LineSpan> lines;  // where each stands, for ours
     bool dated = true;            // no key below the one before
 };
 
@@ -45,7 +45,7 @@ void fillFilePart(LogPart& part, FileReading& reading, std::size_t index) {
         if (reading.lines)
             log.lines[at] = {part.entryStart, static_cast<std::uint32_t>(part.entryLine.size()),
                              inWritersForm(part.entryLine, entry)};
-        log.keys[at] = entryKey(entry, month);
+        log.keys[at] = entryChronoKey(entry, month);
         if (at > reading.firsts[index] && log.keys[at] < log.keys[at - 1]) dated = false;
         ++at;
     }
@@ -121,7 +121,7 @@ void mergeTables(LogFileMerge& merge) {
     for (std::size_t place : decided.merged) {
         if (place & theirsPlace) {
             addNewLine(merge.merged, entryFromCompact(theirs.entries[place & ~theirsPlace]));
-        } else if (const EntryLine& line = ours.lines[place]; line.writersForm) {
+        } else if (const LineSpan& line = ours.lines[place]; line.writersForm) {
             keepOldBytes(merge.merged, line.start, line.start + line.length);
         } else {
             addNewLine(merge.merged, entryFromCompact(ours.entries[place]));

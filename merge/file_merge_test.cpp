@@ -10,25 +10,16 @@
 #include <vector>
 
 #include "merge/table_merge.h"
-#include "store/file_faults.h"
 #include "store/log_entries.h"
 #include "store/log_scan.h"
 #include "testing/example_log_entries.h"
+#include "testing/file_fault_test.h"
 #include "testing/numbered_log_lines.h"
-#include "testing/scratch_directory.h"
 
 namespace {
 
-class LogFileMergeTest : public testing::Test {
+class LogFileMergeTest : public FileFaultTest {
 protected:
-    void SetUp() override {
-        enterScratchDirectory(scratch);
-        planFault({});
-    }
-    void TearDown() override {
-        planFault({});
-        leaveScratchDirectory(scratch);
-    }
     int mergeFiles(MergeWay* way = nullptr, const MergeSideNames& names = {}) {
         LogFileMerge merge;
         beginLogFileMerge(merge, "ours", "base", "theirs", names);
@@ -36,7 +27,6 @@ protected:
         if (way != nullptr) *way = merge.way;
         return static_cast<int>(merge.conflicts.size());
     }
-    ScratchDirectory scratch;
 };
 
 std::vector<LogEntry> entriesOfFile(const std::string& name) {
@@ -301,10 +291,8 @@ TEST_F(LogFileMergeTest, AFailedOperationLeavesEveryFileAsItWas) {
         putFile("theirs", numberedLines({2, 3}));
     };
     lay();
-    planFault({});
-    mergeFiles();
+    const int operations = fileOperationsOf([&] { mergeFiles(); });
     ASSERT_EQ(fileBytes("ours"), merged);
-    const int operations = fileOperationsSinceLastPlan();
     EXPECT_EXIT(
         {
             lay();
@@ -314,22 +302,13 @@ TEST_F(LogFileMergeTest, AFailedOperationLeavesEveryFileAsItWas) {
             std::exit(0);
         },
         testing::ExitedWithCode(2), "Runtime error 002 at openForReading theirs");
-    for (int n = 1; n <= operations; ++n) {
-        lay();
-        EXPECT_EXIT(
-            {
-                planFault({n, EIO});
-                mergeFiles();
-                std::exit(0);
-            },
-            testing::ExitedWithCode(162), "Runtime error 162 at ")
-            << "operation " << n;
+    sweepFileFaults(operations, {EIO, 162, "Runtime error 162 at "}, lay, [&] { mergeFiles(); }, [&](int n) {
         const std::string now = fileBytes("ours");
         EXPECT_TRUE(now == ours || now == merged) << "operation " << n;
         EXPECT_EQ(fileBytes("base"), numberedLines({1, 2}));
         EXPECT_EQ(fileBytes("theirs"), numberedLines({2, 3}));
         EXPECT_FALSE(pathPresent("SORTFILE.DAT")) << "operation " << n;
-    }
+    });
 }
 
 }  // namespace

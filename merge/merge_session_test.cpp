@@ -13,10 +13,9 @@
 #include <vector>
 
 #include "merge/placement.h"
-#include "store/file_faults.h"
 #include "testing/example_log_entries.h"
+#include "testing/file_fault_test.h"
 #include "testing/numbered_log_lines.h"
-#include "testing/scratch_directory.h"
 
 namespace {
 
@@ -35,16 +34,8 @@ bool sameIdentity(const FileIdentity& a, const FileIdentity& b) {
     return a.inode == b.inode && a.changed.tv_sec == b.changed.tv_sec && a.changed.tv_nsec == b.changed.tv_nsec;
 }
 
-class MergeSessionTest : public testing::Test {
+class MergeSessionTest : public FileFaultTest {
 protected:
-    void SetUp() override {
-        enterScratchDirectory(scratch);
-        planFault({});
-    }
-    void TearDown() override {
-        planFault({});
-        leaveScratchDirectory(scratch);
-    }
     // One whole update of the log of the current directory, as an import
     // makes it: each of added where recording puts it.
     void update(const std::vector<LogEntry>& added) {
@@ -53,7 +44,6 @@ protected:
         rewriteLog(session, recordedInTurn(session.current, added));
         endLogUpdate(session);
     }
-    ScratchDirectory scratch;
 };
 
 TEST_F(MergeSessionTest, ReadsTheLogUnderTheLock) {
@@ -144,23 +134,15 @@ TEST_F(MergeSessionTest, AFailedOperationLeavesTheLogWhole) {
     update({numberedEntry(2)});
     ASSERT_EQ(fileBytes("MARLEK.DAT"), after);
     putFile("MARLEK.DAT", before);
-    planFault({});
-    update({numberedEntry(2)});
-    const int operations = fileOperationsSinceLastPlan();
-    for (int n = 1; n <= operations; ++n) {
-        putFile("MARLEK.DAT", before);
-        EXPECT_EXIT(
-            {
-                planFault({n, EIO});
-                update({numberedEntry(2)});
-                std::exit(0);
-            },
-            testing::ExitedWithCode(162), "Runtime error 162 at ")
-            << "operation " << n;
-        const std::string now = fileBytes("MARLEK.DAT");
-        EXPECT_TRUE(now == before || now == after) << "operation " << n;
-        EXPECT_FALSE(pathPresent("SORTFILE.DAT")) << "operation " << n;
-    }
+    const int operations = fileOperationsOf([&] { update({numberedEntry(2)}); });
+    sweepFileFaults(
+        operations, {EIO, 162, "Runtime error 162 at "}, [&] { putFile("MARLEK.DAT", before); },
+        [&] { update({numberedEntry(2)}); },
+        [&](int n) {
+            const std::string now = fileBytes("MARLEK.DAT");
+            EXPECT_TRUE(now == before || now == after) << "operation " << n;
+            EXPECT_FALSE(pathPresent("SORTFILE.DAT")) << "operation " << n;
+        });
 }
 
 }  // namespace

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "store/charges.h"
+#include "store/calendar.h"
 
 namespace {
 
 // An entry's key, its month known or else taken from the entry before.
 Real keyIn(const LogEntry& entry, int& month) {
     if (const int own = monthNumber(entry.monthName); own != 0) month = own;
-    return entryKey(entry, month);
+    return entryChronoKey(entry, month);
 }
 
 bool monthsKnown(const std::vector<const LogEntry*>& entries) {
@@ -29,7 +29,7 @@ std::vector<std::size_t> placeInTurn(const std::vector<const LogEntry*>& log,
     };
     for (std::size_t k = 0; k < added.size(); ++k) {
         int month = monthNumber(added[k]->monthName);
-        const Real key = entryKey(*added[k], month);
+        const Real key = entryChronoKey(*added[k], month);
         std::size_t at = 0;
         while (at < placed.size() && keyIn(*entryAt(placed[at]), month) <= key) ++at;
         placed.insert(placed.begin() + static_cast<std::ptrdiff_t>(at), theirsPlace | k);

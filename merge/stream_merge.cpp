@@ -5,7 +5,7 @@
 
 #include "console/os_errors.h"
 #include "merge/merge_walk.h"
-#include "store/charges.h"
+#include "store/calendar.h"
 #include "store/file_system.h"
 #include "store/log_entries.h"
 #include "store/log_file.h"
@@ -57,7 +57,7 @@ bool entryFrom(const LogView& view, std::int64_t from, std::int64_t to, LineAt& 
     noteTrouble(part, view, trouble);
     if (partStopped(part) || part.endsLog) return false;
     if (!read) return true;
-    line = {true, part.entryStart, entryKey(entry, month)};
+    line = {true, part.entryStart, entryChronoKey(entry, month)};
     return true;
 }
 
@@ -109,9 +109,9 @@ struct StreamSide {
     bool readAny = false;
     LogEntry next;
     Real nextKey = 0;
-    EntryLine nextLine;
+    LineSpan nextLine;
     std::vector<LogEntry> group;  // the entries of the key walked
-    std::vector<EntryLine> groupLines;
+    std::vector<LineSpan> groupLines;
 };
 
 // The entry read ahead, of key, kept; keys out of order or outside the
@@ -159,7 +159,7 @@ void readAhead(StreamSide& side) {
         return;
     }
     if (!read) return;
-    keepAhead(side, entryKey(side.next, month));
+    keepAhead(side, entryChronoKey(side.next, month));
 }
 
 // The functions the walk in step takes a stream side by.
@@ -186,7 +186,7 @@ const std::vector<LogEntry>& groupEntries(const StreamSide& side, std::vector<Lo
 // What the walk decides goes to the stretch's pieces: ours' lines in the
 // writer's form kept as bytes, every other line written anew.
 void keepOurs(LogPieces& merged, const StreamSide& ours, std::size_t i) {
-    const EntryLine& line = ours.groupLines[i];
+    const LineSpan& line = ours.groupLines[i];
     if (line.writersForm)
         keepOldBytes(merged, line.start, line.start + line.length);
     else

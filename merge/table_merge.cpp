@@ -1,7 +1,7 @@
 #include "merge/table_merge.h"
 
 #include "merge/placement.h"
-#include "store/charges.h"
+#include "store/calendar.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ bool inDateOrder(const std::vector<LogEntry>& entries, std::vector<Real>& keys) 
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const int month = monthNumber(entries[i].monthName);
         if (month == 0) return false;
-        keys[i] = entryKey(entries[i], month);
+        keys[i] = entryChronoKey(entries[i], month);
         if (i > 0 && keys[i] < keys[i - 1]) return false;
     }
     return true;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "store/charges.h"
+#include "store/calendar.h"
 #include "store/config_file.h"
 #include "store/log_entries.h"
 #include "store/log_file.h"
@@ -57,7 +57,7 @@ TableMerge walkedCompact(const std::vector<LogEntry>& ours, const std::vector<Lo
         Table table;
         for (const LogEntry& entry : entries) {
             table.entries.push_back(compactEntryOf(entry));
-            table.keys.push_back(entryKey(entry, monthNumber(entry.monthName)));
+            table.keys.push_back(entryChronoKey(entry, monthNumber(entry.monthName)));
         }
         return table;
     };

@@ -1,11 +1,14 @@
 #pragma once
 // The one allocator of the tables that hold a whole log's entries (tens of
-// megabytes: the merges' and the browser's): memory of its own mapping,
-// marked for the kernel's huge pages, so that filling it costs a few dozen
-// page faults instead of tens of thousands, and left unwritten when a vector
-// grows into it, since every element is written next (the loaders' threads
-// fill the slots, each its own, and nothing is written twice). Small tables
-// come from the usual allocator.
+// megabytes: the merges' and the browser's). Slots are left unwritten when
+// a vector grows into them, since every element is written next (the
+// loaders' threads fill the slots, each its own, and nothing is written
+// twice). The merges' tables are memory of their own mapping, marked for the
+// kernel's huge pages, so that filling them costs a few dozen page faults
+// instead of tens of thousands. The browser's is not: it is filled once,
+// right after F1, and a huge page's first touch clears 2 MiB at once while
+// the loader's threads wait (F1 to a browser of a million lines took twice
+// as long). Small tables come from the usual allocator.
 
 #include <sys/mman.h>
 
@@ -17,21 +20,31 @@
 #include <utility>
 #include <vector>
 
-template <typename T>
+enum class TablePages { huge, plain };
+
+template <typename T, TablePages pages = TablePages::huge>
 struct LargeTableAllocator {
     using value_type = T;
+    template <typename U>
+    struct rebind {
+        using other = LargeTableAllocator<U, pages>;
+    };
     static constexpr std::size_t hugePage = std::size_t{2} << 20;
 
     LargeTableAllocator() = default;
     template <typename U>
-    LargeTableAllocator(const LargeTableAllocator<U>&) {}
+    LargeTableAllocator(const LargeTableAllocator<U, pages>&) {}
+
+    static bool ownMapping(std::size_t n) {
+        return pages == TablePages::huge && n * sizeof(T) >= hugePage;
+    }
 
     static std::size_t mappedBytes(std::size_t n) {
         return (n * sizeof(T) + hugePage - 1) / hugePage * hugePage;
     }
 
     T* allocate(std::size_t n) {
-        if (n * sizeof(T) < hugePage) return std::allocator<T>().allocate(n);
+        if (!ownMapping(n)) return std::allocator<T>().allocate(n);
         const std::size_t bytes = mappedBytes(n);
         // A huge page must start on a 2 MiB boundary: a page more is mapped,
         // and what lies outside the aligned stretch given back.
@@ -48,7 +61,7 @@ struct LargeTableAllocator {
     }
 
     void deallocate(T* table, std::size_t n) {
-        if (n * sizeof(T) < hugePage)
+        if (!ownMapping(n))
             std::allocator<T>().deallocate(table, n);
         else
             ::munmap(table, mappedBytes(n));
@@ -68,10 +81,10 @@ struct LargeTableAllocator {
     }
 };
 
-template <typename T, typename U>
-bool operator==(const LargeTableAllocator<T>&, const LargeTableAllocator<U>&) {
+template <typename T, typename U, TablePages pages>
+bool operator==(const LargeTableAllocator<T, pages>&, const LargeTableAllocator<U, pages>&) {
     return true;
 }
 
-template <typename T>
-using LargeTable = std::vector<T, LargeTableAllocator<T>>;
+template <typename T, TablePages pages = TablePages::huge>
+using LargeTable = std::vector<T, LargeTableAllocator<T, pages>>;

@@ -9,13 +9,13 @@
 
 namespace {
 
+// dated: a line whose date cannot be told is damaged too.
 void readEntries(LogView& view, std::vector<LogEntry>& entries, bool dated) {
     std::vector<std::vector<LogEntry>> parts(view.parts.size());
     forEachPart(parts.size(), view.threads, [&](std::size_t index) {
         LogPart& part = view.parts[index];
         LogEntry entry;
         int month = 0;
-        // A line whose date cannot be told is damaged too when dated.
         while (dated ? readDatedPartEntry(part, entry, month) : readPartEntry(part, entry))
             parts[index].push_back(entry);
     });

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "store/calendar.h"
 #include "store/charges.h"
 #include "store/file_system.h"
 #include "store/log_pieces.h"

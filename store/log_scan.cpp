@@ -9,8 +9,8 @@
 #include "console/program_end.h"
 #include "store/entry_date.h"
 #include "store/file_system.h"
-#include "store/system_calls.h"
 #include "store/parallel.h"
+#include "store/system_calls.h"
 #include "store/text_file.h"
 
 namespace {

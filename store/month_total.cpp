@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "store/calendar.h"
 #include "store/charges.h"
 #include "store/config_file.h"
 #include "store/data_files.h"

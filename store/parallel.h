@@ -69,7 +69,8 @@ void takeParts(std::atomic<std::size_t>& next, std::size_t parts, std::size_t th
 template <typename Work>
 std::size_t forEachPart(std::size_t parts, std::size_t threads, const Work& work) {
     std::atomic<std::size_t> next{0};
-    const std::size_t helpers = parts == 0 ? 0 : (threads < parts ? threads : parts) - 1;
+    const std::size_t most = threads < parts ? threads : parts;
+    const std::size_t helpers = most == 0 ? 0 : most - 1;
     std::size_t ran = 1;
     runBesideHelpers(
         helpers, [&](std::size_t n) { parallel_detail::takeParts(next, parts, n, work); },
@@ -80,9 +81,10 @@ std::size_t forEachPart(std::size_t parts, std::size_t threads, const Work& work
     return ran;
 }
 
-// The same with the parts taken by up to `threads` helpers alone, while the
-// caller runs here(started) beside them (writing out in order what they
-// make); started may be 0, when no thread could start.
+// The same with the parts taken by up to `threads` helpers alone (numbered
+// 1, 2, ...), while the caller runs here(started) beside them, writing out
+// in order what they make; started may be 0, when no thread could start,
+// and then no part is taken.
 template <typename Work, typename Here>
 void forEachPartBeside(std::size_t parts, std::size_t threads, const Work& work, const Here& here) {
     std::atomic<std::size_t> next{0};

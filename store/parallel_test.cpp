@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <vector>
@@ -13,7 +14,7 @@ namespace {
 // and below the parts.
 TEST(ForEachPart, TakesEveryPartOnceOnThreadsNumberedBelowWhatRuns) {
     for (std::size_t parts : {0, 1, 5, 1000}) {
-        for (std::size_t threads : {1, 4, 64}) {
+        for (std::size_t threads : {0, 1, 4, 64}) {
             SCOPED_TRACE(testing::Message() << parts << " parts on " << threads << " threads");
             std::vector<std::atomic<int>> taken(parts);
             std::atomic<std::size_t> highest{0};
@@ -24,8 +25,9 @@ TEST(ForEachPart, TakesEveryPartOnceOnThreadsNumberedBelowWhatRuns) {
                         highest.compare_exchange_weak(seen, thread);
                 });
             for (std::size_t i = 0; i < parts; ++i) EXPECT_EQ(taken[i], 1) << "part " << i;
+            // The caller's thread runs whatever was asked.
             EXPECT_GE(ran, 1u);
-            EXPECT_LE(ran, parts < threads ? (parts == 0 ? 1 : parts) : threads);
+            EXPECT_LE(ran, std::max<std::size_t>(1, std::min(parts, threads)));
             EXPECT_LT(highest, ran);
         }
     }

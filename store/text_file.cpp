@@ -256,7 +256,9 @@ bool atBlankLine(TextFile& file) {
 }
 
 // The current line as a view, for readers that take a line at a time; the
-// caller consumes it with skipLine.
+// caller consumes it with skipLine. A log line's reading begins with its two
+// names, which the line format reads as strings: a file not open for reading
+// fails there, as readString.
 std::string_view currentLine(TextFile& file) {
     requireReading(file, "readString");
     return lineAhead(file);

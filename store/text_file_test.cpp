@@ -1,10 +1,8 @@
-#include "store/file_faults.h"
 #include "store/text_file.h"
 #include "store/file_names.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,25 +10,18 @@
 #include <cerrno>
 #include <string>
 
-#include "testing/scratch_directory.h"
+#include "testing/file_fault_test.h"
 
 namespace {
 
-class TextFileTest : public testing::Test {
+class TextFileTest : public FileFaultTest {
 protected:
-    void SetUp() override { enterScratchDirectory(scratch); }
-    void TearDown() override {
-        planFault({});
-        leaveScratchDirectory(scratch);
-    }
-
     // Opens a file holding bytes for reading.
     void openWith(const std::string& bytes) {
         putFile("IN.TXT", bytes);
         openForReading(file, "IN.TXT");
     }
 
-    ScratchDirectory scratch;
     TextFile file;
 };
 
@@ -305,35 +296,27 @@ TEST_F(TextFileTest, ReplaceFileKeepsTheTargetsNameOnDisk) {
 }
 
 TEST_F(TextFileTest, ReplaceFileFailingBeforeTheRenameLeavesTheTarget) {
-    putFile("MARLEK.DAT", "old");
-    for (int step = 1;; ++step) {
+    auto lay = [&] {
+        putFile("MARLEK.DAT", "old");
         createForWriting(file, "SORTFILE.DAT");
         writeText(file, "new");
-        planFault({step, EIO});
-        pid_t child = fork();
-        if (child == 0) {
-            replaceFile(file, "MARLEK.DAT");
-            _exit(0);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        planFault({});
-        ASSERT_TRUE(WIFEXITED(status));
-        if (WEXITSTATUS(status) == 0) break;
-        EXPECT_EQ(WEXITSTATUS(status), 162);
-        std::string log = fileBytes("MARLEK.DAT");
-        // Either the old file stands or, once renamed, the new one.
-        EXPECT_TRUE(log == "old" || log == "new") << step;
-        if (log == "old") {
-            EXPECT_FALSE(pathPresent("SORTFILE.DAT")) << step;
-        }
-        // The parent's copy of the temp is let go unwritten.
-        ::close(file.fd);
-        file = TextFile{};
-        putFile("MARLEK.DAT", "old");
-        ASSERT_LT(step, 50);
-    }
+    };
+    lay();
+    const int operations = fileOperationsOf([&] { replaceFile(file, "MARLEK.DAT"); });
     EXPECT_EQ(fileBytes("MARLEK.DAT"), "new");
+    ASSERT_LT(operations, 50);
+    sweepFileFaults(operations, {EIO, 162, "Runtime error 162 at "}, lay, [&] { replaceFile(file, "MARLEK.DAT"); },
+                    [&](int step) {
+                        std::string log = fileBytes("MARLEK.DAT");
+                        // Either the old file stands or, once renamed, the new one.
+                        EXPECT_TRUE(log == "old" || log == "new") << step;
+                        if (log == "old") {
+                            EXPECT_FALSE(pathPresent("SORTFILE.DAT")) << step;
+                        }
+                        // The parent's copy of the temp is let go unwritten.
+                        ::close(file.fd);
+                        file = TextFile{};
+                    });
 }
 
 }  // namespace

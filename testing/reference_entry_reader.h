@@ -12,6 +12,7 @@
 #include "cli/command_line.h"
 #include "cli/entry_reader.h"
 #include "cli/text_output.h"
+#include "store/calendar.h"
 #include "store/careful_log_reader.h"
 #include "store/charges.h"
 #include "store/data_files.h"
@@ -67,7 +68,7 @@ inline bool nextEntry(EntryReader& scan) {
         int month = 0;
         if (!entryDateTold(entry, month, fault)) damagedLine(scan, faultText(fault), fault.field);
         ++scan.entriesRead;
-        DateNumber date = dateNumber(entry.year, month, entry.day);
+        const CalendarDate date{entry.year, month, entry.day};
         if (date < scan.range.from || date > scan.range.to) continue;
         scan.month = month;
         scan.cents = entryCents(entry);
