@@ -10,8 +10,16 @@
 #include "store/data_files.h"
 #include "store/file_names.h"
 #include "store/log_entries.h"
+#include "store/log_update.h"
 
 RateSettings subcommandRates() { return loadRateSettings(); }
+
+void beginLogSession(LogSession& session, const RateSettings& settings, bool dryRun) {
+    if (dryRun)
+        beginDryRun(session, settings);
+    else
+        beginLogUpdate(session, settings);
+}
 
 bool openLogParts(LogView& view) {
     std::string path = logPath(subcommandRates());
