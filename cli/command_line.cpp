@@ -4,8 +4,8 @@
 
 #include "cli/add_command.h"
 #include "cli/import_command.h"
-#include "cli/log_export.h"
-#include "cli/log_report.h"
+#include "cli/export_command.h"
+#include "cli/report_command.h"
 #include "cli/merge_command.h"
 #include "cli/merge_file_command.h"
 #include "cli/text_output.h"
@@ -117,16 +117,17 @@ ProgramLine parseProgramLine(int argc, char** argv) {
     args.values = argv;
     static const option longOptions[] = {
         {"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'V'}, {}};
+    static constexpr ValueName directory[] = {{'C', "a directory"}};
     bool version = false;
-    for (int code; (code = nextOption(args, "+C:h", longOptions)) != -1;) {
+    for (int code; (code = nextOption(args, "+C:h", longOptions, directory)) != -1;) {
         if (code == 'V') {
             version = true;
         } else if (code == 'C') {
-            if (*optarg == '\0') usageProblem(args, "-C needs a directory");
+            // An empty DIR names no directory, as a missing one does.
+            if (*optarg == '\0') usageProblem(args, "-C needs " + std::string(directory[0].words));
             line.directories.emplace_back(optarg);
         }
     }
-    if (args.error == "-C needs a value") args.error = "-C needs a directory";
     line.first = optind;
     if (version && argc > 2) usageProblem(args, "--version takes no arguments");
     if (line.first < argc) {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cli/add_command.h"
-#include "cli/log_export.h"
-#include "cli/log_report.h"
+#include "cli/export_command.h"
+#include "cli/report_command.h"
 #include "cli/import_command.h"
 #include "cli/merge_command.h"
 #include "cli/merge_file_command.h"

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "console/program_end.h"
+#include "merge/merge_session.h"
 #include "store/calendar.h"
 #include "store/charges.h"
 #include "store/config_file.h"
@@ -12,6 +13,13 @@
 #include "store/log_entries.h"
 
 RateSettings subcommandRates() { return loadRateSettings(); }
+
+void beginLogSession(LogSession& session, const RateSettings& settings, bool dryRun) {
+    if (dryRun)
+        beginDryRun(session, settings);
+    else
+        beginLogUpdate(session, settings);
+}
 
 bool openLogParts(LogView& view) {
     std::string path = logPath(subcommandRates());

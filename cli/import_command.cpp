@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/entry_reader.h"
-#include "cli/merge_file_command.h"
+#include "cli/entry_rows.h"
 #include "cli/text_output.h"
 #include "console/program_end.h"
 #include "merge/merge_session.h"
@@ -159,13 +159,14 @@ void makeRows(RowMaking& making, const std::vector<LogEntry>& entries) {
         const std::size_t to = std::min(entries.size(), from + rowsPerPart);
         std::string& text = making.texts[index];
         text.reserve((to - from) * 48);
-        for (std::size_t i = from; i < to; ++i) {
-            text += "+ ";
-            text += entryRow(entries[i]);
-            text += '\n';
-        }
+        for (std::size_t i = from; i < to; ++i) putChangeRow(text, "+ ", entries[i]);
     });
 }
+
+constexpr Choice<ImportFormat> formatChoices[] = {{"timewarrior", ImportFormat::timewarrior},
+                                                  {"timeclock", ImportFormat::timeclock},
+                                                  {"csv", ImportFormat::csv},
+                                                  {"json", ImportFormat::json}};
 
 }  // namespace
 
@@ -178,18 +179,7 @@ Parsed parseImport(Arguments& args, ImportOptions& options) {
         if (code == 'n') {
             options.dryRun = true;
         } else if (code == 'F') {
-            const std::string_view value = optarg;
-            if (value == "timewarrior")
-                options.format = ImportFormat::timewarrior;
-            else if (value == "timeclock")
-                options.format = ImportFormat::timeclock;
-            else if (value == "csv")
-                options.format = ImportFormat::csv;
-            else if (value == "json")
-                options.format = ImportFormat::json;
-            else
-                usageProblem(args, "--format: not a format: " + quoted(value) +
-                                       " (timewarrior, timeclock, csv or json)");
+            takeChoice(args, "--format", "format", optarg, formatChoices, options.format);
         }
     }
     const std::vector<std::string_view> operands = operandsOf(args);
@@ -221,10 +211,7 @@ int runImport(const ImportOptions& options) {
                      openText);
 
     LogSession session;
-    if (options.dryRun)
-        beginDryRun(session, settings);
-    else
-        beginLogUpdate(session, settings);
+    beginLogSession(session, settings, options.dryRun);
     long already = 0;
     const bool eachCopyCounts =
         options.format == ImportFormat::csv || options.format == ImportFormat::json;

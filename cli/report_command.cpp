@@ -1,4 +1,4 @@
-#include "cli/log_report.h"
+#include "cli/report_command.h"
 
 #include <algorithm>
 #include <utility>
@@ -46,18 +46,12 @@ void endStyle(TextOutput& out, const std::string& style, const LineColours& colo
     if (!style.empty()) putText(out, colours.plain);
 }
 
-// --color's value; none (--color alone) is always, as in git.
-void takeColourChoice(Arguments& args, const char* value, ColourChoice& choice) {
-    const std::string_view text = value != nullptr ? value : "always";
-    if (text == "auto")
-        choice = ColourChoice::automatic;
-    else if (text == "always")
-        choice = ColourChoice::always;
-    else if (text == "never")
-        choice = ColourChoice::never;
-    else
-        usageProblem(args, "--color: not a choice: " + quoted(text) + " (auto, always or never)");
-}
+constexpr Choice<ReportPeriod> periodChoices[] = {
+    {"year", ReportPeriod::year}, {"month", ReportPeriod::month}, {"day", ReportPeriod::day}};
+
+constexpr Choice<ColourChoice> colourChoices[] = {{"auto", ColourChoice::automatic},
+                                                  {"always", ColourChoice::always},
+                                                  {"never", ColourChoice::never}};
 
 }  // namespace
 
@@ -235,18 +229,11 @@ Parsed parseReport(Arguments& args, ReportOptions& options) {
         if (code == 'c') {
             options.chart = true;
         } else if (code == 'k') {
-            takeColourChoice(args, optarg, options.colour);
+            // --color alone is always, as in git.
+            takeChoice(args, "--color", "choice", optarg != nullptr ? optarg : "always",
+                       colourChoices, options.colour);
         } else if (code == 'b') {
-            const std::string_view value = optarg;
-            if (value == "year")
-                options.period = ReportPeriod::year;
-            else if (value == "month")
-                options.period = ReportPeriod::month;
-            else if (value == "day")
-                options.period = ReportPeriod::day;
-            else
-                usageProblem(args,
-                             "--by: not a period: " + quoted(value) + " (year, month or day)");
+            takeChoice(args, "--by", "period", optarg, periodChoices, options.period);
         }
     }
     if (const std::vector<std::string_view> operands = operandsOf(args); !operands.empty())

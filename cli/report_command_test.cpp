@@ -1,4 +1,4 @@
-#include "cli/log_report.h"
+#include "cli/report_command.h"
 
 #include <gtest/gtest.h>
 
