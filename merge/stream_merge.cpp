@@ -107,12 +107,19 @@ struct StreamSide {
     bool lines = false;  // ours: where each line stands
     bool ahead = false;  // next holds the entry read ahead
     bool readAny = false;
-    LogEntry next;
     Real nextKey = 0;
     LineSpan nextLine;
-    std::vector<LogEntry> group;  // the entries of the key walked
+    // The entries of the key walked, [first, first + count), and after them
+    // the entry read ahead, which starts the next key's: each is read into
+    // its place, never copied there.
+    std::vector<LogEntry> entries = std::vector<LogEntry>(64);
+    std::size_t first = 0;
+    std::size_t count = 0;
     std::vector<LineSpan> groupLines;
 };
+
+LogEntry& entryAhead(StreamSide& side) { return side.entries[side.first + side.count]; }
+const LogEntry& entryAhead(const StreamSide& side) { return side.entries[side.first + side.count]; }
 
 // The entry read ahead, of key, kept; keys out of order or outside the
 // stretch are left to the reading of whole logs too.
@@ -126,7 +133,7 @@ void keepAhead(StreamSide& side, Real key) {
     if (side.lines)
         side.nextLine = {side.part.entryStart,
                          static_cast<std::uint32_t>(side.part.entryLine.size()),
-                         inWritersForm(side.part.entryLine, side.next)};
+                         inWritersForm(side.part.entryLine, entryAhead(side))};
     side.nextKey = key;
     side.readAny = true;
     side.ahead = true;
@@ -144,12 +151,12 @@ void readAhead(StreamSide& side) {
             stretch.odd = true;
             return;
         }
-        side.next = model->next;
+        entryAhead(side) = entryAhead(*model);
         keepAhead(side, model->nextKey);
         return;
     }
     int month = 0;
-    const bool read = readDatedPartEntry(side.part, side.next, month);
+    const bool read = readDatedPartEntry(side.part, entryAhead(side), month);
     // A damaged line (a date that cannot be told too), a failed read and a
     // Ctrl-Z (the log ends there, where later stretches read on) are left to
     // the reading of whole logs, which names the first damaged line.
@@ -159,28 +166,42 @@ void readAhead(StreamSide& side) {
         return;
     }
     if (!read) return;
-    keepAhead(side, entryChronoKey(side.next, month));
+    keepAhead(side, entryChronoKey(entryAhead(side), month));
 }
 
 // The functions the walk in step takes a stream side by.
 bool hasNext(const StreamSide& side) { return side.ahead; }
 Real nextKey(const StreamSide& side) { return side.nextKey; }
 bool takeKey(StreamSide& side, Real key) {
-    side.group.clear();
+    // The entry read ahead starts the group.
+    side.first += side.count;
+    side.count = 0;
     side.groupLines.clear();
     while (side.ahead && side.nextKey == key) {
-        side.group.push_back(side.next);
         if (side.lines) side.groupLines.push_back(side.nextLine);
+        if (side.first + ++side.count == side.entries.size()) {
+            // No room after the group for the next entry: the group moves
+            // to the front, or the room grows.
+            if (side.first == 0) {
+                side.entries.emplace_back();
+            } else {
+                for (std::size_t i = 0; i < side.count; ++i)
+                    std::swap(side.entries[i], side.entries[side.first + i]);
+                side.first = 0;
+            }
+        }
         readAhead(side);
     }
     return !side.stretch->odd;
 }
-std::size_t groupSize(const StreamSide& side) { return side.group.size(); }
+std::size_t groupSize(const StreamSide& side) { return side.count; }
 bool sameInGroups(const StreamSide& a, std::size_t i, const StreamSide& b, std::size_t j) {
-    return sameEntry(a.group[i], b.group[j]);
+    return sameEntry(a.entries[a.first + i], b.entries[b.first + j]);
 }
-const std::vector<LogEntry>& groupEntries(const StreamSide& side, std::vector<LogEntry>&) {
-    return side.group;
+const std::vector<LogEntry>& groupEntries(const StreamSide& side, std::vector<LogEntry>& room) {
+    const auto from = side.entries.begin() + static_cast<std::ptrdiff_t>(side.first);
+    room.assign(from, from + static_cast<std::ptrdiff_t>(side.count));
+    return room;
 }
 
 // What the walk decides goes to the stretch's pieces: ours' lines in the
@@ -190,11 +211,11 @@ void keepOurs(LogPieces& merged, const StreamSide& ours, std::size_t i) {
     if (line.writersForm)
         keepOldBytes(merged, line.start, line.start + line.length);
     else
-        addNewLine(merged, ours.group[i]);
+        addNewLine(merged, ours.entries[ours.first + i]);
 }
 void dropOurs(LogPieces&, const StreamSide&, std::size_t) {}
 void addTheirs(LogPieces& merged, const StreamSide& theirs, std::size_t i) {
-    addNewLine(merged, theirs.group[i]);
+    addNewLine(merged, theirs.entries[theirs.first + i]);
 }
 
 void walkStretch(const LogView* const (&views)[sides], Stretch& stretch) {

@@ -4,22 +4,6 @@
 
 #include "store/log_file.h"
 
-void addPiece(std::vector<LogPiece>& pieces, const LogPiece& piece, bool mayJoin) {
-    if (mayJoin && !pieces.empty()) {
-        LogPiece& last = pieces.back();
-        if (last.text == piece.text && last.to == piece.from && last.placed == piece.placed) {
-            last.to = piece.to;
-            return;
-        }
-    }
-    pieces.push_back(piece);
-}
-
-void keepOldBytes(LogPieces& log, std::int64_t from, std::int64_t to, bool placed) {
-    addPiece(log.pieces, {log.length, from, to, -1, placed});
-    log.length += to - from;
-}
-
 void addTextBytes(LogPieces& log, int text, std::int64_t from, std::int64_t to, bool mayJoin) {
     addPiece(log.pieces, {log.length, from, to, text}, mayJoin);
     log.length += to - from;

@@ -34,10 +34,25 @@ struct LogPieces {
 };
 
 // piece after the others, joined to the last where it follows on from it in
-// the same bytes and mayJoin allows.
-void addPiece(std::vector<LogPiece>& pieces, const LogPiece& piece, bool mayJoin = true);
+// the same bytes and mayJoin allows. Always inlined: the recording and the
+// merges keep a line at a time, a million times for a long log.
+[[gnu::always_inline]] inline void addPiece(std::vector<LogPiece>& pieces, const LogPiece& piece,
+                                            bool mayJoin = true) {
+    if (mayJoin && !pieces.empty()) {
+        LogPiece& last = pieces.back();
+        if (last.text == piece.text && last.to == piece.from && last.placed == piece.placed) {
+            last.to = piece.to;
+            return;
+        }
+    }
+    pieces.push_back(piece);
+}
 // The old log's bytes [from, to) at the end of log.
-void keepOldBytes(LogPieces& log, std::int64_t from, std::int64_t to, bool placed = false);
+[[gnu::always_inline]] inline void keepOldBytes(LogPieces& log, std::int64_t from, std::int64_t to,
+                                                bool placed = false) {
+    addPiece(log.pieces, {log.length, from, to, -1, placed});
+    log.length += to - from;
+}
 // Bytes [from, to) of text number `text` at the end of log; mayJoin as above.
 void addTextBytes(LogPieces& log, int text, std::int64_t from, std::int64_t to, bool mayJoin);
 // entry written anew, as writeLogLine writes it, at the end of log's last
