@@ -205,6 +205,35 @@ TEST_F(LogFileMergeTest, LongLogsMergeInStretchesAsByValue) {
     }
 }
 
+// Runs of one stamp longer than a side holds room for at first (a hundred
+// and more, among single entries), changed on both sides: walked in step as
+// counting by value merges them.
+TEST_F(LogFileMergeTest, LongRunsOfOneStampMergeInStretchesAsByValue) {
+    auto lineOf = [](int day, int minutes) {
+        return "SATJAN14 5 " + std::to_string(day) + " 1993 0 " + std::to_string(minutes) +
+               "  1.2500000000E+01  3.0000000000E-01\r\n";
+    };
+    auto logOf = [&](int run, int drop, int extra) {
+        std::string text;
+        for (int day = 1; day <= 28; ++day) {
+            const int copies = day % 9 == 0 ? run : 1;
+            for (int c = 0; c < copies; ++c)
+                if (c != drop) text += lineOf(day, 1 + c % 50);
+            if (day % 9 == 0)
+                for (int c = 0; c < extra; ++c) text += lineOf(day, 51 + c);
+        }
+        return text;
+    };
+    putFile("base", logOf(150, -1, 0));
+    putFile("ours", logOf(150, 7, 2));
+    putFile("theirs", logOf(130, -1, 3));
+    const std::string expected = mergedByValue();
+    MergeWay way = MergeWay::byValue;
+    mergeFiles(&way);
+    EXPECT_EQ(way, MergeWay::inStretches);
+    EXPECT_EQ(fileBytes("ours"), expected);
+}
+
 TEST_F(LogFileMergeTest, ADamagedLineInAnyOfTheThreeWritesNothing) {
     const std::string bad = numberedLines({1}) + "FRIJAN14 5 2 1992 0 2 12.5\r\n";
     const char* const names[] = {"ours", "base", "theirs"};
