@@ -4,13 +4,13 @@
 #include <string_view>
 
 #include "console/program_end.h"
-#include "merge/merge_session.h"
 #include "store/calendar.h"
 #include "store/charges.h"
 #include "store/config_file.h"
 #include "store/data_files.h"
 #include "store/file_names.h"
 #include "store/log_entries.h"
+#include "store/log_update.h"
 
 RateSettings subcommandRates() { return loadRateSettings(); }
 

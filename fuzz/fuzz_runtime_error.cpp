@@ -16,7 +16,7 @@ void runtimeError(int errorNumber, std::string_view location) {
     throw FuzzRuntimeError{errorNumber, std::string(location)};
 }
 
-// The reason in words the file layer gives before the line goes with it.
+// The reason in words goes to standard error only; the failure is the same.
 void runtimeError(int errorNumber, std::string_view location, std::string_view) {
     runtimeError(errorNumber, location);
 }

@@ -1,7 +1,7 @@
 #include "merge/table_merge.h"
 
-#include "merge/placement.h"
 #include "store/calendar.h"
+#include "store/log_update.h"
 
 namespace {
 
@@ -60,8 +60,8 @@ void countByValue(const std::vector<LogEntry>& ours, const std::vector<LogEntry>
     const std::vector<std::size_t> placed = placeAsRecorded(keptEntries, addedEntries);
     merge.merged.reserve(placed.size());
     for (std::size_t place : placed)
-        merge.merged.push_back(place & theirsPlace ? theirsPlace | merge.added[place & ~theirsPlace]
-                                                   : kept[place]);
+        merge.merged.push_back(place & addedPlace ? theirsPlace | merge.added[place & ~addedPlace]
+                                                  : kept[place]);
 }
 
 void mergeEntries(const std::vector<LogEntry>& ours, const std::vector<LogEntry>& base,

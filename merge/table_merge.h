@@ -103,7 +103,7 @@ void walkTables(TableSide<Entry> ours, TableSide<Entry> base, TableSide<Entry> t
 
 // The same by counting every entry by value, whatever the order of the
 // three: what the walk gives when they stand in date order too, each added
-// entry where recording would put it (merge/placement.h).
+// entry where recording would put it (store/log_update.h).
 void countByValue(const std::vector<LogEntry>& ours, const std::vector<LogEntry>& base,
                   const std::vector<LogEntry>& theirs, TableMerge& merge);
 
