@@ -17,9 +17,9 @@ namespace {
 // A log read whole into a table of compact entries.
 struct FileLog {
     LargeTable<CompactEntry> entries;
-    LargeTable<Real> keys;        // each entry's ordering key
+    LargeTable<Real> keys;       // each entry's ordering key
     LargeTable<LineSpan> lines;  // where each stands, for ours
-    bool dated = true;            // no key below the one before
+    bool dated = true;           // no key below the one before
 };
 
 // A log read twice over its parts (store/table_load.h): first to count
