@@ -9,6 +9,7 @@
 #include "cli/merge_file_command.h"
 #include "cli/subcommand.h"
 #include "cli/text_output.h"
+#include "store/data_files.h"
 #include "store/entry_merge.h"
 #include "store/file_names.h"
 #include "store/log_entries.h"
@@ -67,6 +68,18 @@ bool isTheLog(const Copy& copy, const Rewrite& log) {
 // Two names found of one file.
 bool sameFile(const Named& a, const Named& b) {
     return a.found && b.found && a.device == b.device && a.inode == b.inode;
+}
+
+// The lock and the replacement beside the log are no copies to remove: the
+// lock gone while held lets the next copy of marlek lock a new file beside
+// one still waiting on the old, two rewrites at once; the replacement's
+// name is gone by then, renamed over the log. Gives which one copy is, or
+// nullptr.
+const char* logsOwnFile(const Named& copy, const Rewrite& log) {
+    const std::string prefix = directoryPrefixOf(log.path);
+    if (sameFile(lookAt(lockPath(prefix)), copy)) return "the lock of the log";
+    if (sameFile(lookAt(prefix + sortName), copy)) return "where the log's replacement is written";
+    return nullptr;
 }
 
 int usageFault(const std::string& text) {
@@ -144,6 +157,12 @@ int runMerge(const MergeOptions& options) {
             endLogUpdate(session);
             std::fprintf(stderr, "marlek: merge: %s is the log itself\n", files[i].c_str());
             return usageStatus;
+        }
+    }
+    for (std::size_t i = 0; options.remove && i < options.files.size(); ++i) {
+        if (const char* what = logsOwnFile(looked[i], session.rewrite)) {
+            endLogUpdate(session);
+            return usageFault(options.files[i] + " is " + what + ", which --remove would remove");
         }
     }
     // Each copy in turn into the log as the ones before left it.

@@ -483,6 +483,63 @@ TEST(Merge, TheBaseIsNoCopyToRemove) {
     EXPECT_EQ(fileBytes(dir.path + "/MARLEK.DAT"), lines({1, 2}));
 }
 
+// The lock and the replacement beside the log are no copies that --remove
+// may take: the lock gone while held would let two rewrites run at once, and
+// a leftover SORTFILE.DAT is renamed over the log before the removal. Refused
+// by any name, in a dry run too, in the data directory that MARLEK.CFG
+// names, with nothing written or removed. Merged without --remove, each is
+// read as any copy: the leftover adds what it holds, the lock nothing.
+TEST(Merge, TheLogsLockAndReplacementAreNoCopiesToRemove) {
+    struct OwnCase {
+        const char* named;
+        const char* what;
+        bool elsewhere;  // the data directory is data/, as MARLEK.CFG says
+    };
+    const OwnCase cases[] = {
+        {"MARLEK.LCK", "the lock of the log", false},
+        {"./marlek.lck", "the lock of the log", false},
+        {"SORTFILE.DAT", "where the log's replacement is written", false},
+        {"data/MARLEK.LCK", "the lock of the log", true},
+        {"data/SORTFILE.DAT", "where the log's replacement is written", true},
+    };
+    for (const OwnCase& c : cases) {
+        for (bool dryRun : {false, true}) {
+            TempDir dir;
+            std::string data = dir.path;
+            if (c.elsewhere) {
+                putFile(dir.path + "/MARLEK.CFG", "12.5\r\n0.3\r\ndata/\r\n");
+                data += "/data";
+                fs::create_directory(data);
+            }
+            putFile(data + "/MARLEK.DAT", lines({1}));
+            putFile(data + "/MARLEK.LCK", "");
+            putFile(data + "/SORTFILE.DAT", lines({1, 2}));  // left by a rewrite cut short
+            const auto before = everyFile(dir.path), dataBefore = everyFile(data);
+            std::vector<std::string> arguments = {"merge", "--remove", c.named};
+            if (dryRun) arguments.insert(arguments.begin() + 1, "--dry-run");
+            CommandResult result = runMarlek(dir.path, arguments);
+            EXPECT_EQ(result.status, 64) << c.named;
+            EXPECT_EQ(result.out, "") << c.named;
+            EXPECT_EQ(result.err, "marlek: merge: " + std::string(c.named) + " is " + c.what +
+                                      ", which --remove would remove\n")
+                << c.named;
+            EXPECT_TRUE(everyFile(dir.path) == before) << c.named << " dry run " << dryRun;
+            EXPECT_TRUE(everyFile(data) == dataBefore) << c.named << " dry run " << dryRun;
+        }
+    }
+    TempDir dir;
+    putFile(dir.path + "/MARLEK.DAT", lines({1}));
+    putFile(dir.path + "/SORTFILE.DAT", lines({1, 2}));
+    CommandResult result = runMarlek(dir.path, {"merge", "SORTFILE.DAT"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "+ " + row(2) + "\n1 added, 0 removed\n");
+    EXPECT_EQ(fileBytes(dir.path + "/MARLEK.DAT"), lines({1, 2}));
+    result = runMarlek(dir.path, {"merge", "MARLEK.LCK"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "0 added, 0 removed\n");
+    EXPECT_EQ(directoryNames(dir.path), (std::vector<std::string>{"MARLEK.DAT", "MARLEK.LCK"}));
+}
+
 // One copy by two names, a symbolic link and its target or two hard links:
 // its entries come in once, and --remove removes every name it was given;
 // a link to the copy named alone goes, and the copy it names stays.
