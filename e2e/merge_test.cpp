@@ -734,10 +734,10 @@ TEST(Merge, ADryRunOnlyReads) {
     }
 }
 
-// A file that merge, merge-file, report or export cannot open is named on
-// standard error with the reason in words, then the runtime error line; the
-// status is the runtime error's, and every file stays as it was. Run as a
-// user of its own in a folder of its own, beside files of root's.
+// A file that add, merge, merge-file, report or export cannot open is named
+// on standard error with the reason in words, then the runtime error line;
+// the status is the runtime error's, and every file stays as it was. Run as
+// a user of its own in a folder of its own, beside files of root's.
 TEST(Merge, AFileThatCannotBeOpenedIsNamedWithTheReason) {
     uid_t uid = 0;
     gid_t gid = 0;
@@ -766,6 +766,8 @@ TEST(Merge, AFileThatCannotBeOpenedIsNamedWithTheReason) {
          5, "marlek: secret.DAT: Permission denied\nmarlek: Runtime error 005 at openForReading secret.DAT.\n"},
         {"merge-file, a folder as theirs", {"merge-file", "MARLEK.DAT", "copy.DAT", "folder"}, nullptr, 5,
          "marlek: folder: Is a directory\nmarlek: Runtime error 005 at openForReading folder.\n"},
+        {"add, a log the user may not write", {"add", "10", "--at", "2026-12-05 10:00"}, "0444", 5,
+         "marlek: MARLEK.DAT: Permission denied\nmarlek: Runtime error 005 at replaceFile MARLEK.DAT.\n"},
         {"report, a log the user may not read", {"report"}, "0000", 5,
          "marlek: MARLEK.DAT: Permission denied\nmarlek: Runtime error 005 at openForReading MARLEK.DAT.\n"},
         {"export, a log the user may not read", {"export", "--format", "csv"}, "0000", 5,
