@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "cli/entry_reader.h"
 #include "cli/entry_rows.h"
@@ -70,15 +71,22 @@ bool sameFile(const Named& a, const Named& b) {
     return a.found && b.found && a.device == b.device && a.inode == b.inode;
 }
 
-// The lock and the replacement beside the log are no copies to remove: the
-// lock gone while held lets the next copy of marlek lock a new file beside
-// one still waiting on the old, two rewrites at once; the replacement's
-// name is gone by then, renamed over the log. Gives which one copy is, or
-// nullptr.
-const char* logsOwnFile(const Named& copy, const Rewrite& log) {
-    const std::string prefix = directoryPrefixOf(log.path);
-    if (sameFile(lookAt(lockPath(prefix)), copy)) return "the lock of the log";
-    if (sameFile(lookAt(prefix + sortName), copy)) return "where the log's replacement is written";
+// The files that the log's rewrites keep beside it are no copies to
+// remove: the lock gone while held lets the next copy of marlek lock a new
+// file beside one still waiting on the old, two rewrites at once; a
+// replacement's name is gone by then, renamed over its file; the open
+// sessions, read empty, may have gained one by the time they would go.
+// Gives what copy is, or nullptr.
+const char* logsOwnFile(const Named& copy, const LogSession& session) {
+    const std::string prefix = directoryPrefixOf(session.rewrite.path);
+    const std::pair<std::string, const char*> own[] = {
+        {lockPath(prefix), "the lock of the log"},
+        {prefix + sortName, "where the log's replacement is written"},
+        {sessionsPath(session.settings), "the file of the open sessions"},
+        {sessionsTempPath(session.settings), "where the open sessions' replacement is written"},
+    };
+    for (const auto& [path, what] : own)
+        if (sameFile(lookAt(path), copy)) return what;
     return nullptr;
 }
 
@@ -160,7 +168,7 @@ int runMerge(const MergeOptions& options) {
         }
     }
     for (std::size_t i = 0; options.remove && i < options.files.size(); ++i) {
-        if (const char* what = logsOwnFile(looked[i], session.rewrite)) {
+        if (const char* what = logsOwnFile(looked[i], session)) {
             endLogUpdate(session);
             return usageFault(options.files[i] + " is " + what + ", which --remove would remove");
         }

@@ -484,13 +484,14 @@ TEST(Merge, TheBaseIsNoCopyToRemove) {
     EXPECT_EQ(fileBytes(dir.path + "/MARLEK.DAT"), lines({1, 2}));
 }
 
-// The lock and the replacement beside the log are no copies that --remove
-// may take: the lock gone while held would let two rewrites run at once, and
-// a leftover SORTFILE.DAT is renamed over the log before the removal. Refused
-// by any name, in a dry run too, in the data directory that MARLEK.CFG
-// names, with nothing written or removed. Merged without --remove, each is
-// read as any copy: the leftover adds what it holds, the lock nothing.
-TEST(Merge, TheLogsLockAndReplacementAreNoCopiesToRemove) {
+// The files kept beside the log are no copies that --remove may take: the
+// lock gone while held would let two rewrites run at once, a leftover
+// SORTFILE.DAT is renamed over the log before the removal, and the open
+// sessions, empty when read, may hold one by then. Refused by any name, in a
+// dry run too, in the data directory that MARLEK.CFG names, with nothing
+// written or removed. Merged without --remove, each is read as any copy:
+// the leftover adds what it holds, the lock nothing.
+TEST(Merge, TheFilesBesideTheLogAreNoCopiesToRemove) {
     struct OwnCase {
         const char* named;
         const char* what;
@@ -502,6 +503,8 @@ TEST(Merge, TheLogsLockAndReplacementAreNoCopiesToRemove) {
         {"SORTFILE.DAT", "where the log's replacement is written", false},
         {"data/MARLEK.LCK", "the lock of the log", true},
         {"data/SORTFILE.DAT", "where the log's replacement is written", true},
+        {"MARLEK.ON", "the file of the open sessions", false},
+        {"data/sessions.tmp", "where the open sessions' replacement is written", true},
     };
     for (const OwnCase& c : cases) {
         for (bool dryRun : {false, true}) {
@@ -515,6 +518,8 @@ TEST(Merge, TheLogsLockAndReplacementAreNoCopiesToRemove) {
             putFile(data + "/MARLEK.DAT", lines({1}));
             putFile(data + "/MARLEK.LCK", "");
             putFile(data + "/SORTFILE.DAT", lines({1, 2}));  // left by a rewrite cut short
+            putFile(data + "/MARLEK.ON", "");                 // no session open
+            putFile(data + "/SESSIONS.TMP", "");
             const auto before = everyFile(dir.path), dataBefore = everyFile(data);
             std::vector<std::string> arguments = {"merge", "--remove", c.named};
             if (dryRun) arguments.insert(arguments.begin() + 1, "--dry-run");
