@@ -2,6 +2,7 @@
 
 #include "store/config_file.h"
 #include "store/number_forms.h"
+#include "store/synced_log.h"
 #include "store/text_file.h"
 
 namespace {
@@ -47,8 +48,9 @@ DeleteOutcome deleteLogEntries(EntriesToDelete entries, const std::string& dataD
     // line writer; the log itself stays untouched until SORTFILE.DAT, whole
     // and on disk, is renamed over it.
     Rewrite rewrite;
-    beginRewrite(rewrite, logPath(settings));
+    beginLogRewrite(rewrite, settings);
     DeleteOutcome outcome;
+    LogChange change;
     if (rewrite.exists) {
         TextFile source;
         openForReading(source, rewrite);
@@ -62,6 +64,7 @@ DeleteOutcome deleteLogEntries(EntriesToDelete entries, const std::string& dataD
                 if (found != entries.contents.end() && found->second > 0) {
                     --found->second;
                     ++deleted;
+                    change.removed.push_back(line);
                     continue;
                 }
             }
@@ -71,16 +74,16 @@ DeleteOutcome deleteLogEntries(EntriesToDelete entries, const std::string& dataD
         closeFile(source);
         outcome.missing = entries.count - deleted;
         if (outcome.kept > 0) {
-            replaceFile(temp, rewrite);
+            replaceLog(temp, rewrite, change);
         } else {
             // Nothing to keep: the unfinished SORTFILE.DAT goes with the log.
             closeFile(temp);
-            eraseRewriteTarget(rewrite, sort);
+            eraseLog(rewrite, sort, change);
         }
     } else {
         // Another copy deleted the whole log meanwhile.
         outcome.missing = entries.count;
-        eraseRewriteTarget(rewrite, sort);
+        eraseLog(rewrite, sort, change);
     }
     endRewrite(rewrite);
     return outcome;

@@ -85,6 +85,9 @@ struct MergeReading {
     PartQueue queue;
     const LogEntry* newEntry = nullptr;
     Real newKey = 0;
+    // In the synced order, the new line's text: lines of its minute with a
+    // greater one are later.
+    const std::string* newText = nullptr;
     int logFd = -1;
     int sortedFd = -1;
     // The start of the earliest later line any part has met: runs past it
@@ -133,6 +136,11 @@ void noteLaterLine(std::atomic<std::int64_t>& laterLine, std::int64_t start) {
     }
 }
 
+bool laterThanNew(const MergeReading& reading, Real key, const LogEntry& line) {
+    if (key != reading.newKey) return key > reading.newKey;
+    return reading.newText != nullptr && logLineText(line) > *reading.newText;
+}
+
 void readPart(LogPart& part, MergePart& merge, int partIndex, MergeReading& reading) {
     const LogEntry& newEntry = *reading.newEntry;
     LogEntry line;
@@ -152,8 +160,9 @@ void readPart(LogPart& part, MergePart& merge, int partIndex, MergeReading& read
             if (month == 0) {
                 merge.waiting.push_back({line.year, line.day, line.hour, line.minute, start});
                 mayInsert = true;
-            } else if (computeChronoKey(line.year, month, line.day, line.hour, line.minute) >
-                       reading.newKey) {
+            } else if (laterThanNew(reading, computeChronoKey(line.year, month, line.day,
+                                                              line.hour, line.minute),
+                                    line)) {
                 merge.firstLater = start;
                 noteLaterLine(reading.laterLine, start);
                 mayInsert = true;
@@ -316,11 +325,12 @@ void writeRuns(NewLog& log, const std::vector<std::string>& texts, const LogView
 // Reads every part of the log over several cores into merges, writing the
 // runs of old bytes that stay where they stand to sorted at once.
 void readMergeParts(LogView& view, std::vector<MergePart>& merges, const TextFile& sorted,
-                    const LogEntry& newEntry, Real newKey) {
+                    const LogEntry& newEntry, Real newKey, const std::string* newText) {
     merges.resize(view.parts.size());
     MergeReading reading;
     reading.newEntry = &newEntry;
     reading.newKey = newKey;
+    reading.newText = newText;
     reading.logFd = view.fd;
     reading.sortedFd = sorted.fd;
     reading.view = &view;
@@ -391,7 +401,7 @@ void layOutNewLog(std::vector<MergePart>& merges, std::size_t parts, std::int64_
 }  // namespace
 
 void mergeIntoLog(TextFile& log, TextFile& sorted, const LogEntry& newEntry, Real& monthTotal,
-                  std::int64_t partBytes) {
+                  std::int64_t partBytes, bool syncedOrder) {
     LogView view;
     openLogView(view, log, 0, partBytes);
 
@@ -401,7 +411,8 @@ void mergeIntoLog(TextFile& log, TextFile& sorted, const LogEntry& newEntry, Rea
     monthTotal = roundToCents(entryCharge(newEntry));
 
     std::vector<MergePart> merges;
-    readMergeParts(view, merges, sorted, newEntry, newKey);
+    const std::string newText = syncedOrder ? logLineText(newEntry) : std::string();
+    readMergeParts(view, merges, sorted, newEntry, newKey, syncedOrder ? &newText : nullptr);
     // A charge beyond 32-bit cents ends the program in partsInLog, after
     // the total and before a later bad line.
     addMonthLines(view, merges, monthTotal);

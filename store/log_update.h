@@ -25,6 +25,7 @@ struct LogUpdate {
 struct LogSession {
     RateSettings settings;  // where the log is (its dataDirectory)
     Rewrite rewrite;        // the lock, the log's path on disk, whether it exists
+    bool synced = false;    // its entries placed in the synced order (store/synced_order.h)
     // The log's entries as they stood when the lock was taken, in file order.
     std::vector<LogEntry> current;
 };
@@ -47,4 +48,5 @@ void endLogUpdate(LogSession& session);
 // current with update applied, as applyLogUpdate writes it: the removals
 // first, then each added entry before the first later entry, after every
 // entry of an equal key, as recording places it.
-std::vector<LogEntry> updatedEntries(const std::vector<LogEntry>& current, const LogUpdate& update);
+std::vector<LogEntry> updatedEntries(const std::vector<LogEntry>& current, const LogUpdate& update,
+                                     bool synced = false);

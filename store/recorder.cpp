@@ -4,19 +4,20 @@
 
 #include "store/charges.h"
 #include "store/log_merge.h"
+#include "store/synced_log.h"
 #include "store/text_file.h"
 
 void recordLogEntry(const LogEntry& newEntry, const RateSettings& settings, Real& monthTotal) {
     // From before the log is read until its replacement is on disk, no other
     // copy of the program rewrites it.
     Rewrite rewrite;
-    beginRewrite(rewrite, logPath(settings));
+    const bool synced = beginLogRewrite(rewrite, settings);
     TextFile sorted;
     if (rewrite.exists) {
         TextFile log;
         openForReading(log, rewrite);
         createReplacement(sorted, rewrite, sortPath(settings));
-        mergeIntoLog(log, sorted, newEntry, monthTotal);
+        mergeIntoLog(log, sorted, newEntry, monthTotal, 0, synced);
     } else {
         // Even the first line reaches the log only whole.
         createReplacement(sorted, rewrite, sortPath(settings));
@@ -24,7 +25,7 @@ void recordLogEntry(const LogEntry& newEntry, const RateSettings& settings, Real
         monthTotal = roundToCents(entryCharge(newEntry));
     }
     // The log is replaced only by a complete, flushed copy.
-    replaceFile(sorted, rewrite);
+    replaceLog(sorted, rewrite, {{newEntry}, {}});
     endRewrite(rewrite);
 }
 
