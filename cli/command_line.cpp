@@ -38,7 +38,7 @@ constexpr Subcommand table[] = {
      "         [--account NAME] [--against NAME]",
      "every entry, for a spreadsheet, a script or an accounting program", exportUsage,
      startSubcommand<ExportOptions, parseExport, runExport>},
-    {"merge-file", "OURS BASE THEIRS",
+    {"merge-file", "OURS BASE THEIRS [PATH]",
      "merge two copies of the log from their base into OURS (git's merge driver)", mergeFileUsage,
      startSubcommand<MergeFileOptions, parseMergeFile, runMergeFile>},
     {"merge", "[--base BASE] [--dry-run] [--remove] FILE...",

@@ -159,7 +159,8 @@ TEST(CommandLine, SubcommandLines) {
         {{"merge-file", "a", "b", "c"}, nullptr},
         {{"merge-file", "a", "b"}, "merge-file: needs OURS, BASE and THEIRS"},
         {{"merge-file"}, "merge-file: needs OURS, BASE and THEIRS"},
-        {{"merge-file", "a", "b", "c", "d"}, "merge-file: unexpected argument 'd'"},
+        {{"merge-file", "a", "b", "c", "d"}, nullptr},
+        {{"merge-file", "a", "b", "c", "d", "e"}, "merge-file: unexpected argument 'e'"},
         {{"merge-file", "-p", "a", "b", "c"}, "merge-file: unknown option '-p'"},
         {{"merge-file", "--", "-a", "b", "c"}, nullptr},
         {{"merge", "a"}, nullptr},
@@ -225,6 +226,10 @@ TEST(CommandLine, ValuesReachTheOptions) {
     EXPECT_EQ(line.mergeFile.ours, ".merge_file_a");
     EXPECT_EQ(line.mergeFile.base, ".merge_file_o");
     EXPECT_EQ(line.mergeFile.theirs, ".merge_file_b");
+    EXPECT_EQ(line.mergeFile.path, "");
+    line = parsedLine({"merge-file", ".merge_file_a", ".merge_file_o", ".merge_file_b", "data/MARLEK.DAT"});
+    EXPECT_EQ(line.mergeFile.theirs, ".merge_file_b");
+    EXPECT_EQ(line.mergeFile.path, "data/MARLEK.DAT");
 
     line = parsedLine({"merge", "x.DAT", "--dry-run", "y.DAT"});
     EXPECT_EQ(line.merge.files, (std::vector<std::string>{"x.DAT", "y.DAT"}));

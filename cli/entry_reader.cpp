@@ -5,41 +5,23 @@
 
 #include "console/program_end.h"
 #include "store/charges.h"
-#include "store/clock_stamp.h"
 #include "store/config_file.h"
 #include "store/file_names.h"
 #include "store/log_entries.h"
 
-PartProblem dateProblem(const LogEntry& entry, int& month) {
-    month = monthNumber(entry.monthName);
-    if (month == 0) return {"not a month name in the", "month"};
-    if (!isCalendarDate(entry.year, month, entry.day))
-        return {"not a day of its month in the", "day"};
-    if (entry.hour > 23) return {"not an hour of the day in the", "hour"};
-    if (entry.minute > 59) return {"not a minute of the hour in the", "minute"};
-    return {};
-}
-
 RateSettings subcommandRates() { return loadRateSettings(); }
 
-bool openLogParts(LogView& view, std::vector<PartProblem>& problems) {
+bool openLogParts(LogView& view) {
     std::string path = logPath(subcommandRates());
     if (!fileToRead(path)) return false;
     openLogView(view, path);
-    problems.assign(view.parts.size(), PartProblem{});
     return true;
 }
 
-bool nextPartEntry(LogView& view, std::vector<PartProblem>& problems, std::size_t index,
-                   const DateRange& range, LogEntry& entry, int& month, std::int32_t& cents) {
+bool nextPartEntry(LogView& view, std::size_t index, const DateRange& range, LogEntry& entry,
+                   int& month, std::int32_t& cents) {
     LogPart& part = view.parts[index];
-    while (readPartEntry(part, entry)) {
-        PartProblem problem = dateProblem(entry, month);
-        if (problem.what != nullptr) {
-            problems[index] = problem;
-            failPart(part, 106, "readLogLine");
-            return false;
-        }
+    while (readDatedPartEntry(part, entry, month)) {
         DateNumber date = dateNumber(entry.year, month, entry.day);
         if (date < range.from || date > range.to) continue;
         if (!entryCentsInRange(entry, cents)) {
@@ -51,14 +33,11 @@ bool nextPartEntry(LogView& view, std::vector<PartProblem>& problems, std::size_
     return false;
 }
 
-void endAtProblem(const LogView& view, const std::vector<PartProblem>& problems,
-                  std::size_t index) {
+void endAtProblem(const LogView& view, std::size_t index) {
     const LogPart& part = view.parts[index];
-    long line = static_cast<long>(stoppedAtLine(view, index));
-    if (problems[index].what != nullptr)
-        endAtDamagedLine(view.name, line, problems[index].what, problems[index].field);
     if (part.failedError == 106)
-        endAtDamagedLine(view.name, line, faultText(part.fault), part.fault.field);
+        endAtDamagedLine(view.name, stoppedAtLine(view, index), faultText(part.fault),
+                         part.fault.field);
     // A charge beyond 32-bit cents, or a failed read: as the reader from the
     // front ends. The part failed, so partsInLog ends the program at it at
     // the latest; were it to come back, the part's failure would be lost.

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "cli/arguments.h"
 #include "cli/text_output.h"
@@ -21,24 +20,19 @@
 // problem, which is kept for it; the caller takes the parts' results in log
 // order and, at the first part that stopped so, ends with its problem
 // (endAtProblem), as a reading from the front would end.
-struct PartProblem {
-    const char* what = nullptr;   // a date that cannot be told: "not a day of its month in the"
-    const char* field = nullptr;  // "day"
-};
+
 // Finds the log through MARLEK.CFG's data directory and opens it; false
 // (nothing opened) when there is none. A link to nothing (error 2), a
 // directory at its name (5) or no data directory (3) ends the program.
-bool openLogParts(LogView& view, std::vector<PartProblem>& problems);
+bool openLogParts(LogView& view);
 // The next entry of part index within range, with its month number and cost.
-bool nextPartEntry(LogView& view, std::vector<PartProblem>& problems, std::size_t index,
-                   const DateRange& range, LogEntry& entry, int& month, std::int32_t& cents);
+// A line whose date cannot be told (store/entry_date.h) stops the part as a
+// damaged one.
+bool nextPartEntry(LogView& view, std::size_t index, const DateRange& range, LogEntry& entry,
+                   int& month, std::int32_t& cents);
 // Ends the program with the problem of part index: "marlek: MARLEK.DAT line
 // 17: not a number in the hours field", status 106, or the runtime error.
-[[noreturn]] void endAtProblem(const LogView& view, const std::vector<PartProblem>& problems,
-                               std::size_t index);
-// Why the date of entry cannot be told, or nothing (what is null); month is
-// set when the name is one of the twelve.
-PartProblem dateProblem(const LogEntry& entry, int& month);
+[[noreturn]] void endAtProblem(const LogView& view, std::size_t index);
 
 // The rates and data directory of MARLEK.CFG, as loadRateSettings reads
 // them: the defaults when there is none; a MARLEK.CFG that is there but

@@ -28,7 +28,6 @@ struct HeldPart {
 // come, a few parts ahead at most, so that the text waiting stays small.
 struct ExportRun {
     LogView view;
-    std::vector<PartProblem> problems;
     ExportSettings settings;
     DateRange range;
     PartQueue queue;
@@ -100,7 +99,7 @@ long putPartSessions(ExportRun& run, const ExportSettings& settings, const DateR
     LogEntry entry;
     int month = 0;
     std::int32_t cents = 0;
-    for (; nextPartEntry(run.view, run.problems, index, range, entry, month, cents); ++count) {
+    for (; nextPartEntry(run.view, index, range, entry, month, cents); ++count) {
         if (count == part.sessions.size()) {
             part.sessions.emplace_back();
             part.ends.emplace_back();
@@ -141,7 +140,7 @@ long putPartEntries(ExportRun& run, const ExportSettings& settings, const DateRa
     int month = 0;
     std::int32_t cents = 0;
     long count = 0;
-    while (nextPartEntry(run.view, run.problems, index, range, entry, month, cents)) {
+    while (nextPartEntry(run.view, index, range, entry, month, cents)) {
         putExportEntry(text, settings, entry, month, cents, false);
         ++count;
     }
@@ -291,7 +290,7 @@ int runExport(const ExportOptions& line) {
     TextOutput out;
     putExportStart(out, run.settings);
     long entries = 0;
-    if (openLogParts(run.view, run.problems)) {
+    if (openLogParts(run.view)) {
         const std::size_t parts = run.view.parts.size();
         run.queue.count = parts;
         // A slot for each maker and two more, so that the writer has the
@@ -346,7 +345,7 @@ int runExport(const ExportOptions& line) {
             });
         if (ended < parts && partStopped(run.view.parts[ended])) {
             flushOutput(out);
-            endAtProblem(run.view, run.problems, ended);
+            endAtProblem(run.view, ended);
         }
         closeLogView(run.view);
     }

@@ -190,7 +190,6 @@ namespace {
 // of its own; the sums, whole numbers all, are then added up in log order.
 struct ReportScan {
     LogView view;
-    std::vector<PartProblem> problems;
     PartQueue queue;
     ReportPeriod by = ReportPeriod::month;
     DateRange range;
@@ -206,7 +205,7 @@ void sumReportParts(ReportScan& scan) {
         LogEntry entry;
         int month = 0;
         std::int32_t cents = 0;
-        while (nextPartEntry(scan.view, scan.problems, index, scan.range, entry, month, cents))
+        while (nextPartEntry(scan.view, index, scan.range, entry, month, cents))
             addToReport(part, entry.year, month, entry.day,
                         entry.hoursOnLine * 60 + entry.minutesOnLine, cents);
         scan.parts[index] = std::move(part);
@@ -252,7 +251,7 @@ int runReport(const ReportOptions& line) {
     LogReport report;
     report.by = line.period;
     ReportScan scan;
-    if (openLogParts(scan.view, scan.problems)) {
+    if (openLogParts(scan.view)) {
         scan.by = line.period;
         scan.range = line.range;
         scan.queue.count = scan.view.parts.size();
@@ -261,7 +260,7 @@ int runReport(const ReportOptions& line) {
                      [&](std::size_t) { sumReportParts(scan); });
         LogView& view = scan.view;
         if (std::size_t failed = firstFailedPart(view); failed < view.parts.size())
-            endAtProblem(view, scan.problems, failed);
+            endAtProblem(view, failed);
         const std::size_t counted = partsInLog(view);
         for (std::size_t i = 0; i < counted; ++i) addReport(report, scan.parts[i]);
         closeLogView(view);

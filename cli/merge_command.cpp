@@ -21,12 +21,14 @@ struct Copy {
     std::uint64_t inode = 0;
 };
 
+// Only lines that report reads come in: a date that cannot be told is a
+// damaged line here, whatever the log itself holds.
 void readCopy(const std::string& name, Copy& copy) {
     LogView view;
     openLogView(view, name);
     copy.device = view.device;
     copy.inode = view.inode;
-    readLogEntries(view, copy.entries);
+    readDatedLogEntries(view, copy.entries);
     closeLogView(view);
 }
 

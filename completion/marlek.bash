@@ -127,7 +127,7 @@ _marlek()
     done
     case $command in
         help) ((operands == 0)) && COMPREPLY=($(compgen -W "$commands" -- "$cur")) ;;
-        merge-file) ((operands < 3)) && _filedir ;;
+        merge-file) ((operands < 4)) && _filedir ;;
         merge) _filedir ;;
         import) ((operands == 0)) && _filedir ;;
         *) ;; # add's DURATION; report and export take none

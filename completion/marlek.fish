@@ -102,7 +102,7 @@ complete -c marlek -n '__marlek_using export' -l format -x -a 'csv json journal 
 complete -c marlek -n '__marlek_using export' -l account -x -d 'the account charged'
 complete -c marlek -n '__marlek_using export' -l against -x -d 'the account it is balanced against'
 
-complete -c marlek -n '__marlek_using merge-file; and test (__marlek_operands) -lt 3' -F
+complete -c marlek -n '__marlek_using merge-file; and test (__marlek_operands) -lt 4' -F
 complete -c marlek -n '__marlek_using merge' -l base -r -F -d 'merge three-way from BASE'
 complete -c marlek -n '__marlek_using merge' -l dry-run -d 'print what would change, change nothing'
 complete -c marlek -n '__marlek_using merge' -l remove -d 'remove each FILE once its entries are in the log'

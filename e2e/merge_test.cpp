@@ -270,6 +270,105 @@ TEST(Merge, BadInputChangesNothing) {
     }
 }
 
+// Lines whose numbers read but whose date report cannot tell, in the
+// writer's form, each with the message's words after "line N: ".
+struct DamagedDate {
+    const char* name;
+    std::string line;
+    const char* what;
+};
+
+std::string writersLine(const char* stamp) {
+    return std::string(stamp) + " 0 5  1.2500000000E+01  3.0000000000E-01\r\n";
+}
+
+const DamagedDate damagedDates[] = {
+    {"a month name not in the table", writersLine("SUNDXC10 0 20 2026"), "not a month name in the month field"},
+    {"a month name in small letters", writersLine("SUNdec10 0 20 2026"), "not a month name in the month field"},
+    {"hour 24", writersLine("SUNDEC24 0 20 2026"), "not an hour of the day in the hour field"},
+    {"minute 60", writersLine("SUNDEC10 60 20 2026"), "not a minute of the hour in the minute field"},
+    {"day 0", writersLine("SUNDEC10 0 0 2026"), "not a day of its month in the day field"},
+    {"day 32", writersLine("SUNDEC10 0 32 2026"), "not a day of its month in the day field"},
+    {"31 April", writersLine("THUAPR10 0 31 2026"), "not a day of its month in the day field"},
+    {"29 February of a common year", writersLine("MONFEB10 0 29 2027"), "not a day of its month in the day field"},
+    {"29 February 1900", writersLine("THUFEB10 0 29 1900"), "not a day of its month in the day field"},
+};
+
+// A line report refuses is refused by every merge that would take it in:
+// 106, the file (or merge-file's side) and the line named, every file as it
+// was, nothing beside them.
+TEST(DamagedLines, NoMergeTakesInALineThatReportRefuses) {
+    const std::string good = lines({1, 2});
+    for (const DamagedDate& c : damagedDates) {
+        const std::string damaged = good + c.line + line(5);
+        const std::string message = std::string(" line 3: ") + c.what + "\n";
+
+        TempDir dir;
+        putFile(dir.path + "/MARLEK.DAT", damaged);
+        CommandResult result = runMarlek(dir.path, {"report"});
+        EXPECT_EQ(result.status, 106) << c.name;
+        EXPECT_EQ(result.err, "marlek: MARLEK.DAT" + message) << c.name;
+        EXPECT_EQ(fileBytes(dir.path + "/MARLEK.DAT"), damaged) << c.name;
+
+        // merge, the damaged file as a copy and as the base.
+        putFile(dir.path + "/MARLEK.DAT", good);
+        putFile(dir.path + "/copy", damaged);
+        putFile(dir.path + "/other", lines({1, 2, 3}));
+        const std::vector<std::string> names = directoryNames(dir.path);
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{"merge", "--remove", "other", "copy"},
+              std::vector<std::string>{"merge", "--dry-run", "copy"},
+              std::vector<std::string>{"merge", "--remove", "--base", "copy", "other"}}) {
+            result = runMarlek(dir.path, arguments);
+            EXPECT_EQ(result.status, 106) << c.name << " " << arguments[1];
+            EXPECT_EQ(result.out, "") << c.name;
+            EXPECT_EQ(result.err, "marlek: copy" + message) << c.name;
+            EXPECT_EQ(fileBytes(dir.path + "/MARLEK.DAT"), good) << c.name;
+            EXPECT_EQ(fileBytes(dir.path + "/copy"), damaged) << c.name;
+            EXPECT_EQ(fileBytes(dir.path + "/other"), lines({1, 2, 3})) << c.name;
+            EXPECT_EQ(directoryNames(dir.path), names) << c.name;
+        }
+
+        // merge-file, the damaged file on each side in turn, with git's %P
+        // and without.
+        for (const char* side : {"ours", "base", "theirs"}) {
+            TempDir git;
+            for (const char* name : {"ours", "base", "theirs"})
+                putFile(git.path + "/.merge_file_" + name, std::string(name) == side ? damaged : good);
+            for (const std::string path : {"data/MARLEK.DAT", ""}) {
+                std::vector<std::string> arguments = {"merge-file", ".merge_file_ours", ".merge_file_base",
+                                                      ".merge_file_theirs"};
+                if (!path.empty()) arguments.push_back(path);
+                result = runMarlek(git.path, arguments);
+                EXPECT_EQ(result.status, 106) << c.name << ", " << side;
+                EXPECT_EQ(result.out, "") << c.name;
+                EXPECT_EQ(result.err, "marlek: " + std::string(side) + (path.empty() ? "" : " of " + path) + message)
+                    << c.name;
+                for (const char* name : {"ours", "base", "theirs"})
+                    EXPECT_EQ(fileBytes(git.path + "/.merge_file_" + name), std::string(name) == side ? damaged : good)
+                        << c.name << ", " << side << ": " << name;
+                EXPECT_FALSE(pathPresent(git.path + "/SORTFILE.DAT")) << c.name;
+            }
+        }
+    }
+}
+
+// The data directory's own log is read as it always was: a line of it whose
+// date report cannot tell stays, and a good copy still comes in.
+TEST(DamagedLines, TheLogsOwnLinesStayAsTheyAre) {
+    for (const DamagedDate& c : damagedDates) {
+        TempDir dir;
+        putFile(dir.path + "/MARLEK.DAT", lines({1}) + c.line);
+        putFile(dir.path + "/copy", lines({1, 2}));
+        CommandResult result = runMarlek(dir.path, {"merge", "copy"});
+        EXPECT_EQ(result.status, 0) << c.name << result.err;
+        EXPECT_EQ(result.out, "+ " + row(2) + "\n1 added, 0 removed\n") << c.name;
+        const std::string log = fileBytes(dir.path + "/MARLEK.DAT");
+        EXPECT_NE(log.find(c.line), std::string::npos) << c.name;
+        EXPECT_EQ(log.size(), (lines({1, 2}) + c.line).size()) << c.name;
+    }
+}
+
 // A synced folder: each device recorded while apart, and Syncthing kept the
 // older copy as a conflict copy beside the log. merge --remove folds them in
 // and clears them away; an older version kept by staggered versioning serves
@@ -333,15 +432,21 @@ void mustGit(const GitWorld& world, const std::string& repository, const std::ve
     ASSERT_EQ(result.status, 0) << arguments[0] << ": " << result.out << result.err;
 }
 
+// The driver line of the README; the one before it, without the log's
+// path, still works.
+const std::string readmeDriver = "marlek merge-file %A %O %B %P";
+const std::string threeOperandDriver = "marlek merge-file %A %O %B";
+
 // A clone of the shared data directory, set up as the README tells.
-std::string cloneOf(const GitWorld& world, const std::string& name, const std::string& autocrlf) {
+std::string cloneOf(const GitWorld& world, const std::string& name, const std::string& autocrlf,
+                    const std::string& driver = readmeDriver) {
     const std::string path = world.dir.path + "/" + name;
     mustGit(world, world.dir.path, {"clone", "-q", "-c", "core.autocrlf=" + autocrlf, "origin.git", name});
     mustGit(world, path, {"config", "user.name", name});
     mustGit(world, path, {"config", "user.email", name + "@example.org"});
     mustGit(world, path, {"config", "pull.rebase", "false"});
     mustGit(world, path, {"config", "merge.marlek.name", "Marlek log"});
-    mustGit(world, path, {"config", "merge.marlek.driver", "marlek merge-file %A %O %B"});
+    mustGit(world, path, {"config", "merge.marlek.driver", driver});
     return path;
 }
 
@@ -359,16 +464,17 @@ void commit(const GitWorld& world, const std::string& clone, const std::string& 
 // Two machines share the log through one repository: the first records
 // days 1 to 3 and shares them; each then records while apart. Gives the
 // second clone, where the pulls happen.
-std::string twoMachines(const GitWorld& world, const std::string& autocrlf, std::string& first) {
+std::string twoMachines(const GitWorld& world, const std::string& autocrlf, std::string& first,
+                        const std::string& driver = readmeDriver) {
     mustGit(world, world.dir.path, {"init", "-q", "--bare", "origin.git"});
-    first = cloneOf(world, "first", autocrlf);
+    first = cloneOf(world, "first", autocrlf, driver);
     putFile(first + "/.gitattributes", "MARLEK.DAT merge=marlek\n");
     putFile(first + "/.gitignore", "MARLEK.LCK\nSORTFILE.DAT\n");
     for (int day : {1, 2, 3}) add(first, day);
     mustGit(world, first, {"add", "."});
     commit(world, first, "The log");
     mustGit(world, first, {"push", "-q", "origin", "HEAD"});
-    return cloneOf(world, "second", autocrlf);
+    return cloneOf(world, "second", autocrlf, driver);
 }
 
 // Both sides' entries in date order, a delete held, no conflict: with the
@@ -449,6 +555,36 @@ TEST(GitMerge, ACorrectionOnBothSidesIsAConflict) {
     mustGit(world, second, {"commit", "-q", "--no-edit"});
     EXPECT_EQ(git(world, second, {"status", "--porcelain"}).out, "");
     EXPECT_EQ(git(world, second, {"show", "HEAD:MARLEK.DAT"}).out, lines({1, 2}) + here);
+}
+
+// A line the other machine's log holds that report refuses (edited by
+// hand: hour 24) stops the pull: the driver names the side and the log as
+// the repository knows it, writes nothing, and git leaves the log as this
+// machine committed it, in conflict. The driver line without %P names the
+// side alone.
+TEST(GitMerge, ADamagedLineFromTheOtherMachineStopsThePull) {
+    for (const std::string& driver : {readmeDriver, threeOperandDriver}) {
+        GitWorld world;
+        std::string first;
+        const std::string second = twoMachines(world, "false", first, driver);
+        putFile(first + "/MARLEK.DAT", fileBytes(first + "/MARLEK.DAT") + writersLine("SUNDEC24 0 20 2026"));
+        commit(world, first, "Day 20, by hand");
+        mustGit(world, first, {"push", "-q", "origin", "HEAD"});
+        add(second, 4);
+        commit(world, second, "Day 4");
+        const std::string ours = fileBytes(second + "/MARLEK.DAT");
+
+        CommandResult pull = git(world, second, {"pull"});
+        EXPECT_NE(pull.status, 0) << driver;
+        const std::string named = driver == readmeDriver ? "theirs of MARLEK.DAT" : "theirs";
+        EXPECT_NE(pull.err.find("marlek: " + named + " line 4: not an hour of the day in the hour field\n"),
+                  std::string::npos)
+            << driver << ": " << pull.err;
+        EXPECT_EQ(pull.err.find(".merge_file"), std::string::npos) << pull.err;
+        EXPECT_NE(pull.out.find("CONFLICT (content): Merge conflict in MARLEK.DAT"), std::string::npos) << pull.out;
+        EXPECT_EQ(fileBytes(second + "/MARLEK.DAT"), ours) << driver;
+        EXPECT_EQ(git(world, second, {"status", "--porcelain"}).out, "UU MARLEK.DAT\n") << driver;
+    }
 }
 
 }  // namespace

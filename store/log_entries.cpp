@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 #include "console/program_end.h"
 
@@ -11,6 +12,7 @@ struct EntriesReading {
     LogView* view = nullptr;
     std::vector<std::vector<LogEntry>>* parts = nullptr;
     PartQueue queue;
+    bool dated = false;  // a line whose date cannot be told is damaged too
 };
 
 void readEntryParts(EntriesReading& reading) {
@@ -18,8 +20,25 @@ void readEntryParts(EntriesReading& reading) {
         LogPart& part = reading.view->parts[index];
         std::vector<LogEntry>& entries = (*reading.parts)[index];
         LogEntry entry;
-        while (readPartEntry(part, entry)) entries.push_back(entry);
+        int month = 0;
+        while (reading.dated ? readDatedPartEntry(part, entry, month) : readPartEntry(part, entry))
+            entries.push_back(entry);
     }
+}
+
+void readEntries(LogView& view, std::vector<LogEntry>& entries, bool dated) {
+    std::vector<std::vector<LogEntry>> parts(view.parts.size());
+    EntriesReading reading;
+    reading.view = &view;
+    reading.parts = &parts;
+    reading.queue.count = parts.size();
+    reading.dated = dated;
+    runOnThreads(helperThreads(view, parts.size()), [&](std::size_t) { readEntryParts(reading); });
+    const std::size_t counted = partsReadWhole(view);
+    entries.clear();
+    for (std::size_t i = 0; i < counted; ++i)
+        entries.insert(entries.end(), std::make_move_iterator(parts[i].begin()),
+                       std::make_move_iterator(parts[i].end()));
 }
 
 }  // namespace
@@ -35,23 +54,24 @@ std::size_t partsReadWhole(const LogView& view) {
 }
 
 void readLogEntries(LogView& view, std::vector<LogEntry>& entries) {
-    std::vector<std::vector<LogEntry>> parts(view.parts.size());
-    EntriesReading reading;
-    reading.view = &view;
-    reading.parts = &parts;
-    reading.queue.count = parts.size();
-    runOnThreads(helperThreads(view, parts.size()), [&](std::size_t) { readEntryParts(reading); });
-    const std::size_t counted = partsReadWhole(view);
-    entries.clear();
-    for (std::size_t i = 0; i < counted; ++i)
-        entries.insert(entries.end(), std::make_move_iterator(parts[i].begin()),
-                       std::make_move_iterator(parts[i].end()));
+    readEntries(view, entries, false);
+}
+
+void readDatedLogEntries(LogView& view, std::vector<LogEntry>& entries) {
+    readEntries(view, entries, true);
 }
 
 const char* faultText(const LogLineFault& fault) {
-    std::string_view problem = fault.problem;
-    if (problem == "missing") return "nothing in the";
-    if (problem == "out of range") return "a number out of range in the";
+    static constexpr std::pair<std::string_view, const char*> words[] = {
+        {"missing", "nothing in the"},
+        {"out of range", "a number out of range in the"},
+        {"not a month name", "not a month name in the"},
+        {"not a day of its month", "not a day of its month in the"},
+        {"not an hour of the day", "not an hour of the day in the"},
+        {"not a minute of the hour", "not a minute of the hour in the"},
+    };
+    for (const auto& [problem, text] : words)
+        if (problem == fault.problem) return text;
     return "not a number in the";
 }
 

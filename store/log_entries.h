@@ -22,6 +22,10 @@ struct EntryLine {
 // A damaged line ends the program (endAtDamagedLine), a failed read with its
 // runtime error.
 void readLogEntries(LogView& view, std::vector<LogEntry>& entries);
+// The same for a log from elsewhere that is to be taken in: a line whose
+// date cannot be told (store/entry_date.h) is damaged too, as report finds
+// it.
+void readDatedLogEntries(LogView& view, std::vector<LogEntry>& entries);
 
 // After the parts of view are read: a damaged line in them ends the program
 // with its message, and any other failure as partsInLog ends it; otherwise

@@ -24,6 +24,12 @@ struct LogEntry {
 struct LogLineFault {
     const char* field =
         "";  // "hour", "minute", "day", "year", "hours", "minutes", "hourly rate", "surcharge rate"
-    const char* problem = "";    // "missing", "not a number", "out of range"
-    const char* operation = "";  // the reader that refused it: "readInteger" or "readReal"
+             // or, for a date that cannot be told (store/entry_date.h), "month" too
+    // "missing", "not a number", "out of range"; for a date, "not a month
+    // name", "not a day of its month", "not an hour of the day", "not a
+    // minute of the hour"
+    const char* problem = "";
+    // the reader that refused it: "readInteger" or "readReal"; "readLogLine"
+    // for a date
+    const char* operation = "";
 };

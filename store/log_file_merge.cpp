@@ -38,11 +38,14 @@ struct FileReading {
     bool lines = false;
 };
 
+// Only lines that report reads are merged: a date that cannot be told is a
+// damaged line of the three, met here.
 void countFileParts(FileReading& reading) {
     LogEntry entry;
+    int month = 0;
     for (std::size_t index; takePart(reading.queue, index);) {
         LogPart& part = reading.view->parts[index];
-        while (readPartEntry(part, entry)) {
+        while (readDatedPartEntry(part, entry, month)) {
         }
     }
 }
@@ -53,16 +56,15 @@ void fillFilePart(LogPart& part, FileReading& reading, std::size_t index) {
     const std::size_t end = reading.firsts[index + 1];
     bool dated = true;
     LogEntry entry;
+    int month = 0;
     // As many entries as the count found: the same file, read again.
-    while (at < end && readPartEntry(part, entry)) {
+    while (at < end && readDatedPartEntry(part, entry, month)) {
         log.entries[at] = fileEntryOf(entry);
         if (reading.lines)
             log.lines[at] = {part.entryStart, static_cast<std::uint32_t>(part.entryLine.size()),
                              inWritersForm(part.entryLine, entry)};
-        const int month = monthNumber(entry.monthName);
         log.keys[at] = entryKey(entry, month);
-        if (month == 0 || (at > reading.firsts[index] && log.keys[at] < log.keys[at - 1]))
-            dated = false;
+        if (at > reading.firsts[index] && log.keys[at] < log.keys[at - 1]) dated = false;
         ++at;
     }
     if (at < end && !partStopped(part)) failPart(part, 100, "read");  // cut short behind us
@@ -96,7 +98,7 @@ void readFileLog(LogView& view, FileLog& log, bool lines) {
     reading.queue.next = 0;
     reading.queue.count = counted;
     runOnThreads(helperThreads(view, counted), [&](std::size_t) { fillFileParts(reading); });
-    partsInLog(view);
+    partsReadWhole(view);
     // In order within each part, and from each part to the next.
     log.dated = true;
     for (std::size_t i = 0; i < counted; ++i) {
@@ -228,12 +230,15 @@ void writeMerged(const LogFileMerge& merge, TextFile& out) {
 }  // namespace
 
 void beginLogFileMerge(LogFileMerge& merge, std::string_view ours, std::string_view base,
-                       std::string_view theirs) {
+                       std::string_view theirs, const MergeSideNames& names) {
     beginRewrite(merge.rewrite, ours);
     openForReading(merge.oursFile, merge.rewrite);
     openLogView(merge.oursView, merge.oursFile);
     openLogView(merge.baseView, base);
     openLogView(merge.theirsView, theirs);
+    if (!names.ours.empty()) merge.oursView.name = names.ours;
+    if (!names.base.empty()) merge.baseView.name = names.base;
+    if (!names.theirs.empty()) merge.theirsView.name = names.theirs;
     std::vector<EntryChange> changes;
     if (mergeInStretches(merge.oursView, merge.baseView, merge.theirsView, merge.merged, changes)) {
         merge.way = MergeWay::inStretches;

@@ -36,7 +36,7 @@ struct FileLog {
     LargeTable<FileEntry> entries;
     LargeTable<Real> keys;        // each entry's ordering key
     LargeTable<EntryLine> lines;  // where each stands, for ours
-    bool dated = true;            // every month named, no key below the one before
+    bool dated = true;            // no key below the one before
 };
 
 enum class MergeWay { inStretches, fromTables, byValue };
@@ -56,11 +56,21 @@ struct LogFileMerge {
     MergeWay way = MergeWay::byValue;
 };
 
+// What the messages about the lines of the three (a damaged line, a failed
+// read) call them: a merge driver's files are temporary ones, whose names
+// mean nothing to the user. Empty: the file's name.
+struct MergeSideNames {
+    std::string ours;
+    std::string base;
+    std::string theirs;
+};
+
 // Merges the log at theirs into the log at ours from the log at base, under
-// the lock of ours' directory. A damaged line in any of the three ends the
-// program with 106, a failed read with its runtime error; nothing is written.
+// the lock of ours' directory. A damaged line in any of the three (a date
+// that cannot be told too, store/entry_date.h) ends the program with 106, a
+// failed read with its runtime error; nothing is written.
 void beginLogFileMerge(LogFileMerge& merge, std::string_view ours, std::string_view base,
-                       std::string_view theirs);
+                       std::string_view theirs, const MergeSideNames& names = {});
 // Writes the merge over ours, with SORTFILE.DAT beside it as the replacement
 // (a failure leaves ours as it was), and lets the lock go.
 void finishLogFileMerge(LogFileMerge& merge);

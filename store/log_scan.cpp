@@ -8,6 +8,7 @@
 
 #include "console/os_errors.h"
 #include "console/program_end.h"
+#include "store/entry_date.h"
 #include "store/file_system.h"
 #include "store/text_file.h"
 
@@ -249,6 +250,13 @@ bool readPartEntry(LogPart& part, LogEntry& entry) {
         if (taken == WholeLine::entry) return true;
         if (taken == WholeLine::stop) return false;
     }
+}
+
+bool readDatedPartEntry(LogPart& part, LogEntry& entry, int& month) {
+    if (!readPartEntry(part, entry)) return false;
+    if (entryDateTold(entry, month, part.fault)) return true;
+    failPart(part, 106, part.fault.operation);
+    return false;
 }
 
 bool passSameLine(LogPart& part, std::string_view line) {

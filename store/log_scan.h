@@ -87,6 +87,11 @@ void rewindLogView(LogView& view);
 // The next entry of the part, passing over blank lines; false at the part's
 // end, at a Ctrl-Z, at a bad line or a failed read (noted in the part).
 bool readPartEntry(LogPart& part, LogEntry& entry);
+// readPartEntry for the readers that take only an entry whose date can be
+// told (store/entry_date.h), with its month number (1 to 12): a line whose
+// date cannot be told stops the part as a damaged line does, its fault saying
+// which field and why.
+bool readDatedPartEntry(LogPart& part, LogEntry& entry, int& month);
 // Passes over the part's next line unread when its bytes are line's (a line
 // of another log, its line feed included, whose entry the caller read): true
 // then, as if readPartEntry had read that entry. False, the part left as it

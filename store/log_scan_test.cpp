@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "store/charges.h"
+#include "store/log_entries.h"
 #include "store/month_total.h"
 #include "store/text_file.h"
 #include "testing/log_from_the_front.h"
@@ -137,6 +138,57 @@ TEST_F(LogScanTest, TheFirstBadLineIsTheOneReportedWhateverReadsInParallel) {
 TEST_F(LogScanTest, ABadLineAfterTheCtrlZIsNoPartOfTheLog) {
     putFile("MARLEK.DAT", writerLines(100) + "\x1a" + "FRIJAN14 5 x 1992 1 30 12.5 0.3\r\n");
     for (std::int64_t size : partSizes) EXPECT_EQ(readInParts(size).size(), 100u) << size;
+}
+
+std::vector<LogEntry> readWhole(std::int64_t partBytes, bool dated) {
+    LogView view;
+    openLogView(view, "MARLEK.DAT", 4, partBytes);
+    std::vector<LogEntry> entries;
+    if (dated)
+        readDatedLogEntries(view, entries);
+    else
+        readLogEntries(view, entries);
+    closeLogView(view);
+    return entries;
+}
+
+// A dated reading, a merge's of what it takes in, stops at the first line
+// whose date cannot be told, whatever the parts; a damaged number before it
+// is named first. The plain reading, the log's own, takes such a line.
+TEST_F(LogScanTest, ADatedReadingStopsAtTheFirstDateThatCannotBeTold) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* message;  // nullptr: every entry read
+        std::size_t entries;  // what the plain reading reads
+    };
+    const Case cases[] = {
+        {"in a later part", writerLines(300) + "MONFEB24 5 3 1993 1 30 12.5 0.3\r\n" + writerLines(300),
+         "^marlek: MARLEK.DAT line 301: not an hour of the day in the hour field\n$", 601},
+        {"two in one run", writerLines(300) + "MONFEB10 0 29 1993 1 30 12.5 0.3\r\nMONXYZ1 2 3 1993 1 30 1 0\r\n",
+         "^marlek: MARLEK.DAT line 301: not a day of its month in the day field\n$", 302},
+        {"a damaged number before", writerLines(50) + "MONFEB1 5 x 1993\r\n" + writerLines(300) + "MONXYZ1 2 3 1993 1 30 1 0\r\n",
+         "^marlek: MARLEK.DAT line 51: not a number in the day field\n$", 0},
+        {"the last line, without a line end", writerLines(500) + "MONXYZ1 2 3 1993 1 30 12.5 0.3",
+         "^marlek: MARLEK.DAT line 501: not a month name in the month field\n$", 501},
+        {"just before a Ctrl-Z", writerLines(100) + "MONFEB1 60 3 1993 1 30 12.5 0.3\x1a",
+         "^marlek: MARLEK.DAT line 101: not a minute of the hour in the minute field\n$", 101},
+        {"after a Ctrl-Z: no part of the log", writerLines(100) + "\x1aMONFEB1 60 3 1993 1 30 12.5 0.3\r\n", nullptr, 100},
+    };
+    for (const Case& c : cases) {
+        putFile("MARLEK.DAT", c.bytes);
+        for (std::int64_t size : partSizes) {
+            if (c.message == nullptr) {
+                EXPECT_EQ(readWhole(size, true).size(), c.entries) << c.name << ", parts of " << size;
+            } else {
+                EXPECT_EXIT(readWhole(size, true), testing::ExitedWithCode(106), c.message)
+                    << c.name << ", parts of " << size;
+            }
+            if (c.entries > 0) {
+                EXPECT_EQ(readWhole(size, false).size(), c.entries) << c.name << ", parts of " << size;
+            }
+        }
+    }
 }
 
 TEST_F(LogScanTest, MonthTotalOfALogOfManyPartsIsTheSumInLogOrder) {

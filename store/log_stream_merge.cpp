@@ -39,19 +39,18 @@ void noteTrouble(const LogPart& part, const LogView& view, ReadTrouble& trouble)
 }
 
 // The first entry whose line starts at `from` or later, blank lines passed
-// over; false for a line that is not plain (damaged, a month of no name, a
-// Ctrl-Z) or a failed read (noted in trouble).
+// over; false for a line that is not plain (damaged, a date that cannot be
+// told, a Ctrl-Z) or a failed read (noted in trouble).
 bool entryFrom(const LogView& view, std::int64_t from, LineAt& line, ReadTrouble& trouble) {
     LogPart part;
     startPart(part, view, from, view.size);
     LogEntry entry;
+    int month = 0;
     line = LineAt{};
-    const bool read = readPartEntry(part, entry);
+    const bool read = readDatedPartEntry(part, entry, month);
     noteTrouble(part, view, trouble);
     if (partStopped(part) || part.endsLog) return false;
     if (!read) return true;
-    const int month = monthNumber(entry.monthName);
-    if (month == 0) return false;
     line = {true, part.entryStart, entryKey(entry, month)};
     return true;
 }
@@ -134,20 +133,17 @@ void readAhead(StretchSide& side, Stretch& stretch, const StretchSide* model) {
         takeKey(side, stretch, model->nextKey);
         return;
     }
-    const bool read = readPartEntry(side.part, side.next);
-    // A damaged line, a failed read and a Ctrl-Z (the log ends there, where
-    // later stretches read on) are left to the reading of whole logs.
+    int month = 0;
+    const bool read = readDatedPartEntry(side.part, side.next, month);
+    // A damaged line (a date that cannot be told too), a failed read and a
+    // Ctrl-Z (the log ends there, where later stretches read on) are left to
+    // the reading of whole logs, which names the first damaged line.
     if (partStopped(side.part) || side.part.endsLog) {
         stretch.odd = true;
         noteTrouble(side.part, *side.view, stretch.trouble);
         return;
     }
     if (!read) return;
-    const int month = monthNumber(side.next.monthName);
-    if (month == 0) {
-        stretch.odd = true;
-        return;
-    }
     takeKey(side, stretch, entryKey(side.next, month));
 }
 

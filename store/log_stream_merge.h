@@ -33,9 +33,10 @@ void writeMergedLine(MergedStretch& stretch, const LogEntry& entry);
 
 // Merges the logs open in the three views (whose parts it leaves unread)
 // into stretches, and gives the values whose counts changed on a side. False
-// when a log is not in date order, names a month none of the twelve, holds a
-// damaged line or a Ctrl-Z, or could not be read: nothing decided, for the
-// caller to merge the entries whole. A failed read of a stretch's lines ends
+// when a log is not in date order, holds a damaged line (a date that cannot
+// be told too, store/entry_date.h) or a Ctrl-Z, or could not be read: nothing
+// decided, for the caller to read the entries whole, which meets the damaged
+// line. A failed read of a stretch's lines ends
 // the program with its runtime error.
 bool mergeInStretches(const LogView& ours, const LogView& base, const LogView& theirs,
                       std::vector<MergedStretch>& merged, std::vector<EntryChange>& changes);

@@ -171,9 +171,9 @@ TEST_F(LogUpdateTest, AFailedOperationLeavesTheLogWhole) {
 
 class LogFileMergeTest : public LogUpdateTest {
 protected:
-    int mergeFiles(MergeWay* way = nullptr) {
+    int mergeFiles(MergeWay* way = nullptr, const MergeSideNames& names = {}) {
         LogFileMerge merge;
-        beginLogFileMerge(merge, "ours", "base", "theirs");
+        beginLogFileMerge(merge, "ours", "base", "theirs", names);
         finishLogFileMerge(merge);
         if (way != nullptr) *way = merge.way;
         return static_cast<int>(merge.conflicts.size());
@@ -370,6 +370,66 @@ TEST_F(LogFileMergeTest, ADamagedLineInAnyOfTheThreeWritesNothing) {
             "^marlek: " + std::string(damaged) + " line 2: nothing in the surcharge rate field\n$");
         EXPECT_EQ(fileBytes("ours"), std::string("ours") == damaged ? bad : linesOf({1, 3}));
         EXPECT_FALSE(pathPresent("SORTFILE.DAT"));
+    }
+}
+
+// A line whose date cannot be told, deep in a long log, ends the merge
+// whichever way it would go (the three in date order walked in step, a
+// Ctrl-Z in one read into tables, one out of order merged by value): 106,
+// the side named as the caller names it, nothing written.
+TEST_F(LogFileMergeTest, ADateThatCannotBeToldInAnyOfTheThreeWritesNothing) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 40000; ++i)
+        lines.push_back("SATJAN" + std::to_string(i / 60 % 24) + " " + std::to_string(i % 60) + " " +
+                        std::to_string(1 + i / 1440 % 28) + " " + std::to_string(1993 + i / 40320) +
+                        " 0 5  1.2500000000E+01  3.0000000000E-01\r\n");
+    auto textOf = [](const std::vector<std::string>& some) {
+        std::string text;
+        for (const std::string& line : some) text += line;
+        return text;
+    };
+    const std::string good = textOf(lines);
+    // Line 30001, 20:00 on 21 January, as 19:60: still in date order.
+    const std::size_t at = 30000;
+    ASSERT_EQ(lines[at].substr(0, 11), "SATJAN20 0 ");
+    std::vector<std::string> damagedLines = lines;
+    damagedLines[at].replace(0, 11, "SATJAN19 60 ");
+    const std::string damaged = textOf(damagedLines);
+    std::vector<std::string> swapped = lines;
+    std::swap(swapped[100], swapped[101]);
+    struct Way {
+        const char* name;
+        std::string other;  // the two sides not damaged
+        MergeWay way;
+    };
+    const Way ways[] = {
+        {"in date order", good, MergeWay::inStretches},
+        {"a Ctrl-Z", good + "\x1a", MergeWay::fromTables},
+        {"out of order", textOf(swapped), MergeWay::byValue},
+    };
+    const char* const names[] = {"ours", "base", "theirs"};
+    const MergeSideNames sideNames = {"ours of data/MARLEK.DAT", "base of data/MARLEK.DAT",
+                                      "theirs of data/MARLEK.DAT"};
+    for (const Way& w : ways) {
+        for (const char* name : names) putFile(name, w.other);
+        MergeWay way = MergeWay::byValue;
+        mergeFiles(&way);
+        ASSERT_EQ(way, w.way) << w.name;
+        for (const char* side : names) {
+            for (const char* name : names) putFile(name, std::string(name) == side ? damaged : w.other);
+            EXPECT_EXIT(
+                {
+                    mergeFiles(nullptr, sideNames);
+                    std::exit(0);
+                },
+                testing::ExitedWithCode(106),
+                "^marlek: " + std::string(side) +
+                    " of data/MARLEK.DAT line 30001: not a minute of the hour in the minute field\n$")
+                << w.name << ", " << side;
+            for (const char* name : names)
+                EXPECT_EQ(fileBytes(name), std::string(name) == side ? damaged : w.other) << w.name << ", " << side;
+            EXPECT_FALSE(pathPresent("SORTFILE.DAT"));
+        }
     }
 }
 

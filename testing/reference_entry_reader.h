@@ -14,6 +14,7 @@
 #include "cli/text_output.h"
 #include "store/careful_log_reader.h"
 #include "store/charges.h"
+#include "store/entry_date.h"
 #include "store/file_names.h"
 #include "store/log_entries.h"
 #include "store/log_file.h"
@@ -64,8 +65,7 @@ inline bool nextEntry(EntryReader& scan) {
         if (read == LogRead::end) return false;
         if (read == LogRead::damaged) damagedLine(scan, faultText(fault), fault.field);
         int month = 0;
-        PartProblem problem = dateProblem(entry, month);
-        if (problem.what != nullptr) damagedLine(scan, problem.what, problem.field);
+        if (!entryDateTold(entry, month, fault)) damagedLine(scan, faultText(fault), fault.field);
         ++scan.entriesRead;
         DateNumber date = dateNumber(entry.year, month, entry.day);
         if (date < scan.range.from || date > scan.range.to) continue;
