@@ -8,6 +8,7 @@
 #include "cli/log_report.h"
 #include "cli/merge_command.h"
 #include "cli/merge_file_command.h"
+#include "cli/sync_command.h"
 #include "cli/text_output.h"
 #include "store/file_lock.h"
 
@@ -47,6 +48,9 @@ constexpr Subcommand table[] = {
     {"import", "--format timewarrior|timeclock|csv|json [--dry-run] [FILE]",
      "add the sessions of timewarrior or a timeclock file, or marlek's own export", importUsage,
      startSubcommand<ImportOptions, parseImport, runImport>},
+    {"sync", "[DIR | --off | --compact]",
+     "keep the log level with other machines' through a synced folder DIR", syncUsage,
+     startSubcommand<SyncOptions, parseSync, runSync>},
     {"help", "[COMMAND]", "show this help, or the help of COMMAND", helpUsage,
      startSubcommand<HelpOptions, parseHelp, runHelp>},
 };

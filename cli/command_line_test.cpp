@@ -11,6 +11,7 @@
 #include "cli/import_command.h"
 #include "cli/merge_command.h"
 #include "cli/merge_file_command.h"
+#include "cli/sync_command.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ struct ParsedLine {
     MergeFileOptions mergeFile;
     MergeOptions merge;
     ImportOptions import;
+    SyncOptions sync;
 };
 
 ParsedLine parsedLine(const std::vector<std::string>& arguments) {
@@ -57,6 +59,7 @@ ParsedLine parsedLine(const std::vector<std::string>& arguments) {
     if (args.name == "merge-file") line.parsed = parseMergeFile(args, line.mergeFile);
     if (args.name == "merge") line.parsed = parseMerge(args, line.merge);
     if (args.name == "import") line.parsed = parseImport(args, line.import);
+    if (args.name == "sync") line.parsed = parseSync(args, line.sync);
     line.error = args.error;
     return line;
 }
@@ -183,6 +186,17 @@ TEST(CommandLine, SubcommandLines) {
         {{"import", "--format", "csv", ""}, "import: FILE is empty (- for standard input)"},
         {{"import", "--format"}, "import: --format needs a value"},
         {{"import", "--format", "csv", "--dry-run=yes"}, "import: --dry-run takes no value"},
+        {{"sync"}, nullptr},
+        {{"sync", "/srv/sync"}, nullptr},
+        {{"sync", "--off"}, nullptr},
+        {{"sync", "--comp"}, nullptr},
+        {{"sync", "--", "--off"}, nullptr},
+        {{"sync", "a", "b"}, "sync: unexpected argument 'b'"},
+        {{"sync", ""}, "sync: DIR may not be empty"},
+        {{"sync", "--off", "a"}, "sync: --off takes no DIR"},
+        {{"sync", "a", "--compact"}, "sync: --compact takes no DIR"},
+        {{"sync", "--off", "--compact"}, "sync: --off and --compact do not go together"},
+        {{"sync", "--now"}, "sync: unknown option '--now'"},
     };
     for (const LineCase& c : cases) {
         std::string joined;
@@ -247,6 +261,14 @@ TEST(CommandLine, ValuesReachTheOptions) {
     line = parsedLine({"merge", "--remove", "--base", "old.DAT", "x.DAT"});
     EXPECT_TRUE(line.merge.remove);
     EXPECT_EQ(line.merge.base, "old.DAT");
+
+    line = parsedLine({"sync", "../Sync/marlek"});
+    EXPECT_EQ(line.sync.folder, "../Sync/marlek");
+    EXPECT_FALSE(line.sync.off || line.sync.compact);
+    line = parsedLine({"sync", "--off"});
+    EXPECT_TRUE(line.sync.off);
+    EXPECT_EQ(line.sync.folder, "");
+    EXPECT_TRUE(parsedLine({"sync", "--compact"}).sync.compact);
 
     line = parsedLine({"export", "--format", "timeclock", "--acc", "work:isp"});
     EXPECT_EQ(line.exportLog.format, ExportFormat::timeclock);

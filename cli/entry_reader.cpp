@@ -8,11 +8,16 @@
 #include "store/config_file.h"
 #include "store/file_names.h"
 #include "store/log_entries.h"
+#include "store/synced_log.h"
 
 RateSettings subcommandRates() { return loadRateSettings(); }
 
 bool openLogParts(LogView& view) {
-    std::string path = logPath(subcommandRates());
+    const RateSettings settings = subcommandRates();
+    // A synced log with other machines' lines still to come in is read with
+    // them, and nothing is written.
+    if (openFoldedLogView(view, settings)) return true;
+    std::string path = logPath(settings);
     if (!fileToRead(path)) return false;
     openLogView(view, path);
     return true;

@@ -29,7 +29,7 @@ _marlek()
     local cur prev words cword split
     _init_completion -s || return
 
-    local commands="add report export merge-file merge import help"
+    local commands="add report export merge-file merge import sync help"
 
     # The command: the first word after the program's own options (-C DIR,
     # -CDIR, --help, --version, a "--" that ends them).
@@ -85,6 +85,7 @@ _marlek()
         merge-file) options="--help" ;;
         merge) options="--base= --dry-run --remove --help" ;;
         import) options="--format= --dry-run --help" ;;
+        sync) options="--off --compact --help" ;;
         help) options="--help" ;;
         *) return ;;
     esac
@@ -130,6 +131,7 @@ _marlek()
         merge-file) ((operands < 4)) && _filedir ;;
         merge) _filedir ;;
         import) ((operands == 0)) && _filedir ;;
+        sync) ((operands == 0)) && _filedir -d ;;
         *) ;; # add's DURATION; report and export take none
     esac
 } &&

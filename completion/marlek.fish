@@ -80,10 +80,11 @@ complete -c marlek -n __marlek_no_command -a export -d 'every entry, for another
 complete -c marlek -n __marlek_no_command -a merge-file -d 'merge two copies of the log (git merge driver)'
 complete -c marlek -n __marlek_no_command -a merge -d 'fold other copies of the log into the log'
 complete -c marlek -n __marlek_no_command -a import -d 'add another time tracker\'s sessions'
+complete -c marlek -n __marlek_no_command -a sync -d 'keep the log level through a synced folder'
 complete -c marlek -n __marlek_no_command -a help -d 'show the help of a command'
 
 # Every command's --help.
-for command in add report export merge-file merge import help
+for command in add report export merge-file merge import sync help
     complete -c marlek -n "__marlek_using $command" -s h -l help -d 'show this help and exit'
 end
 
@@ -112,4 +113,8 @@ complete -c marlek -n '__marlek_using import' -l format -x -a 'timewarrior timec
 complete -c marlek -n '__marlek_using import' -l dry-run -d 'print what would be added, change nothing'
 complete -c marlek -n '__marlek_using import; and test (__marlek_operands) -eq 0' -F
 
-complete -c marlek -n '__marlek_using help; and test (__marlek_operands) -eq 0' -a 'add report export merge-file merge import help'
+complete -c marlek -n '__marlek_using sync' -l off -d 'stop syncing, leaving every file'
+complete -c marlek -n '__marlek_using sync' -l compact -d "rewrite this machine's journal to what is still needed"
+complete -c marlek -n '__marlek_using sync; and test (__marlek_operands) -eq 0' -x -a '(__fish_complete_directories)'
+
+complete -c marlek -n '__marlek_using help; and test (__marlek_operands) -eq 0' -a 'add report export merge-file merge import sync help'

@@ -94,7 +94,7 @@ struct CompletionFixture : testing::Test {
     }
 };
 
-const char* const allCommands = "add export help import merge merge-file report";
+const char* const allCommands = "add export help import merge merge-file report sync";
 
 struct TypedLine {
     const char* line;
@@ -138,6 +138,10 @@ TEST_F(CompletionFixture, BashCompletesTypedLines) {
         {"marlek import --format ", "csv json timeclock timewarrior"},
         {"marlek import --format csv ", "MARLEK.DAT offline online other.dat"},
         {"marlek import --format csv oth", "other.dat"},
+        {"marlek sync --", "--compact --help --off"},
+        // A synced folder is a directory.
+        {"marlek sync ", "offline online"},
+        {"marlek sync online ", ""},
         {"marlek import --format csv other.dat ", ""},
         {"marlek import --", "--dry-run --format= --help"},
         {"marlek merge --", "--base= --dry-run --help --remove"},
@@ -184,6 +188,8 @@ TEST_F(CompletionFixture, FishCompletesTypedLines) {
         {"marlek merge-file a b ", "MARLEK.DAT offline/ online/ other.dat"},
         {"marlek merge-file a b c ", "MARLEK.DAT offline/ online/ other.dat"},
         {"marlek merge-file a b c d ", ""},
+        {"marlek sync --", "--compact --help --off"},
+        {"marlek sync ", "offline/ online/"},
         {"marlek help ", allCommands},
         {"marlek help add ", ""},
     };

@@ -7,6 +7,7 @@
 #include "store/config_file.h"
 #include "store/file_names.h"
 #include "store/log_file.h"
+#include "store/synced_log.h"
 #include "store/text_file.h"
 
 namespace {
@@ -46,6 +47,8 @@ void readMonthParts(MonthScan& scan) {
 void computeMonthTotal(Real& monthTotal, std::string_view monthName, std::uint16_t year,
                        LogCounts& counts) {
     RateSettings settings = loadRateSettings();
+    // A synced log takes in what the other machines' journals hold first.
+    foldInJournals(settings);
     std::string path = logPath(settings);
     monthTotal = 0;
     counts = LogCounts{};
