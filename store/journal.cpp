@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "store/file_system.h"
 #include "store/log_entries.h"
 #include "store/log_file.h"
+#include "store/log_scan.h"
 #include "store/system_calls.h"
 
 namespace {
@@ -52,17 +54,36 @@ bool fail(std::string& problem, const char* what) {
 
 bool parseEntryLine(std::string_view rest, JournalLine& line, std::string& problem) {
     std::string machine;
-    std::uint64_t sequence = 0;
     std::string_view id = takeWord(rest);
-    if (!splitEntryId(id, machine, sequence)) return fail(problem, "not an entry id in the id field");
+    if (!splitEntryId(id, machine, line.sequence))
+        return fail(problem, "not an entry id in the id field");
     line.id = id;
     if (rest.size() < 6) return fail(problem, "no entry after the id");
-    RateWords words;
+    // The rates repeat from line to line, as in the log.
+    thread_local RateWords words;
     LogLineFault fault;
     if (!readCarefully(rest, line.entry, words, fault)) {
         problem = std::string(faultText(fault)) + " " + fault.field + " field";
         return false;
     }
+    return true;
+}
+
+// An entry's line as the log's quick reader takes it, its words read ahead
+// in the bytes that follow it up to end; false for any line it does not
+// take whole, which the careful reader then reads.
+bool quickEntryLine(std::string_view text, const char* next, const char* end, JournalLine& line) {
+    if (text.size() < 4 || (text[0] != '+' && text[0] != '-') || text[1] != ' ') return false;
+    const std::size_t blank = text.find(' ', 2);
+    if (blank == std::string_view::npos) return false;
+    std::string machine;
+    std::uint64_t sequence = 0;
+    if (!splitEntryId(text.substr(2, blank - 2), machine, sequence)) return false;
+    thread_local RateWords words;
+    if (readQuickLine(text.data() + blank + 1, end, line.entry, words) != next) return false;
+    line.kind = text[0] == '+' ? JournalKind::added : JournalKind::removed;
+    line.id = text.substr(2, blank - 2);
+    line.sequence = sequence;
     return true;
 }
 
@@ -206,6 +227,47 @@ bool parseJournalLine(std::string_view text, JournalLine& line, std::string& pro
     return fail(problem, "not a journal line");
 }
 
+namespace {
+
+// A stretch of whole lines of a journal, read by one thread.
+struct alignas(64) JournalChunk {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    std::vector<JournalLine> lines;
+    bool failed = false;
+    std::string problem;  // of its line after the last one read
+};
+
+void readChunk(const std::string& bytes, std::int64_t offset, bool startsJournal,
+               JournalChunk& chunk) {
+    chunk.lines.reserve((chunk.to - chunk.from) / 64 + 4);
+    std::string problem;
+    for (std::size_t at = chunk.from; at < chunk.to;) {
+        const std::size_t feed = bytes.find('\n', at);
+        std::string_view text(bytes.data() + at, feed - at);
+        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        JournalLine line;
+        line.start = offset + static_cast<std::int64_t>(at);
+        if (!quickEntryLine(text, bytes.data() + feed + 1, bytes.data() + bytes.size(), line) &&
+            !parseJournalLine(text, line, problem)) {
+            chunk.failed = true;
+            chunk.problem = problem;
+            return;
+        }
+        // The header is the first line and only there.
+        const bool first = startsJournal && at == 0;
+        if ((line.kind == JournalKind::header) != first) {
+            chunk.failed = true;
+            chunk.problem = first ? "not a journal's first line" : "a second header";
+            return;
+        }
+        chunk.lines.push_back(std::move(line));
+        at = feed + 1;
+    }
+}
+
+}  // namespace
+
 void readJournal(const std::string& path, std::int64_t from, std::int64_t linesBefore,
                  std::int64_t upTo, JournalReading& reading) {
     reading = JournalReading{};
@@ -213,29 +275,40 @@ void readJournal(const std::string& path, std::int64_t from, std::int64_t linesB
     reading.lineCount = linesBefore;
     std::string bytes;
     readFrom(path, from, upTo, bytes, reading.size);
+    const std::size_t lastFeed = bytes.rfind('\n');
+    const std::size_t whole = lastFeed == std::string::npos ? 0 : lastFeed + 1;
+    reading.cutShort = whole < bytes.size();
+    // Stretches of whole lines, a quarter of a megabyte or more each.
+    constexpr std::size_t stretch = 1 << 18;
+    const std::size_t count = std::min<std::size_t>(whole / stretch + 1, 4 * usableCores());
+    std::vector<JournalChunk> chunks(count);
     std::size_t at = 0;
-    std::string problem;
-    while (at < bytes.size()) {
-        const std::size_t feed = bytes.find('\n', at);
-        if (feed == std::string::npos) {
-            reading.cutShort = true;
-            break;
-        }
-        std::string_view text(bytes.data() + at, feed - at);
-        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-        const std::int64_t number = reading.lineCount + 1;
-        JournalLine line;
-        line.start = from + static_cast<std::int64_t>(at);
-        if (!parseJournalLine(text, line, problem)) endAtDamagedJournal(path, number, problem);
-        // The header is the first line and only there.
-        if ((line.kind == JournalKind::header) != (number == 1))
-            endAtDamagedJournal(path, number,
-                                number == 1 ? "not a journal's first line" : "a second header");
-        reading.lines.push_back(std::move(line));
-        reading.lineCount = number;
-        at = feed + 1;
-        reading.end = from + static_cast<std::int64_t>(at);
+    for (std::size_t i = 0; i < count; ++i) {
+        chunks[i].from = at;
+        std::size_t to = i + 1 == count ? whole : whole / count * (i + 1);
+        if (to < at) to = at;
+        if (to < whole && to > 0) to = bytes.find('\n', to - 1) + 1;
+        chunks[i].to = to;
+        at = to;
     }
+    PartQueue queue;
+    queue.count = chunks.size();
+    const std::size_t helpers = std::min<std::size_t>(usableCores(), chunks.size()) - 1;
+    runOnThreads(helpers, [&](std::size_t) {
+        for (std::size_t index; takePart(queue, index);)
+            readChunk(bytes, from, from == 0 && linesBefore == 0, chunks[index]);
+    });
+    std::size_t total = 0;
+    for (const JournalChunk& chunk : chunks) total += chunk.lines.size();
+    reading.lines.reserve(total);
+    for (JournalChunk& chunk : chunks) {
+        const std::int64_t before = reading.lineCount;
+        reading.lineCount += static_cast<std::int64_t>(chunk.lines.size());
+        if (chunk.failed) endAtDamagedJournal(path, reading.lineCount + 1, chunk.problem);
+        (void)before;
+        for (JournalLine& line : chunk.lines) reading.lines.push_back(std::move(line));
+    }
+    reading.end = from + static_cast<std::int64_t>(whole);
 }
 
 bool readJournalHeader(const std::string& path, JournalLine& header) {
@@ -255,6 +328,24 @@ bool readJournalHeader(const std::string& path, JournalLine& header) {
     if (header.kind != JournalKind::header)
         endAtDamagedJournal(path, 1, "not a journal's first line");
     return true;
+}
+
+void countJournal(const std::string& path, std::int64_t from, JournalCounts& counts) {
+    counts = JournalCounts{};
+    std::string bytes;
+    std::int64_t size = 0;
+    readFrom(path, from, -1, bytes, size);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t feed = bytes.find('\n', at);
+        if (feed == std::string::npos) {
+            counts.cutShort = true;
+            break;
+        }
+        ++counts.lines;
+        if (bytes[at] == '+') ++counts.added;
+        if (bytes[at] == '-') ++counts.removed;
+        at = feed + 1;
+    }
 }
 
 void endAtDamagedJournal(std::string_view path, std::int64_t line, std::string_view problem) {

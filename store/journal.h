@@ -39,6 +39,7 @@ struct JournalLine {
     JournalKind kind = JournalKind::added;
     // added, removed: the entry's id ("3F9A2C7B:17") and the entry.
     std::string id;
+    std::uint64_t sequence = 0;  // the number of the id
     LogEntry entry;
     // header: the journal's machine; applied: the machine of the journal applied.
     std::string machine;
@@ -77,15 +78,26 @@ struct JournalReading {
     std::int64_t size = 0;  // the file's bytes when read
 };
 // Reads the whole lines of the journal at path from byte from, the line there
-// being line linesBefore + 1, up to byte upTo (the end when negative). A
-// damaged line ends the program with 106: "marlek: PATH line N: WHAT",
-// nothing written. A journal not there reads as empty.
+// being line linesBefore + 1, up to byte upTo (the end when negative), over
+// several cores for a long one. A damaged line (the first, in the journal's
+// order) ends the program with 106: "marlek: PATH line N: WHAT", nothing
+// written. A journal not there reads as empty.
 void readJournal(const std::string& path, std::int64_t from, std::int64_t linesBefore,
                  std::int64_t upTo, JournalReading& reading);
 // The header of the journal at path (its first line); false when the journal
 // is not there or is still empty. A damaged header ends the program as a
 // damaged line does.
 bool readJournalHeader(const std::string& path, JournalLine& header);
+// The whole lines of the journal at path from byte from on, by their kind,
+// told by their first character alone, for a summary: no line is read
+// through.
+struct JournalCounts {
+    std::int64_t lines = 0;  // the header among them
+    std::int64_t added = 0;
+    std::int64_t removed = 0;
+    bool cutShort = false;
+};
+void countJournal(const std::string& path, std::int64_t from, JournalCounts& counts);
 [[noreturn]] void endAtDamagedJournal(std::string_view path, std::int64_t line,
                                       std::string_view problem);
 

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -17,9 +19,11 @@
 #include "store/journal.h"
 #include "store/log_entries.h"
 #include "store/log_file.h"
+#include "store/log_fold.h"
 #include "store/log_scan.h"
 #include "store/synced_order.h"
 #include "store/text_file.h"
+
 
 namespace {
 
@@ -92,9 +96,9 @@ void checkLine(const FolderJournal& journal, const JournalLine& line, std::int64
     if (line.kind != JournalKind::added) return;
     if (machineOf(line.id) != journal.machine)
         endAtDamagedJournal(journal.path, number, "an entry of another machine");
-    const std::uint64_t id = sequenceOf(line.id);
-    if (id <= sequence) endAtDamagedJournal(journal.path, number, "an entry number out of order");
-    sequence = id;
+    if (line.sequence <= sequence)
+        endAtDamagedJournal(journal.path, number, "an entry number out of order");
+    sequence = line.sequence;
 }
 
 // Reads a journal whole and checks its lines.
@@ -180,6 +184,13 @@ std::vector<LogEntry> changedEntries(const std::vector<LogEntry>& current,
     return changed;
 }
 
+std::vector<LogEntry> entriesOf(const std::vector<const LogEntry*>& pointers) {
+    std::vector<LogEntry> entries;
+    entries.reserve(pointers.size());
+    for (const LogEntry* entry : pointers) entries.push_back(*entry);
+    return entries;
+}
+
 void notePositions(SyncedDirectory& directory) {
     const std::string own = journalPath(directory, directory.setting.machine);
     JournalPosition& position = positionOf(directory.positions, directory.setting.machine);
@@ -202,6 +213,22 @@ void appendOwn(SyncedDirectory& directory, const std::string& lines, std::int64_
     // The header, when this was the journal's first write.
     if (own.lines == 0) ++own.lines;
     own.lines += count;
+    for (std::size_t at = 0; at < lines.size(); at = lines.find('\n', at) + 1) {
+        if (lines[at] == '+') ++own.added;
+        if (lines[at] == '-') ++own.removed;
+        if (lines.find('\n', at) == std::string::npos) break;
+    }
+}
+
+// The entries added and the deletes among lines [from, to) of a reading.
+void countKinds(const JournalReading& reading, std::size_t from, std::size_t to,
+                JournalPosition& position) {
+    position.added = 0;
+    position.removed = 0;
+    for (std::size_t i = from; i < to && i < reading.lines.size(); ++i) {
+        if (reading.lines[i].kind == JournalKind::added) ++position.added;
+        if (reading.lines[i].kind == JournalKind::removed) ++position.removed;
+    }
 }
 
 // ---- Counting entries by value.
@@ -231,9 +258,10 @@ bool takeId(LiveIds& ids, const std::string& text, std::string& id) {
 
 // ---- The other machines' new lines.
 
+// An entry added, as its journal's reading holds it.
 struct Addition {
-    std::string id;
-    LogEntry entry;
+    const std::string* id = nullptr;
+    const LogEntry* entry = nullptr;
 };
 struct Removal {
     std::string id;
@@ -242,6 +270,7 @@ struct Removal {
 };
 
 struct Batch {
+    std::deque<JournalReading> readings;  // what the additions point into
     std::vector<Addition> additions;
     std::vector<Removal> removals;
     std::vector<JournalPosition> positions;  // each journal's, after the batch
@@ -258,7 +287,7 @@ void collectBatch(const SyncedDirectory& directory, Batch& batch) {
         next.machine = journal.machine;
         const std::int64_t size = sizeOf(journal.path);
         if (size == next.offset) continue;
-        JournalReading reading;
+        JournalReading& reading = batch.readings.emplace_back();
         std::size_t first = 0;
         if (next.offset > 0) {
             JournalLine header;
@@ -275,6 +304,7 @@ void collectBatch(const SyncedDirectory& directory, Batch& batch) {
                     endAtDamagedJournal(journal.path, reading.lineCount,
                                         "fewer lines than its header says were compacted");
                 next.generation = header.generation;
+                countKinds(reading, 0, first, next);
             } else {
                 readJournal(journal.path, next.offset, next.lines, -1, reading);
             }
@@ -283,17 +313,20 @@ void collectBatch(const SyncedDirectory& directory, Batch& batch) {
         }
         bool entries = false;
         std::uint64_t sequence = next.sequence;
+        batch.additions.reserve(batch.additions.size() + reading.lines.size());
         for (std::size_t i = first; i < reading.lines.size(); ++i) {
-            const JournalLine& line = reading.lines[i];
+            JournalLine& line = reading.lines[i];
             const std::int64_t number = reading.lineCount -
                                         static_cast<std::int64_t>(reading.lines.size() - i) + 1;
             checkLine(journal, line, number, sequence);
             if (line.kind == JournalKind::header) next.generation = line.generation;
+            if (line.kind == JournalKind::added) ++next.added;
+            if (line.kind == JournalKind::removed) ++next.removed;
             if (line.kind == JournalKind::added) {
-                batch.additions.push_back({line.id, line.entry});
+                batch.additions.push_back({&line.id, &line.entry});
                 entries = true;
             } else if (line.kind == JournalKind::removed) {
-                batch.removals.push_back({line.id, line.entry, journal.machine});
+                batch.removals.push_back({std::move(line.id), std::move(line.entry), journal.machine});
                 entries = true;
             }
         }
@@ -316,16 +349,22 @@ struct Conflict {
 // What a batch does to the log, deciding deletes by id: a delete already
 // applied removes nothing; a delete of an entry not yet come keeps it out.
 struct BatchEffect {
-    std::vector<LogEntry> added;
+    std::vector<const LogEntry*> added;
     std::vector<LogEntry> removed;
     std::vector<Conflict> conflicts;
 };
 
-void decideBatch(const SyncPositions& positions, const Batch& batch,
+void decideBatch(const SyncPositions& positions, Batch& batch,
                  std::unordered_map<std::string, std::string>& deleted, BatchEffect& effect) {
+    // The entries of the batch that a delete of the batch names.
     std::unordered_map<std::string, std::size_t> addedAt;
-    for (std::size_t i = 0; i < batch.additions.size(); ++i) addedAt[batch.additions[i].id] = i;
+    if (!batch.removals.empty()) {
+        for (const Removal& removal : batch.removals) addedAt.emplace(removal.id, SIZE_MAX);
+        for (std::size_t i = 0; i < batch.additions.size(); ++i)
+            if (auto at = addedAt.find(*batch.additions[i].id); at != addedAt.end()) at->second = i;
+    }
     std::vector<char> cancelled(batch.additions.size(), 0);
+    effect.added.reserve(batch.additions.size());
     for (const Removal& removal : batch.removals) {
         auto found = deleted.find(removal.id);
         if (found != deleted.end()) {
@@ -333,7 +372,7 @@ void decideBatch(const SyncPositions& positions, const Batch& batch,
             continue;
         }
         deleted.emplace(removal.id, removal.deleter);
-        if (auto at = addedAt.find(removal.id); at != addedAt.end()) {
+        if (auto at = addedAt.find(removal.id); at != addedAt.end() && at->second != SIZE_MAX) {
             cancelled[at->second] = 1;
             continue;
         }
@@ -342,7 +381,7 @@ void decideBatch(const SyncPositions& positions, const Batch& batch,
             effect.removed.push_back(removal.entry);
     }
     for (std::size_t i = 0; i < batch.additions.size(); ++i)
-        if (!cancelled[i] && deleted.count(batch.additions[i].id) == 0)
+        if (!cancelled[i] && (deleted.empty() || deleted.count(*batch.additions[i].id) == 0))
             effect.added.push_back(batch.additions[i].entry);
 }
 
@@ -418,16 +457,23 @@ void foldNewLines(SyncedDirectory& directory, Rewrite& rewrite, FoldOutcome& out
                                       batch.entryLines.begin(), batch.entryLines.end(), 1)));
     std::vector<LogEntry> log;
     if (!effect.added.empty() || !effect.removed.empty()) {
-        readLog(rewrite, log);
+        RateSettings settings;
+        settings.dataDirectory = directory.dataDirectory;
         int removed = 0;
-        log = changedEntries(log, effect.removed, effect.added, removed);
-        writeLog(directory, rewrite, log);
+        if (foldIntoLog(rewrite, settings, effect.removed, effect.added, removed)) {
+            const std::string name = rewrite.name;
+            lookBeforeRewrite(rewrite, name);
+        } else {
+            // Out of date order: placed one by one, the whole log read.
+            readLog(rewrite, log);
+            log = changedEntries(log, effect.removed, entriesOf(effect.added), removed);
+            writeLog(directory, rewrite, log);
+        }
         outcome.added += static_cast<int>(effect.added.size());
         outcome.removed += removed;
         outcome.rewritten = true;
-    } else if (!effect.conflicts.empty()) {
-        readLog(rewrite, log);
     }
+    if (!effect.conflicts.empty() && log.empty()) readLog(rewrite, log);
     for (const JournalPosition& position : batch.positions)
         positionOf(directory.positions, position.machine) = position;
     notePositions(directory);
@@ -491,6 +537,7 @@ void joinInto(SyncedDirectory& directory, Rewrite& rewrite, FoldOutcome& outcome
         replayLines(replay, journal.machine, reading, reading.lines.size());
         JournalPosition position{journal.machine, generationOf(reading), reading.end,
                                  reading.lineCount, sequence};
+        countKinds(reading, 0, reading.lines.size(), position);
         positions.journals.push_back(position);
     }
     std::sort(positions.journals.begin(), positions.journals.end(),
@@ -538,7 +585,10 @@ void joinInto(SyncedDirectory& directory, Rewrite& rewrite, FoldOutcome& outcome
     sortWithinMinutes(sorted);
     int removed = 0;
     std::vector<LogEntry> joined = changedEntries(sorted, {}, missing, removed);
-    bool same = joined.size() == log.size();
+    // Every line in the writer's form, as every other machine writes it.
+    std::int64_t writersBytes = 0;
+    for (const LogEntry& entry : log) writersBytes += static_cast<std::int64_t>(syncedText(entry).size());
+    bool same = joined.size() == log.size() && writersBytes == logFactsOf(directory.logPath).size;
     for (std::size_t i = 0; same && i < log.size(); ++i)
         same = syncedText(joined[i]) == syncedText(log[i]);
     if (!same) {
@@ -619,6 +669,7 @@ void reconcile(SyncedDirectory& directory, Rewrite& rewrite, FoldOutcome& outcom
             if (reading.lines[i].kind == JournalKind::added)
                 highest = std::max(highest, sequenceOf(reading.lines[i].id));
         position.sequence = highest;
+        countKinds(reading, 0, upTo, position);
         after.journals.push_back(position);
     }
 
@@ -684,6 +735,7 @@ void reconcile(SyncedDirectory& directory, Rewrite& rewrite, FoldOutcome& outcom
     after.deleted = replay.deleted;
     JournalPosition ownAfter{own, generationOf(ownReading), ownReading.end, ownReading.lineCount,
                              ownSequence};
+    countKinds(ownReading, 0, ownReading.lines.size(), ownAfter);
     after.journals.push_back(ownAfter);
     std::sort(after.journals.begin(), after.journals.end(),
               [](const JournalPosition& a, const JournalPosition& b) { return a.machine < b.machine; });
@@ -820,30 +872,29 @@ bool foldedInMemory(const SyncedDirectory& directory, std::vector<LogEntry>& ent
         closeLogView(view);
     }
     int removed = 0;
-    entries = changedEntries(log, effect.removed, effect.added, removed);
+    entries = changedEntries(log, effect.removed, entriesOf(effect.added), removed);
     return true;
 }
 
 std::vector<JournalSummary> summarizeJournals(const SyncedDirectory& directory) {
     std::vector<JournalSummary> summaries;
     for (const FolderJournal& journal : journalsIn(directory)) {
-        JournalReading reading;
-        std::uint64_t sequence = 0;
-        readWholeJournal(journal, reading, sequence);
+        const JournalPosition* known = findPosition(directory.positions, journal.machine);
+        JournalLine header;
+        const std::uint64_t generation =
+            readJournalHeader(journal.path, header) ? header.generation : 1;
+        // What is applied is counted in MARLEK.POS; only the rest is read.
+        const bool applied = known != nullptr && known->generation == generation;
+        JournalCounts counts;
+        countJournal(journal.path, applied ? known->offset : 0, counts);
         JournalSummary summary;
         summary.machine = journal.machine;
-        summary.lines = reading.lineCount;
-        summary.generation = generationOf(reading);
-        summary.cutShort = reading.cutShort;
-        const JournalPosition* known = findPosition(directory.positions, journal.machine);
-        for (const JournalLine& line : reading.lines) {
-            if (line.kind == JournalKind::added) ++summary.added;
-            if (line.kind == JournalKind::removed) ++summary.removed;
-            if (journal.machine != directory.setting.machine &&
-                (known == nullptr || known->generation != summary.generation ||
-                 line.start >= known->offset))
-                ++summary.unapplied;
-        }
+        summary.lines = counts.lines + (applied ? known->lines : 0);
+        summary.added = counts.added + (applied ? known->added : 0);
+        summary.removed = counts.removed + (applied ? known->removed : 0);
+        summary.generation = generation;
+        summary.cutShort = counts.cutShort;
+        if (journal.machine != directory.setting.machine) summary.unapplied = counts.lines;
         summaries.push_back(summary);
     }
     return summaries;
@@ -911,6 +962,12 @@ bool compactJournal(SyncedDirectory& directory, std::string& waitingFor) {
     JournalPosition& position = positionOf(directory.positions, own);
     position.generation = generation + 1;
     position.lines = count + 1;
+    position.added = 0;
+    position.removed = 0;
+    for (std::size_t at = 0; at < kept.size(); at = kept.find('\n', at) + 1) {
+        if (kept[at] == '+') ++position.added;
+        if (kept[at] == '-') ++position.removed;
+    }
     notePositions(directory);
     return true;
 }

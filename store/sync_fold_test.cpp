@@ -110,7 +110,8 @@ TEST_F(SyncFoldTest, JoiningJournalsOnlyWhatTheJournalsLack) {
     machine("a");
     machine("b");
     putFile("a/MARLEK.DAT", linesOf({entry(1), entry(2)}));
-    putFile("b/MARLEK.DAT", linesOf({entry(1), entry(2)}));
+    // b's log as a hand typed it: the same entries.
+    putFile("b/MARLEK.DAT", "FRIJAN14 05 1 1992 0 30 12.5 .3\nFRIJAN14 5 2 1992 0 30 12.50 0.30\r\n");
     FoldOutcome first = join("a", folder);
     EXPECT_EQ(first.journaled, 2);
     EXPECT_EQ(first.added, 0);
@@ -118,6 +119,7 @@ TEST_F(SyncFoldTest, JoiningJournalsOnlyWhatTheJournalsLack) {
     FoldOutcome second = join("b", folder);
     EXPECT_EQ(second.journaled, 0);
     EXPECT_EQ(second.added, 0);
+    // In the writer's form, as every machine's.
     EXPECT_EQ(log("b"), linesOf({entry(1), entry(2)}));
     const std::string id = machineId("a");
     EXPECT_EQ(journal("a", folder), journalHeader(id, 1, 0) + addedLine(id + ":1", entry(1)) + addedLine(id + ":2", entry(2)));

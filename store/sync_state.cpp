@@ -85,9 +85,10 @@ bool readPositionLine(const std::vector<std::string_view>& words, SyncPositions&
     if (kind == "JOURNAL") {
         JournalPosition position;
         position.machine = words.size() > 1 ? words[1] : std::string_view();
-        if (words.size() != 6 || !isMachineId(position.machine) ||
+        if (words.size() != 8 || !isMachineId(position.machine) ||
             !numberOf(words[2], position.generation) || !numberOf(words[3], position.offset) ||
-            !numberOf(words[4], position.lines) || !numberOf(words[5], position.sequence))
+            !numberOf(words[4], position.lines) || !numberOf(words[5], position.sequence) ||
+            !numberOf(words[6], position.added) || !numberOf(words[7], position.removed))
             return false;
         positions.journals.push_back(position);
         return true;
@@ -170,7 +171,8 @@ void writeSyncPositions(const std::string& dataDirectory, const SyncPositions& p
     for (const JournalPosition& p : positions.journals)
         bytes += "JOURNAL " + p.machine + " " + std::to_string(p.generation) + " " +
                  std::to_string(p.offset) + " " + std::to_string(p.lines) + " " +
-                 std::to_string(p.sequence) + "\r\n";
+                 std::to_string(p.sequence) + " " + std::to_string(p.added) + " " +
+                 std::to_string(p.removed) + "\r\n";
     std::vector<const std::pair<const std::string, std::string>*> deleted;
     deleted.reserve(positions.deleted.size());
     for (const auto& item : positions.deleted) deleted.push_back(&item);

@@ -36,6 +36,9 @@ struct JournalPosition {
     // The highest number of the journal's own entries applied: an entry of
     // that machine with a higher number is not yet in the log.
     std::uint64_t sequence = 0;
+    // Of the lines applied, the entries added and the deletes.
+    std::int64_t added = 0;
+    std::int64_t removed = 0;
     bool operator==(const JournalPosition&) const = default;
 };
 

@@ -47,7 +47,7 @@ SyncPositions examplePositions() {
     SyncPositions positions;
     positions.folder = "/srv/sync";
     positions.log = {true, 4321, 1798260164839293776, 10954631};
-    positions.journals = {{"3F9A2C7B", 1, 170, 3, 2}, {"5B0C11D2", 2, 99, 4, 7}};
+    positions.journals = {{"3F9A2C7B", 1, 170, 3, 2, 2, 0}, {"5B0C11D2", 2, 99, 4, 7, 1, 1}};
     positions.deleted = {{"5B0C11D2:10", "3F9A2C7B"}, {"5B0C11D2:9", "5B0C11D2"}};
     return positions;
 }
@@ -58,8 +58,8 @@ TEST_F(SyncStateTest, PositionsReadBackAsWritten) {
     EXPECT_EQ(fileBytes("MARLEK.POS"),
               "FOLDER /srv/sync\r\n"
               "LOG 4321 1798260164839293776 10954631\r\n"
-              "JOURNAL 3F9A2C7B 1 170 3 2\r\n"
-              "JOURNAL 5B0C11D2 2 99 4 7\r\n"
+              "JOURNAL 3F9A2C7B 1 170 3 2 2 0\r\n"
+              "JOURNAL 5B0C11D2 2 99 4 7 1 1\r\n"
               "DELETED 5B0C11D2:9 5B0C11D2\r\n"
               "DELETED 5B0C11D2:10 3F9A2C7B\r\n"
               "END\r\n");
@@ -85,7 +85,8 @@ TEST_F(SyncStateTest, NoLogIsWrittenSo) {
 TEST_F(SyncStateTest, PositionsNotReadWholeAreNone) {
     SyncPositions read;
     EXPECT_FALSE(readSyncPositions("", read));
-    for (const char* bytes : {"FOLDER /srv\r\nLOG -\r\n", "FOLDER /srv\r\nLOG -\r\nJOURNAL 3F9A2C7B 1 x 3 2\r\nEND\r\n",
+    for (const char* bytes : {"FOLDER /srv\r\nLOG -\r\n", "FOLDER /srv\r\nLOG -\r\nJOURNAL 3F9A2C7B 1 x 3 2 0 0\r\nEND\r\n",
+                              "FOLDER /srv\r\nLOG -\r\nJOURNAL 3F9A2C7B 1 170 3 2\r\nEND\r\n",
                               "LOG -\r\nEND\r\n", "FOLDER /srv\r\nEND\r\nLOG -\r\n",
                               "FOLDER /srv\r\nDELETED 3F9A2C7B 3F9A2C7B\r\nEND\r\n"}) {
         putFile("MARLEK.POS", bytes);
