@@ -151,6 +151,10 @@ TEST_F(Sync, ADamagedJournalLineEnds106NamingItAndWritesNothing) {
                                    ".JNL line 3: not a number in the minutes field\n");
         EXPECT_EQ(log("b") + readFileBytes(dir("b") + "/MARLEK.POS"), before) << run[0];
     }
+    // A machine joining then writes nothing at all.
+    add("c", 1);
+    EXPECT_EQ(marlek("c", {"sync", folder()}).status, 106);
+    EXPECT_EQ(directoryNames(dir("c")), (std::vector<std::string>{"MARLEK.DAT", "MARLEK.LCK"}));
 }
 
 TEST_F(Sync, AJournalLineCutShortWaitsForTheRest) {

@@ -799,6 +799,12 @@ FoldOutcome joinFolder(SyncedDirectory& directory, Rewrite& rewrite, const std::
     if (directory.setting.machine.empty()) directory.setting.machine = makeMachineId();
     if (directory.setting.folder != folder) {
         directory.setting.folder = folder;
+        // A damaged journal line ends the join before anything is written.
+        for (const FolderJournal& journal : journalsIn(directory)) {
+            JournalReading reading;
+            std::uint64_t sequence = 0;
+            readWholeJournal(journal, reading, sequence);
+        }
         writeSyncSetting(directory.dataDirectory, directory.setting);
         // Positions of this folder, kept while the sync was off, still hold:
         // what changed meanwhile is then found as a change by hand.
