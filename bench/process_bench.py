@@ -20,7 +20,11 @@ interleaved runs:
   - in a synced data directory (when the binary has sync): a recording and
     the start-up with no new journal lines, each beside the same outside a
     synced one, and `marlek sync` folding another machine's 100,000 new
-    journal lines into a log of 1,000,000 lines, beside the merge-file floor.
+    journal lines into a log of 1,000,000 lines, beside the merge-file floor;
+  - `marlek report`, `merge` and `merge-file` on a log whose one line of
+    16 and 64 MB has no line break (alone, and amid 20,000 entries), each
+    refused with status 106, beside `cat` of the file: the time grows with
+    the line, not with its square (`--only-long-line` runs that alone).
 
 Give --before and --after to compare two binaries in the same run.
 """
@@ -423,6 +427,79 @@ def bench_sync(lines, new, binaries, runs, workdir):
         show("marlek sync, the fold-in", median(folds[name]), median(floors), "floor")
 
 
+def make_long_line_logs(workdir, megabytes):
+    """A log that is one line of `megabytes` MB with no line break, and the
+    same line amid 20,000 entries (10,000 before it, 10,000 after)."""
+    alone = os.path.join(workdir, "long-alone-%d.dat" % megabytes)
+    amid = os.path.join(workdir, "long-amid-%d.dat" % megabytes)
+    if not os.path.exists(alone) or not os.path.exists(amid):
+        entries = os.path.join(workdir, "log-20000.dat")
+        make_log(entries, 20000)
+        with open(entries, "rb") as source:
+            lines = source.read().split(b"\r\n")[:-1]
+        line = b"x" * (megabytes << 20)
+        with open(alone + ".part", "wb") as out:
+            out.write(line)
+        os.rename(alone + ".part", alone)
+        with open(amid + ".part", "wb") as out:
+            out.write(b"".join(l + b"\r\n" for l in lines[:10000]) + line + b"\r\n" +
+                      b"".join(l + b"\r\n" for l in lines[10000:]))
+        os.rename(amid + ".part", amid)
+    return {"alone": alone, "amid": amid}
+
+
+def timed_refusal(command, directory):
+    """A run that must end with status 106, as a damaged line ends it."""
+    started = time.perf_counter()
+    status = subprocess.run(command, cwd=directory, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL).returncode
+    elapsed = time.perf_counter() - started
+    if status != 106:
+        raise RuntimeError("%s: status %d, not 106" % (" ".join(command), status))
+    return elapsed
+
+
+def bench_long_line(sizes, binaries, runs, workdir):
+    """report, merge and merge-file on a log with one long line, each refused."""
+    folder = os.path.join(workdir, "long-line-run")
+    os.makedirs(folder, exist_ok=True)
+    good = os.path.join(workdir, "log-20000.dat")
+    results = {}
+    for megabytes in sizes:
+        logs = make_long_line_logs(workdir, megabytes)
+        for shape, path in logs.items():
+            print("\none line of %d MB with no line break, %s (%.1f MB in all)"
+                  % (megabytes, "alone" if shape == "alone" else "amid 20,000 entries",
+                     os.path.getsize(path) / 1e6))
+            cat = median([timed_run(["cat", path], folder) for _ in range(runs)])
+            for name, binary in binaries.items():
+                shutil.copyfile(good, os.path.join(folder, "ours"))
+                shutil.copyfile(good, os.path.join(folder, "base"))
+                figures = {}
+                for command, run in (
+                        ("report", lambda: (shutil.copyfile(path, os.path.join(folder, "MARLEK.DAT")),
+                                            timed_refusal([binary, "report"], folder))[1]),
+                        ("merge", lambda: (shutil.copyfile(good, os.path.join(folder, "MARLEK.DAT")),
+                                           timed_refusal([binary, "merge", path], folder))[1]),
+                        ("merge-file", lambda: timed_refusal([binary, "merge-file", "ours", "base", path],
+                                                             folder))):
+                    figures[command] = median([run() for _ in range(runs)])
+                results[(megabytes, shape, name)] = figures
+                print(" %s (%s)" % (name, binary))
+                for command, value in figures.items():
+                    show("marlek %s, refused (106)" % command, value, cat, "cat")
+    if len(sizes) > 1:
+        print("\ngrowth between line lengths (time ratio / length ratio; 1.0 is linear)")
+        for name in binaries:
+            for small, big in zip(sizes, sizes[1:]):
+                for shape in ("alone", "amid"):
+                    for command in ("report", "merge", "merge-file"):
+                        a = results[(small, shape, name)][command]
+                        b = results[(big, shape, name)][command]
+                        print("  %-6s %-5s %-10s %3d -> %3d MB: %5.2f"
+                              % (name, shape, command, small, big, (b / a) / (big / small)))
+
+
 def screen_figures(binary, directory, want_memory=False):
     """Start-up, F1, the bytes of one Down, and the browser's peak memory."""
     session = Session(binary, directory)
@@ -567,6 +644,10 @@ def main():
     parser.add_argument("--only-sync", action="store_true", help="the synced data directory's figures alone")
     parser.add_argument("--sync-lines", type=int, default=1_000_000,
                         help="lines of the synced log recorded into (0: no synced figures)")
+    parser.add_argument("--long-line-mb", type=int, nargs="*", default=[16, 64],
+                        help="lengths in MB of the long line refused (none: no such figures)")
+    parser.add_argument("--long-line-runs", type=int, default=3, help="runs of each long-line figure")
+    parser.add_argument("--only-long-line", action="store_true", help="the long-line figures alone")
     parser.add_argument("--workdir", default=os.path.join(here, "..", "build", "process-bench"))
     options = parser.parse_args()
     binaries = {}
@@ -579,6 +660,11 @@ def main():
     if options.sync_lines and all(has_command(b, options.workdir, "sync") for b in binaries.values()):
         bench_sync(options.sync_lines, 100_000, binaries, options.runs, options.workdir)
     if options.only_sync:
+        return 0
+    if (options.long_line_mb and not options.only_merge
+            and all(has_command(b, options.workdir, "merge-file") for b in binaries.values())):
+        bench_long_line(options.long_line_mb, binaries, options.long_line_runs, options.workdir)
+    if options.only_long_line:
         return 0
     if options.merge_lines and all(has_command(b, options.workdir, "merge-file") for b in binaries.values()):
         bench_merge(options.merge_lines, binaries, options.runs, options.workdir)

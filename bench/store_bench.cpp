@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string>
 
-#include "store/charges.h"
+#include "store/calendar.h"
 #include "store/config_file.h"
 #include "store/file_faults.h"
 #include "store/log_file.h"

@@ -3,7 +3,7 @@
 #include "console/box_chars.h"
 #include "console/colors.h"
 #include "console/screen.h"
-#include "store/entry_line.h"
+#include "store/browser_row.h"
 #include "store/number_forms.h"
 
 namespace {
@@ -25,7 +25,7 @@ void writeAt(int column, int row, const char* text) {
 }  // namespace
 
 std::string formatBrowserRow(const BrowserEntry& entry) {
-    EntryLineFields fields;
+    BrowserRowFields fields;
     fields.hour = entry.hour;
     fields.minute = entry.minute;
     fields.weekdayName = nameText(entry.weekdayName);
@@ -35,7 +35,7 @@ std::string formatBrowserRow(const BrowserEntry& entry) {
     fields.hoursOnLine = entry.hoursOnLine;
     fields.minutesOnLine = entry.minutesOnLine;
     fields.cost = entry.cost;
-    return entryLine(fields);
+    return browserRow(fields);
 }
 
 void drawBrowserFrame() {

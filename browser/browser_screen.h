@@ -13,7 +13,7 @@ void drawBrowserFrame();
 // total after the frame's dollar sign.
 void drawBrowserList(const BrowserTable& table, int topIndex, Real selectedTotal);
 // One entry as a 43-character row, the same on screen and on paper: the
-// store's entry line (store/entry_line.h) of the table's entry.
+// store's browser row (store/browser_row.h) of the table's entry.
 std::string formatBrowserRow(const BrowserEntry& entry);
 // Rows 13 to 24 blank on blue; the cursor ends at column 1, row 25.
 void clearBrowserArea();

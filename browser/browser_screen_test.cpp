@@ -17,7 +17,7 @@ using browser_test::tableOf;
 
 // The row is the store's entry line (its layout tested there) of the
 // table's entry, each field in its place.
-TEST(FormatBrowserRow, IsTheEntryLineOfTheTableEntry) {
+TEST(FormatBrowserRow, IsTheBrowserRowOfTheTableEntry) {
     EXPECT_EQ(formatBrowserRow(makeEntry(21, 45, "SUN", 28, "JUN", 2010, 2, 15, 28.8)),
               " 09:45p   SUN 28 JUN 10   02:15   $  28.80 ");
 }

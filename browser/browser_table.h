@@ -4,13 +4,11 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
-#include <new>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
+#include "store/large_table.h"
 #include "store/log_file.h"
 #include "store/log_scan.h"
 #include "store/real.h"
@@ -43,25 +41,12 @@ struct BrowserEntry {
     Real cost = 0;  // whole cents, from the entry's own rates
 };
 
-// A table's room is taken without writing every slot first: the loader's
-// threads fill the slots, each its own, and nothing is written twice. A
-// BrowserEntry is an aggregate, whose life begins with its storage.
-template <typename T>
-struct UnwrittenSlots : std::allocator<T> {
-    UnwrittenSlots() = default;
-    template <typename U>
-    UnwrittenSlots(const UnwrittenSlots<U>&) noexcept {}
-    void construct(T*) noexcept {}
-    template <typename... Args>
-    void construct(T* slot, Args&&... args) {
-        ::new (static_cast<void*>(slot)) T(std::forward<Args>(args)...);
-    }
-};
-
 // Entry i (1-based) stands for line i of the log as it was loaded; the
 // delete relies on that to know which lines to keep.
 struct BrowserTable {
-    std::vector<BrowserEntry, UnwrittenSlots<BrowserEntry>> entries;
+    // Room taken without writing every slot first: the loader's threads
+    // fill the slots, each its own, and nothing is written twice.
+    LargeTable<BrowserEntry, TablePages::plain> entries;
     int entryCount = 0;
     std::string dataDirectory;  // where the log was found; the delete writes there
 };

@@ -11,9 +11,8 @@
 #include "console/keyboard.h"
 #include "console/scripted_keys.h"
 #include "console/screen.h"
-#include "store/file_faults.h"
 #include "testing/case_names.h"
-#include "testing/scratch_directory.h"
+#include "testing/file_fault_test.h"
 #include "testing/screen_cells.h"
 
 namespace {
@@ -30,18 +29,16 @@ void selectRun(BrowserTable& table, int first, int last) {
     for (int i = first; i <= last; ++i) entryAt(table, i).selected = true;
 }
 
-class DeleteEntriesTest : public testing::Test {
+class DeleteEntriesTest : public FileFaultTest {
 protected:
     void SetUp() override {
-        enterScratchDirectory(scratch);
+        FileFaultTest::SetUp();
         resetScreen();
         clearScriptedKeys();
-        planFault({});
     }
     void TearDown() override {
         clearScriptedKeys();
-        planFault({});
-        leaveScratchDirectory(scratch);
+        FileFaultTest::TearDown();
     }
     // Writes the log, loads it as the browser does and marks first to last.
     BrowserTable loaded(const std::string& bytes, int first, int last) {
@@ -51,7 +48,6 @@ protected:
         selectRun(table, first, last);
         return table;
     }
-    ScratchDirectory scratch;
 };
 
 // The question before a delete, and the selected entries it deletes (the

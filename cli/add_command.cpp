@@ -2,8 +2,8 @@
 
 #include "cli/entry_reader.h"
 #include "cli/text_output.h"
+#include "store/browser_row.h"
 #include "store/clock.h"
-#include "store/entry_line.h"
 #include "store/number_forms.h"
 #include "store/recorder.h"
 
@@ -39,7 +39,7 @@ int runAdd(const AddOptions& line) {
     Real monthTotal = 0;
     recordLogEntry(entry, settings, monthTotal);
 
-    std::string row = entryLine(entry);
+    std::string row = browserRow(entry);
     row.erase(row.find_last_not_of(' ') + 1);
     TextOutput out;
     putText(out, row);

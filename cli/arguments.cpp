@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "store/calendar.h"
+
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -103,11 +105,11 @@ std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"
 bool takeRangeOption(Arguments& args, int code, DateRange& range) {
     if (code != 'f' && code != 't') return false;
     const std::string_view name = code == 'f' ? "--from" : "--to";
-    int year = 0, month = 0, day = 0;
-    if (!parseDate(optarg, year, month, day))
+    CalendarDate date;
+    if (!parseDate(optarg, date.year, date.month, date.day))
         usageProblem(args, std::string(name) + ": not a date: " + quoted(optarg) + " (YYYY-MM-DD)");
     else
-        (code == 'f' ? range.from : range.to) = dateNumber(year, month, day);
+        (code == 'f' ? range.from : range.to) = date;
     return true;
 }
 
@@ -136,15 +138,11 @@ bool parseDuration(std::string_view text, int& hours, int& minutes) {
 }
 
 bool parseDate(std::string_view text, int& year, int& month, int& day) {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-    int y = 0, m = 0, d = 0;
-    if (!digitsValue(text.substr(0, 4), y) || text[5] == '-' ||
-        !digitsValue(text.substr(5, 2), m) || !digitsValue(text.substr(8, 2), d) || y < 1900)
-        return false;
-    if (!isCalendarDate(y, m, d)) return false;
-    year = y;
-    month = m;
-    day = d;
+    CalendarDate date;
+    if (readDate(text, date) != DateReading::date || date.year < 1900) return false;
+    year = date.year;
+    month = date.month;
+    day = date.day;
     return true;
 }
 

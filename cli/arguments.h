@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/calendar.h"
 #include "store/clock_stamp.h"
 
 // A subcommand's arguments as getopt_long takes them: values[0] is the
@@ -44,18 +45,14 @@ Parsed parseOutcome(const Arguments& args);
 // The text between single quotes, as usage errors show what was typed.
 std::string quoted(std::string_view text);
 
-// A calendar date as one number, yyyymmdd, so that ranges compare as integers.
-using DateNumber = int;
-inline constexpr DateNumber earliestDate = 0;
-inline constexpr DateNumber latestDate = 99999999;
-inline DateNumber dateNumber(int year, int month, int day) {
-    return year * 10000 + month * 100 + day;
-}
-
-// Stamps are taken by their date, both ends included.
+// Stamps are taken by their date, both ends included. Without --from or --to
+// the range holds the years of four digits, as a date typed does; a stamp of
+// a later year is in no range.
+inline constexpr CalendarDate earliestDate{0, 1, 1};
+inline constexpr CalendarDate latestDate{9999, 12, 31};
 struct DateRange {
-    DateNumber from = earliestDate;
-    DateNumber to = latestDate;
+    CalendarDate from = earliestDate;
+    CalendarDate to = latestDate;
 };
 
 // --from DATE and --to DATE (codes 'f' and 't' in longOptions), as report

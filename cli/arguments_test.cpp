@@ -70,7 +70,9 @@ TEST(Arguments, StampsAndDates) {
     }
     int year = 0, month = 0, day = 0;
     EXPECT_TRUE(parseDate("2026-12-31", year, month, day));
-    EXPECT_EQ(dateNumber(year, month, day), 20261231);
+    EXPECT_EQ(year, 2026);
+    EXPECT_EQ(month, 12);
+    EXPECT_EQ(day, 31);
     EXPECT_FALSE(parseDate("2026-12-32", year, month, day));
 }
 

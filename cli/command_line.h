@@ -1,8 +1,9 @@
 #pragma once
 // The command line: `marlek` alone (or with -C DIR only) is the full-screen
-// program; a subcommand adds an entry, reports totals or exports the log for
-// the tools people already use. Every subcommand is named once, in the
-// table of cli/command_line.cpp.
+// program; a subcommand adds an entry, reports totals, exports the log for
+// the tools people already use, merges copies of the log (merge, and
+// merge-file for git) or imports other tools' files. Every subcommand is
+// named once, in the table of cli/command_line.cpp.
 
 #include <span>
 #include <string>

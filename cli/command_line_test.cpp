@@ -12,6 +12,7 @@
 #include "cli/merge_command.h"
 #include "cli/merge_file_command.h"
 #include "cli/sync_command.h"
+#include "store/calendar.h"
 
 namespace {
 
@@ -229,8 +230,8 @@ TEST(CommandLine, ValuesReachTheOptions) {
     line = parsedLine({"report", "--by=day", "--chart", "--from", "2026-01-01", "--to=2026-12-31"});
     EXPECT_EQ(line.report.period, ReportPeriod::day);
     EXPECT_TRUE(line.report.chart);
-    EXPECT_EQ(line.report.range.from, 20260101);
-    EXPECT_EQ(line.report.range.to, 20261231);
+    EXPECT_EQ(line.report.range.from, (CalendarDate{2026, 1, 1}));
+    EXPECT_EQ(line.report.range.to, (CalendarDate{2026, 12, 31}));
     EXPECT_EQ(line.report.colour, ColourChoice::automatic);
     EXPECT_EQ(parsedLine({"report", "--color"}).report.colour, ColourChoice::always);
     EXPECT_EQ(parsedLine({"report", "--color=always", "--colo=never"}).report.colour, ColourChoice::never);

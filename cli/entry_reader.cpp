@@ -4,8 +4,10 @@
 #include <string_view>
 
 #include "console/program_end.h"
+#include "store/calendar.h"
 #include "store/charges.h"
 #include "store/config_file.h"
+#include "store/data_files.h"
 #include "store/file_names.h"
 #include "store/log_entries.h"
 #include "store/synced_log.h"
@@ -18,8 +20,10 @@ bool openLogParts(LogView& view) {
     // them, and nothing is written.
     if (openFoldedLogView(view, settings)) return true;
     std::string path = logPath(settings);
-    if (!fileToRead(path)) return false;
-    openLogView(view, path);
+    TextFile log;
+    if (!openIfPresent(log, path)) return false;
+    openLogView(view, log);
+    closeFile(log);
     return true;
 }
 
@@ -27,7 +31,7 @@ bool nextPartEntry(LogView& view, std::size_t index, const DateRange& range, Log
                    int& month, std::int32_t& cents) {
     LogPart& part = view.parts[index];
     while (readDatedPartEntry(part, entry, month)) {
-        DateNumber date = dateNumber(entry.year, month, entry.day);
+        const CalendarDate date{entry.year, month, entry.day};
         if (date < range.from || date > range.to) continue;
         if (!entryCentsInRange(entry, cents)) {
             failPart(part, 207, "roundToInteger");

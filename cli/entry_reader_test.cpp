@@ -9,6 +9,7 @@
 
 #include "cli/log_export.h"
 #include "cli/log_report.h"
+#include "store/calendar.h"
 #include "testing/reference_entry_reader.h"
 #include "testing/scratch_directory_test.h"
 
@@ -91,13 +92,13 @@ class EntryReaderTest : public ScratchDirectoryTest {};
 TEST_F(EntryReaderTest, SubcommandsOverSeveralCoresWriteWhatReadingFromTheFrontGives) {
     putFile("MARLEK.DAT", longLog(40000));
     for (ExportFormat format : {ExportFormat::csv, ExportFormat::json, ExportFormat::journal, ExportFormat::timeclock}) {
-        for (DateRange range : {DateRange{}, DateRange{dateNumber(1997, 3, 1), dateNumber(1999, 6, 30)},
-                                DateRange{dateNumber(2040, 1, 1), dateNumber(2041, 1, 1)}}) {
+        for (DateRange range : {DateRange{}, DateRange{{1997, 3, 1}, {1999, 6, 30}},
+                                DateRange{{2040, 1, 1}, {2041, 1, 1}}}) {
             ExportOptions line;
             line.format = format;
             line.range = range;
             EXPECT_EQ(standardOutputOf(line), exportFromTheFront(line))
-                << static_cast<int>(format) << " from " << range.from;
+                << static_cast<int>(format) << " from " << range.from.year;
         }
     }
     for (ReportPeriod period : {ReportPeriod::year, ReportPeriod::month, ReportPeriod::day}) {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "console/code_page.h"
-#include "store/clock_stamp.h"
+#include "store/calendar.h"
 
 namespace {
 

@@ -12,11 +12,12 @@
 #include "cli/merge_file_command.h"
 #include "cli/text_output.h"
 #include "console/program_end.h"
+#include "store/calendar.h"
 #include "store/charges.h"
 #include "store/file_names.h"
 #include "store/file_system.h"
-#include "store/log_scan.h"
 #include "store/log_update.h"
+#include "store/parallel.h"
 
 namespace {
 
@@ -64,16 +65,18 @@ std::string placeText(const std::string& name, ImportFormat format, long at) {
 // What makes two entries the same for an import: the stamp (date, weekday,
 // time of day) and the time on line as minutes, so that 1:75 is 2:15. The
 // rates play no part: an interval priced anew is the one already there.
-struct EntryKey {
+// The merges' sameEntry (store/entry_count.h) weighs the rates too, since
+// both copies there hold entries as they were recorded.
+struct ImportIdentity {
     std::uint64_t stamp = 0;
     std::uint64_t rest = 0;
-    auto operator<=>(const EntryKey&) const = default;
+    auto operator<=>(const ImportIdentity&) const = default;
 };
 
 // The fields in the order of time, so that the keys of a file in date order
 // come sorted.
-EntryKey keyOf(const LogEntry& entry) {
-    EntryKey key;
+ImportIdentity importIdentityOf(const LogEntry& entry) {
+    ImportIdentity key;
     key.stamp = static_cast<std::uint64_t>(entry.year) << 48 |
                 static_cast<std::uint64_t>(monthNumber(entry.monthName)) << 44 |
                 static_cast<std::uint64_t>(entry.day) << 28 |
@@ -89,7 +92,7 @@ EntryKey keyOf(const LogEntry& entry) {
 }
 
 struct KeyedEntry {
-    EntryKey key;
+    ImportIdentity key;
     std::size_t index = 0;  // in the import
     auto operator<=>(const KeyedEntry&) const = default;
 };
@@ -106,11 +109,11 @@ std::vector<LogEntry> entriesToAdd(const std::vector<LogEntry>& log,
     // The import's keys sorted, each copy after the one before it; the log
     // is looked up in them, so the work grows with the log only linearly.
     std::vector<KeyedEntry> keys(imported.size());
-    for (std::size_t i = 0; i < imported.size(); ++i) keys[i] = {keyOf(imported[i]), i};
+    for (std::size_t i = 0; i < imported.size(); ++i) keys[i] = {importIdentityOf(imported[i]), i};
     if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
     std::vector<long> inLog(log.empty() ? 0 : keys.size(), 0);  // at the first of each key
     for (const LogEntry& entry : log) {
-        const KeyedEntry wanted{keyOf(entry), 0};
+        const KeyedEntry wanted{importIdentityOf(entry), 0};
         const auto found = std::lower_bound(keys.begin(), keys.end(), wanted);
         if (found != keys.end() && found->key == wanted.key) ++inLog[found - keys.begin()];
     }
@@ -145,14 +148,12 @@ std::vector<LogEntry> entriesToAdd(const std::vector<LogEntry>& log,
 constexpr std::size_t rowsPerPart = 4096;
 
 struct RowMaking {
-    const std::vector<LogEntry>* entries = nullptr;
     std::vector<std::string> texts;  // a part's rows each
-    PartQueue queue;
 };
 
-void makeRowParts(RowMaking& making) {
-    const std::vector<LogEntry>& entries = *making.entries;
-    for (std::size_t index; takePart(making.queue, index);) {
+void makeRows(RowMaking& making, const std::vector<LogEntry>& entries) {
+    making.texts.resize((entries.size() + rowsPerPart - 1) / rowsPerPart);
+    forEachPart(making.texts.size(), usableCores(), [&](std::size_t index) {
         const std::size_t from = index * rowsPerPart;
         const std::size_t to = std::min(entries.size(), from + rowsPerPart);
         std::string& text = making.texts[index];
@@ -162,17 +163,7 @@ void makeRowParts(RowMaking& making) {
             text += entryRow(entries[i]);
             text += '\n';
         }
-    }
-}
-
-void makeRows(RowMaking& making, const std::vector<LogEntry>& entries) {
-    making.entries = &entries;
-    making.queue.count = (entries.size() + rowsPerPart - 1) / rowsPerPart;
-    making.texts.resize(making.queue.count);
-    // A thread a part at most, the caller's among them.
-    const std::size_t threads =
-        std::min<std::size_t>(usableCores(), std::max<std::size_t>(making.queue.count, 1));
-    runOnThreads(threads - 1, [&](std::size_t) { makeRowParts(making); });
+    });
 }
 
 }  // namespace

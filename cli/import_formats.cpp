@@ -12,9 +12,10 @@
 
 #include "cli/arguments.h"
 #include "console/code_page.h"
+#include "store/calendar.h"
 #include "store/charges.h"
 #include "store/clock_stamp.h"
-#include "store/log_scan.h"
+#include "store/parallel.h"
 #include "store/recorder.h"
 
 namespace {
@@ -289,11 +290,13 @@ const char* exportedEntryProblem(const LogEntry& entry) {
 
 // YYYY-MM-DD and HH:MM, as the export writes them.
 const char* exportDate(std::string_view text, CivilTime& t) {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-' ||
-        !digitsValue(text.substr(0, 4), t.year, 9) || !digitsValue(text.substr(5, 2), t.month, 9) ||
-        !digitsValue(text.substr(8, 2), t.day, 9))
-        return "not a date (YYYY-MM-DD)";
-    if (!calendarHas(t)) return "a date the calendar lacks";
+    CalendarDate date;
+    const DateReading reading = readDate(text, date);
+    if (reading == DateReading::notADate) return "not a date (YYYY-MM-DD)";
+    if (reading == DateReading::notInCalendar) return "a date the calendar lacks";
+    t.year = date.year;
+    t.month = date.month;
+    t.day = date.day;
     return nullptr;
 }
 
@@ -870,22 +873,19 @@ struct ArrayReading {
     const std::string* input = nullptr;
     const RateSettings* rates = nullptr;
     std::vector<ArrayPart> parts;
-    PartQueue queue;
 };
 
 template <ElementReader readElement>
-void readArrayParts(ArrayReading& reading) {
+void readArrayPart(ArrayReading& reading, std::size_t index) {
     const std::string& input = *reading.input;
-    for (std::size_t index; takePart(reading.queue, index);) {
-        ArrayPart& part = reading.parts[index];
-        ElementReading element;
-        element.rates = reading.rates;
-        // The parser may read past a part's end, into the next part: only
-        // reading goes on while the parts are read.
-        part.read = readArray<readElement>(
-            std::string_view(input).substr(part.from, part.to - part.from),
-            input.capacity() - part.to, element, part.result, part.problem, part.elements);
-    }
+    ArrayPart& part = reading.parts[index];
+    ElementReading element;
+    element.rates = reading.rates;
+    // The parser may read past a part's end, into the next part: only
+    // reading goes on while the parts are read.
+    part.read = readArray<readElement>(
+        std::string_view(input).substr(part.from, part.to - part.from), input.capacity() - part.to,
+        element, part.result, part.problem, part.elements);
 }
 
 // The array of input read in parts over several cores where it is long
@@ -911,9 +911,8 @@ bool readArrayOnCores(std::string& input, const RateSettings& rates, ImportedEnt
             input[cut.comma] = ']';
             input[cut.brace - 1] = '[';
         }
-        reading.queue.count = reading.parts.size();
-        runOnThreads(reading.parts.size() - 1,
-                     [&](std::size_t) { readArrayParts<readElement>(reading); });
+        forEachPart(reading.parts.size(), reading.parts.size(),
+                    [&](std::size_t index) { readArrayPart<readElement>(reading, index); });
         // Only blanks stood before each brace.
         for (const ArrayCut& cut : cuts) {
             input[cut.comma] = ',';

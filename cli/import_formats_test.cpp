@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/export_formats.h"
+#include "store/calendar.h"
 #include "store/charges.h"
 #include "testing/example_log_entries.h"
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/entry_reader.h"
+#include "store/parallel.h"
 
 namespace {
 
@@ -30,7 +31,6 @@ struct ExportRun {
     LogView view;
     ExportSettings settings;
     DateRange range;
-    PartQueue queue;
     std::size_t ahead = 1;
     std::vector<TextOutput> texts;  // part i in slot i % ahead
     std::vector<long> counts;
@@ -147,31 +147,32 @@ long putPartEntries(ExportRun& run, const ExportSettings& settings, const DateRa
     return count;
 }
 
-void makeExportParts(ExportRun& run) {
-    // The thread's own copies: the writing thread's records, next to these,
+// A maker: the text of part index, in its slot once the slot is free;
+// false once the export has ended.
+bool makeExportPart(ExportRun& run, std::size_t index) {
+    // The part's own copies: the writing thread's records, next to these,
     // change all the time.
     const ExportSettings settings = run.settings;
     const DateRange range = run.range;
-    for (std::size_t index; takePart(run.queue, index);) {
-        TextOutput text;
-        {
-            std::unique_lock<std::mutex> lock(run.turn);
-            run.slotFree[index % run.ahead].wait(
-                lock, [&] { return run.stop || index < run.next + run.ahead; });
-            if (run.stop) return;
-            std::swap(text, run.texts[index % run.ahead]);
-        }
-        long count = putPartEntries(run, settings, range, index, text);
-        bool wanted;
-        {
-            std::lock_guard<std::mutex> lock(run.turn);
-            std::swap(text, run.texts[index % run.ahead]);
-            run.counts[index] = count;
-            run.made[index] = 1;
-            wanted = index == run.next;
-        }
-        if (wanted) run.madeNext.notify_one();
+    TextOutput text;
+    {
+        std::unique_lock<std::mutex> lock(run.turn);
+        run.slotFree[index % run.ahead].wait(
+            lock, [&] { return run.stop || index < run.next + run.ahead; });
+        if (run.stop) return false;
+        std::swap(text, run.texts[index % run.ahead]);
     }
+    long count = putPartEntries(run, settings, range, index, text);
+    bool wanted;
+    {
+        std::lock_guard<std::mutex> lock(run.turn);
+        std::swap(text, run.texts[index % run.ahead]);
+        run.counts[index] = count;
+        run.made[index] = 1;
+        wanted = index == run.next;
+    }
+    if (wanted) run.madeNext.notify_one();
+    return true;
 }
 
 // Writes out the text of part i; true when the part ends the export (a
@@ -292,7 +293,6 @@ int runExport(const ExportOptions& line) {
     long entries = 0;
     if (openLogParts(run.view)) {
         const std::size_t parts = run.view.parts.size();
-        run.queue.count = parts;
         // A slot for each maker and two more, so that the writer has the
         // next part or two at hand while the makers go on.
         run.ahead = static_cast<std::size_t>(run.view.threads) + 2;
@@ -318,30 +318,32 @@ int runExport(const ExportOptions& line) {
         }
         run.counts.assign(parts, 0);
         run.made.assign(parts, 0);
-        // For the timeclock, the first helper is the giver.
+        // For the timeclock, the giver starts first, then the makers; this
+        // thread writes.
         const bool giving = run.settings.format == ExportFormat::timeclock;
-        run.giver = giving;
         std::size_t ended = parts;
         runBesideHelpers(
-            helperThreads(run.view, parts) + 1 + (giving ? 1 : 0),
-            [&](std::size_t n) {
-                if (giving && n == 1)
-                    giveAccountsInTurn(run);
-                else
-                    makeExportParts(run);
-            },
-            [&](std::size_t started) {
-                if (started == 0) run.giver = false;
-                const std::size_t makers = started - (run.giver ? 1 : 0);
-                ended = makers == 0 ? writePartsInTurn(run, out, entries)
-                                    : writeMadeParts(run, out, entries);
-                {
-                    // The giver waits for parts that an export ended early
-                    // never holds.
-                    std::lock_guard<std::mutex> lock(run.turn);
-                    run.stop = true;
+            giving ? 1 : 0, [&](std::size_t) { giveAccountsInTurn(run); },
+            [&](std::size_t givers) {
+                run.giver = givers > 0;
+                if (giving && !run.giver) {
+                    ended = writePartsInTurn(run, out, entries);
+                    return;
                 }
-                run.heldNext.notify_all();
+                forEachPartBeside(
+                    parts, run.view.threads,
+                    [&](std::size_t index) { return makeExportPart(run, index); },
+                    [&](std::size_t makers) {
+                        ended = makers == 0 ? writePartsInTurn(run, out, entries)
+                                            : writeMadeParts(run, out, entries);
+                        {
+                            // The giver waits for parts that an export ended
+                            // early never holds.
+                            std::lock_guard<std::mutex> lock(run.turn);
+                            run.stop = true;
+                        }
+                        run.heldNext.notify_all();
+                    });
             });
         if (ended < parts && partStopped(run.view.parts[ended])) {
             flushOutput(out);

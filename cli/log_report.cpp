@@ -6,15 +6,25 @@
 
 #include "cli/entry_reader.h"
 #include "console/terminal_traits.h"
+#include "store/calendar.h"
+#include "store/parallel.h"
 
 namespace {
 
-DateNumber periodOf(ReportPeriod by, int year, int month, int day) {
+CalendarDate periodOf(ReportPeriod by, int year, int month, int day) {
     switch (by) {
-        case ReportPeriod::year: return dateNumber(year, 0, 0);
-        case ReportPeriod::month: return dateNumber(year, month, 0);
-        default: return dateNumber(year, month, day);
+        case ReportPeriod::year: return {year, 1, 1};
+        case ReportPeriod::month: return {year, month, 1};
+        default: return {year, month, day};
     }
+}
+
+// Whether the date falls in period, one of the kind by: only the fields
+// that the kind of period has are compared.
+bool inPeriod(ReportPeriod by, const CalendarDate& period, int year, int month, int day) {
+    if (period.year != year) return false;
+    if (by == ReportPeriod::year) return true;
+    return period.month == month && (by == ReportPeriod::month || period.day == day);
 }
 
 void add(PeriodTotal& total, std::int64_t minutes, std::int64_t cents) {
@@ -53,17 +63,18 @@ void takeColourChoice(Arguments& args, const char* value, ColourChoice& choice) 
 
 void addToReport(LogReport& report, int year, int month, int day, std::int64_t minutes,
                  std::int64_t cents) {
-    DateNumber period = periodOf(report.by, year, month, day);
     add(report.total, minutes, cents);
     // The log is in date order, so an entry almost always falls in the last
     // period or opens a new one after it.
     std::vector<PeriodTotal>& periods = report.periods;
-    if (!periods.empty() && periods.back().period == period)
+    if (!periods.empty() && inPeriod(report.by, periods.back().period, year, month, day))
         return add(periods.back(), minutes, cents);
+    const CalendarDate period = periodOf(report.by, year, month, day);
     auto at = periods.end();
     if (!periods.empty() && periods.back().period > period)
-        at = std::lower_bound(periods.begin(), periods.end(), period,
-                              [](const PeriodTotal& p, DateNumber key) { return p.period < key; });
+        at = std::lower_bound(
+            periods.begin(), periods.end(), period,
+            [](const PeriodTotal& p, const CalendarDate& key) { return p.period < key; });
     if (at == periods.end() || at->period != period)
         at = periods.insert(at, PeriodTotal{period, 0, 0, 0});
     add(*at, minutes, cents);
@@ -72,9 +83,9 @@ void addToReport(LogReport& report, int year, int month, int day, std::int64_t m
 void addReport(LogReport& report, const LogReport& part) {
     for (const PeriodTotal& period : part.periods) {
         std::vector<PeriodTotal>& periods = report.periods;
-        auto at =
-            std::lower_bound(periods.begin(), periods.end(), period.period,
-                             [](const PeriodTotal& p, DateNumber key) { return p.period < key; });
+        auto at = std::lower_bound(
+            periods.begin(), periods.end(), period.period,
+            [](const PeriodTotal& p, const CalendarDate& key) { return p.period < key; });
         if (at == periods.end() || at->period != period.period)
             at = periods.insert(at, PeriodTotal{period.period, 0, 0, 0});
         at->entries += period.entries;
@@ -86,16 +97,16 @@ void addReport(LogReport& report, const LogReport& part) {
     report.total.cents += part.total.cents;
 }
 
-std::string periodText(ReportPeriod by, DateNumber period) {
+std::string periodText(ReportPeriod by, const CalendarDate& period) {
     char text[16];
-    char* at = putZeroPaddedAt(text, static_cast<unsigned>(period / 10000), 4);
+    char* at = putZeroPaddedAt(text, static_cast<unsigned>(period.year), 4);
     if (by != ReportPeriod::year) {
         *at++ = '-';
-        at = putZeroPaddedAt(at, static_cast<unsigned>(period / 100 % 100), 2);
+        at = putZeroPaddedAt(at, static_cast<unsigned>(period.month), 2);
     }
     if (by == ReportPeriod::day) {
         *at++ = '-';
-        at = putZeroPaddedAt(at, static_cast<unsigned>(period % 100), 2);
+        at = putZeroPaddedAt(at, static_cast<unsigned>(period.day), 2);
     }
     return std::string(text, at);
 }
@@ -190,26 +201,23 @@ namespace {
 // of its own; the sums, whole numbers all, are then added up in log order.
 struct ReportScan {
     LogView view;
-    PartQueue queue;
     ReportPeriod by = ReportPeriod::month;
     DateRange range;
     std::vector<LogReport> parts;
 };
 
-void sumReportParts(ReportScan& scan) {
-    for (std::size_t index; takePart(scan.queue, index);) {
-        // Summed in a record of the thread's own: neighbours in one array
-        // would share their cache lines between the threads.
-        LogReport part;
-        part.by = scan.by;
-        LogEntry entry;
-        int month = 0;
-        std::int32_t cents = 0;
-        while (nextPartEntry(scan.view, index, scan.range, entry, month, cents))
-            addToReport(part, entry.year, month, entry.day,
-                        entry.hoursOnLine * 60 + entry.minutesOnLine, cents);
-        scan.parts[index] = std::move(part);
-    }
+void sumReportPart(ReportScan& scan, std::size_t index) {
+    // Summed in a record of the thread's own: neighbours in one array
+    // would share their cache lines between the threads.
+    LogReport part;
+    part.by = scan.by;
+    LogEntry entry;
+    int month = 0;
+    std::int32_t cents = 0;
+    while (nextPartEntry(scan.view, index, scan.range, entry, month, cents))
+        addToReport(part, entry.year, month, entry.day,
+                    entry.hoursOnLine * 60 + entry.minutesOnLine, cents);
+    scan.parts[index] = std::move(part);
 }
 
 }  // namespace
@@ -254,10 +262,9 @@ int runReport(const ReportOptions& line) {
     if (openLogParts(scan.view)) {
         scan.by = line.period;
         scan.range = line.range;
-        scan.queue.count = scan.view.parts.size();
         scan.parts.resize(scan.view.parts.size());
-        runOnThreads(helperThreads(scan.view, scan.queue.count),
-                     [&](std::size_t) { sumReportParts(scan); });
+        forEachPart(scan.view.parts.size(), scan.view.threads,
+                    [&](std::size_t index) { sumReportPart(scan, index); });
         LogView& view = scan.view;
         if (std::size_t failed = firstFailedPart(view); failed < view.parts.size())
             endAtProblem(view, failed);

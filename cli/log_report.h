@@ -12,6 +12,7 @@
 #include "cli/arguments.h"
 #include "cli/text_output.h"
 #include "console/line_output.h"
+#include "store/calendar.h"
 
 enum class ReportPeriod { year, month, day };
 
@@ -40,7 +41,7 @@ inline constexpr std::string_view reportUsage =
     "  -h, --help           show this help and exit\n";
 
 struct PeriodTotal {
-    DateNumber period = 0;  // yyyy0000, yyyymm00 or yyyymmdd
+    CalendarDate period;  // its first day
     std::int64_t entries = 0;
     std::int64_t minutes = 0;
     std::int64_t cents = 0;
@@ -58,7 +59,7 @@ void addToReport(LogReport& report, int year, int month, int day, std::int64_t m
 // Adds the periods and total of part, a report of the same kind, to report.
 void addReport(LogReport& report, const LogReport& part);
 // "2026", "2026-12" or "2026-12-20".
-std::string periodText(ReportPeriod by, DateNumber period);
+std::string periodText(ReportPeriod by, const CalendarDate& period);
 
 // The table: a heading (in cyan), a row a period, the total row (in bold).
 void putReportTable(TextOutput& out, const LogReport& report, const LineColours& colours);

@@ -1,5 +1,7 @@
 #include "cli/merge_command.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "cli/entry_reader.h"
@@ -21,11 +23,34 @@ struct Copy {
     std::uint64_t inode = 0;
 };
 
+// What a name the user gave stands for, looked at before anything is read.
+struct Named {
+    bool found = false;   // not found: the reading ends with its runtime error
+    bool stream = false;  // a pipe or FIFO, read to its end
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
+Named lookAt(const std::string& name) {
+    Named named;
+    std::string path;
+    struct stat info;
+    if (findName(name, path, info) != 0) return named;
+    named.found = true;
+    named.stream = S_ISFIFO(info.st_mode);
+    named.device = info.st_dev;
+    named.inode = info.st_ino;
+    return named;
+}
+
 // Only lines that report reads come in: a date that cannot be told is a
 // damaged line here, whatever the log itself holds.
-void readCopy(const std::string& name, Copy& copy) {
+void readCopy(const std::string& name, bool stream, Copy& copy) {
     LogView view;
-    openLogView(view, name);
+    if (stream)
+        openStreamLogView(view, name);
+    else
+        openLogView(view, name);
     copy.device = view.device;
     copy.inode = view.inode;
     readDatedLogEntries(view, copy.entries);
@@ -36,6 +61,16 @@ void readCopy(const std::string& name, Copy& copy) {
 // add nothing, and --remove would take the log away.
 bool isTheLog(const Copy& copy, const Rewrite& log) {
     return log.exists && log.device == copy.device && log.inode == copy.inode;
+}
+
+// Two names found of one file.
+bool sameFile(const Named& a, const Named& b) {
+    return a.found && b.found && a.device == b.device && a.inode == b.inode;
+}
+
+int usageFault(const std::string& text) {
+    std::fprintf(stderr, "marlek: merge: %s\n", text.c_str());
+    return usageStatus;
 }
 
 }  // namespace
@@ -66,23 +101,40 @@ Parsed parseMerge(Arguments& args, MergeOptions& options) {
 
 int runMerge(const MergeOptions& options) {
     const RateSettings settings = subcommandRates();
+    // What --remove would do wrong is refused before anything is read: a
+    // pipe has no name to remove, and the base must stay for the next merge.
+    const Named baseNamed = options.base.empty() ? Named{} : lookAt(options.base);
+    std::vector<Named> looked;
+    for (const std::string& file : options.files) {
+        const Named& copy = looked.emplace_back(lookAt(file));
+        if (!options.remove || !copy.found) continue;
+        if (copy.stream) return usageFault(file + " is a pipe, which --remove cannot remove");
+        if (sameFile(baseNamed, copy))
+            return usageFault(file + " is the base, which --remove would remove");
+    }
     // Every copy is read before the lock is taken; a damaged line ends the
     // program here, with nothing written.
-    // A file named twice (w.DAT ./w.DAT) is one copy, merged and removed once.
+    // A file named twice (w.DAT ./w.DAT, a link and its target) is one copy,
+    // read and merged once: a pipe read twice would wait for a writer gone.
     std::vector<Copy> copies;
     std::vector<std::string> files;
-    for (const std::string& file : options.files) {
-        Copy copy;
-        readCopy(file, copy);
+    Copy base;
+    bool baseRead = false;
+    for (std::size_t i = 0; i < options.files.size(); ++i) {
+        const std::string& file = options.files[i];
         bool named = false;
-        for (const Copy& earlier : copies)
-            named = named || (earlier.device == copy.device && earlier.inode == copy.inode);
+        for (std::size_t j = 0; j < i; ++j) named = named || sameFile(looked[j], looked[i]);
         if (named) continue;
+        Copy copy;
+        readCopy(file, looked[i].stream, copy);
+        if (sameFile(baseNamed, looked[i])) {
+            base.entries = copy.entries;
+            baseRead = true;
+        }
         copies.push_back(std::move(copy));
         files.push_back(file);
     }
-    Copy base;
-    if (!options.base.empty()) readCopy(options.base, base);
+    if (!options.base.empty() && !baseRead) readCopy(options.base, baseNamed.stream, base);
 
     LogSession session;
     if (options.dryRun)
@@ -128,9 +180,8 @@ int runMerge(const MergeOptions& options) {
     flushOutput(out);
     std::fputs(conflicts.c_str(), stderr);
     // The log is on disk with every entry of each copy: only now may the
-    // copies go.
-    if (!options.dryRun && options.remove)
-        for (const std::string& file : files) eraseFile(file);
+    // copies go, by every name they were given.
+    if (!options.dryRun && options.remove) eraseFiles(options.files);
     endLogUpdate(session);
     return conflicts.empty() ? 0 : conflictStatus;
 }

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "store/entry_line.h"
+#include "store/browser_row.h"
 #include "store/log_file_merge.h"
 
 Parsed parseMergeFile(Arguments& args, MergeFileOptions& options) {
@@ -39,7 +39,7 @@ int runMergeFile(const MergeFileOptions& options) {
 }
 
 std::string entryRow(const LogEntry& entry) {
-    std::string row = entryLine(entry);
+    std::string row = browserRow(entry);
     row.erase(row.find_last_not_of(' ') + 1);
     row.erase(0, row.find_first_not_of(' '));
     return row;

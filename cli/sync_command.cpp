@@ -8,6 +8,7 @@
 #include "cli/entry_reader.h"
 #include "cli/subcommand.h"
 #include "cli/text_output.h"
+#include "store/data_files.h"
 #include "store/file_names.h"
 #include "store/file_rewrite.h"
 #include "store/file_system.h"

@@ -23,6 +23,10 @@ sigset_t endingSignals() {
 }  // namespace
 
 void runtimeError(int errorNumber, std::string_view location) {
+    runtimeError(errorNumber, location, {});
+}
+
+void runtimeError(int errorNumber, std::string_view location, std::string_view cause) {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%03d", errorNumber);
     std::string line = "Runtime error ";
@@ -35,6 +39,10 @@ void runtimeError(int errorNumber, std::string_view location) {
     // Without a terminal (the command line) nobody would see the screen
     // model, so the line goes to standard error as well, named as a tool's is.
     if (!terminalActive()) {
+        if (!cause.empty()) {
+            const std::string said = "marlek: " + std::string(cause) + "\n";
+            std::fwrite(said.data(), 1, said.size(), stderr);
+        }
         std::fputs("marlek: ", stderr);
         std::fputs(line.c_str(), stderr);
         std::fputc('\n', stderr);

@@ -8,6 +8,10 @@
 #include <string_view>
 
 [[noreturn]] void runtimeError(int errorNumber, std::string_view location);
+// The same, with what went wrong in words on standard error first, on a line
+// of its own ("marlek: theirs: No such file or directory"), where the
+// runtime error goes there too: the screen shows only the runtime error.
+[[noreturn]] void runtimeError(int errorNumber, std::string_view location, std::string_view cause);
 
 // Presents the screen, puts the terminal back as it was found, with the last
 // screen left in view, and exits with status.

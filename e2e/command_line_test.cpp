@@ -255,7 +255,8 @@ TEST(CommandLine, AddFailuresAreRuntimeErrors) {
     putFile(dir.path + "/MARLEK.CFG", "12.5\r\n0.3\r\nnosuch/\r\n");
     CommandResult result = runMarlek(dir.path, {"add", "1:30"});
     EXPECT_EQ(result.status, 3);
-    EXPECT_TRUE(std::regex_match(result.err, std::regex("marlek: Runtime error 003 at [a-zA-Z]+ nosuch/[A-Z.]+\\.\n")))
+    EXPECT_TRUE(std::regex_match(result.err, std::regex("marlek: nosuch/[A-Z.]+: No such file or directory\n"
+                                                        "marlek: Runtime error 003 at [a-zA-Z]+ nosuch/[A-Z.]+\\.\n")))
         << result.err;
     EXPECT_EQ(result.out, "");
     putFile(dir.path + "/MARLEK.CFG", "abc\r\n");
@@ -269,7 +270,7 @@ TEST(CommandLine, AddFailuresAreRuntimeErrors) {
     fs::create_symlink("elsewhere/MARLEK.CFG", dir.path + "/MARLEK.CFG");
     result = runMarlek(dir.path, {"add", "1:30"});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, "marlek: Runtime error 002 at followLink MARLEK.CFG.\n");
+    EXPECT_EQ(result.err, "marlek: MARLEK.CFG: No such file or directory\nmarlek: Runtime error 002 at followLink MARLEK.CFG.\n");
     EXPECT_EQ(filesIn(dir.path), std::vector<std::string>{"MARLEK.CFG"});
 }
 
@@ -441,21 +442,21 @@ TEST(CommandLine, ALogThatCannotBeReadIsNoEmptyLog) {
     } cases[] = {
         {"nothing", [](const std::string&) {}, 0, ""},
         {"a link to nothing", [](const std::string& name) { fs::create_symlink("elsewhere/MARLEK.DAT", name); }, 2,
-         "marlek: Runtime error 002 at followLink MARLEK.DAT.\n"},
+         "marlek: MARLEK.DAT: No such file or directory\nmarlek: Runtime error 002 at followLink MARLEK.DAT.\n"},
         {"a directory", [](const std::string& name) { fs::create_directory(name); }, 5,
-         "marlek: Runtime error 005 at fileExists MARLEK.DAT.\n"},
+         "marlek: MARLEK.DAT: Is a directory\nmarlek: Runtime error 005 at fileExists MARLEK.DAT.\n"},
         {"a FIFO", [](const std::string& name) { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); }, 5,
-         "marlek: Runtime error 005 at fileExists MARLEK.DAT.\n"},
+         "marlek: MARLEK.DAT: Is a FIFO, not a file\nmarlek: Runtime error 005 at fileExists MARLEK.DAT.\n"},
     };
     const Case dataDirectories[] = {
         {"no data directory", [](const std::string& name) { putFile(name, "12.5\r\n0.3\r\nonline/\r\n"); }, 3,
-         "marlek: Runtime error 003 at fileExists online/MARLEK.DAT.\n"},
+         "marlek: online/MARLEK.DAT: No such file or directory\nmarlek: Runtime error 003 at fileExists online/MARLEK.DAT.\n"},
         {"a file as the data directory",
          [](const std::string& name) {
              putFile(name, "12.5\r\n0.3\r\nonline/\r\n");
              putFile(fs::path(name).parent_path().string() + "/online", "");
          },
-         3, "marlek: Runtime error 003 at fileExists online/MARLEK.DAT.\n"},
+         3, "marlek: online/MARLEK.DAT: Not a directory\nmarlek: Runtime error 003 at fileExists online/MARLEK.DAT.\n"},
         {"an empty data directory",
          [](const std::string& name) {
              putFile(name, "12.5\r\n0.3\r\nonline/\r\n");
@@ -465,9 +466,9 @@ TEST(CommandLine, ALogThatCannotBeReadIsNoEmptyLog) {
         // Rates from a disk not mounted are no reason to price at the defaults.
         {"a link to nothing as MARLEK.CFG",
          [](const std::string& name) { fs::create_symlink("elsewhere/MARLEK.CFG", name); }, 2,
-         "marlek: Runtime error 002 at followLink MARLEK.CFG.\n"},
+         "marlek: MARLEK.CFG: No such file or directory\nmarlek: Runtime error 002 at followLink MARLEK.CFG.\n"},
         {"a directory as MARLEK.CFG", [](const std::string& name) { fs::create_directory(name); }, 5,
-         "marlek: Runtime error 005 at fileExists MARLEK.CFG.\n"},
+         "marlek: MARLEK.CFG: Is a directory\nmarlek: Runtime error 005 at fileExists MARLEK.CFG.\n"},
     };
     auto check = [](const Case& c, const std::string& file) {
         TempDir dir;

@@ -1,12 +1,18 @@
 // merge-file and merge end to end: the real binary on real files, its
 // status, what it prints and the bytes it leaves.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "e2e/command_run.h"
@@ -139,7 +145,7 @@ TEST(MergeFile, BadInputChangesNothing) {
     putFile(dir.path + "/base", typed({1}));
     CommandResult result = runMarlek(dir.path, {"merge-file", "ours", "base", "theirs"});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, "marlek: Runtime error 002 at openForReading theirs.\n");
+    EXPECT_EQ(result.err, "marlek: theirs: No such file or directory\nmarlek: Runtime error 002 at openForReading theirs.\n");
     EXPECT_EQ(fileBytes(dir.path + "/ours"), typed({1}));
     result = runMarlek(dir.path, {"merge-file", "nothing", "base", "ours"});
     EXPECT_EQ(result.status, 2) << result.err;
@@ -397,6 +403,344 @@ TEST(Merge, SyncthingConflictCopies) {
     EXPECT_EQ(fileBytes(log), lines({1, 3, 4, 5, 6, 7}));
     EXPECT_FALSE(pathPresent(dir.path + "/" + first));
     EXPECT_TRUE(pathPresent(dir.path + "/" + version));
+}
+
+// Every file of dir, name and bytes, for "each file as it was": what the
+// links name is read through them.
+std::vector<std::pair<std::string, std::string>> everyFile(const std::string& dir) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const std::string& name : directoryNames(dir)) {
+        const fs::path path = dir + "/" + name;
+        files.emplace_back(name, fs::is_symlink(path) ? "-> " + fs::read_symlink(path).string()
+                                 : fs::is_regular_file(path) ? fileBytes(path.string())
+                                                             : std::string("(not a file)"));
+    }
+    return files;
+}
+
+// One line of 16 MB with no line break, beside entries: merge, merge-file
+// and report each refuse it with 106, the file and the line named, and
+// nothing is written. (How long it takes is measured in bench/.)
+TEST(Merge, ALongLineIsRefusedWithNothingWritten) {
+    const std::string longLine = lines({1, 2}) + std::string(16 << 20, 'x') + "\r\n" + lines({4});
+    struct LongLineCase {
+        const char* where;
+        std::vector<std::string> arguments;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string named;
+    };
+    const LongLineCase cases[] = {
+        {"report", {"report"}, {{"MARLEK.DAT", longLine}}, "MARLEK.DAT"},
+        {"merge", {"merge", "--remove", "copy"}, {{"MARLEK.DAT", lines({1})}, {"copy", longLine}}, "copy"},
+        {"merge, the log", {"merge", "copy"}, {{"MARLEK.DAT", longLine}, {"copy", lines({5})}}, "MARLEK.DAT"},
+        {"merge-file", {"merge-file", "ours", "base", "theirs"},
+         {{"ours", lines({1})}, {"base", lines({1})}, {"theirs", longLine}}, "theirs"},
+        {"merge-file, ours", {"merge-file", "ours", "base", "theirs"},
+         {{"ours", longLine}, {"base", lines({1})}, {"theirs", lines({1, 5})}}, "ours"},
+    };
+    for (const LongLineCase& c : cases) {
+        TempDir dir;
+        for (const auto& [name, bytes] : c.files) putFile(dir.path + "/" + name, bytes);
+        const auto before = everyFile(dir.path);
+        CommandResult result = runMarlek(dir.path, c.arguments);
+        EXPECT_EQ(result.status, 106) << c.where;
+        EXPECT_EQ(result.out, "") << c.where;
+        EXPECT_EQ(result.err, "marlek: " + c.named + " line 3: not a number in the hour field\n") << c.where;
+        auto after = everyFile(dir.path);
+        std::erase_if(after, [](const auto& file) { return file.first == "MARLEK.LCK"; });
+        EXPECT_TRUE(after == before) << c.where;
+    }
+}
+
+// The base is no copy to remove: merge --base X --remove X, by the same
+// name, a link or a hard link, is a usage error before anything is read,
+// dry run or not, every file as it was. Without --remove it merges.
+TEST(Merge, TheBaseIsNoCopyToRemove) {
+    for (const char* copy : {"base.DAT", "./base.DAT", "BASE.DAT", "link.DAT", "hard.DAT"}) {
+        for (bool dryRun : {false, true}) {
+            TempDir dir;
+            putFile(dir.path + "/MARLEK.DAT", lines({1, 2}));
+            putFile(dir.path + "/base.DAT", lines({1, 2, 3}));
+            fs::create_symlink("base.DAT", dir.path + "/link.DAT");
+            fs::create_hard_link(dir.path + "/base.DAT", dir.path + "/hard.DAT");
+            const auto before = everyFile(dir.path);
+            std::vector<std::string> arguments = {"merge", "--base", "base.DAT", "--remove", copy};
+            if (dryRun) arguments.insert(arguments.begin() + 1, "--dry-run");
+            CommandResult result = runMarlek(dir.path, arguments);
+            EXPECT_EQ(result.status, 64) << copy;
+            EXPECT_EQ(result.out, "") << copy;
+            EXPECT_EQ(result.err, "marlek: merge: " + std::string(copy) + " is the base, which --remove would remove\n")
+                << copy;
+            EXPECT_TRUE(everyFile(dir.path) == before) << copy << " dry run " << dryRun;
+        }
+    }
+    TempDir dir;
+    putFile(dir.path + "/MARLEK.DAT", lines({1, 2}));
+    putFile(dir.path + "/base.DAT", lines({1, 2, 3}));
+    CommandResult result = runMarlek(dir.path, {"merge", "--base", "base.DAT", "base.DAT"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "0 added, 0 removed\n");
+    EXPECT_EQ(fileBytes(dir.path + "/MARLEK.DAT"), lines({1, 2}));
+}
+
+// One copy by two names, a symbolic link and its target or two hard links:
+// its entries come in once, and --remove removes every name it was given;
+// a link to the copy named alone goes, and the copy it names stays.
+TEST(Merge, RemoveTakesEveryNameOfACopy) {
+    struct NamesCase {
+        const char* name;
+        std::vector<std::string> named;
+        std::vector<std::string> left;
+    };
+    const NamesCase cases[] = {
+        {"a link, then its target", {"link.DAT", "w.DAT"}, {"hard.DAT"}},
+        {"a target, then its link", {"w.DAT", "link.DAT"}, {"hard.DAT"}},
+        {"two hard links", {"hard.DAT", "w.DAT"}, {"link.DAT"}},
+        {"every name, one twice", {"w.DAT", "./w.DAT", "hard.DAT", "link.DAT", "W.DAT"}, {}},
+        {"the link alone", {"link.DAT"}, {"hard.DAT", "w.DAT"}},
+    };
+    for (const NamesCase& c : cases) {
+        TempDir dir;
+        putFile(dir.path + "/MARLEK.DAT", lines({1}));
+        putFile(dir.path + "/w.DAT", lines({2, 3}));
+        fs::create_symlink("w.DAT", dir.path + "/link.DAT");
+        fs::create_hard_link(dir.path + "/w.DAT", dir.path + "/hard.DAT");
+        std::vector<std::string> arguments = {"merge", "--remove"};
+        arguments.insert(arguments.end(), c.named.begin(), c.named.end());
+        CommandResult result = runMarlek(dir.path, arguments);
+        EXPECT_EQ(result.status, 0) << c.name << result.err;
+        EXPECT_EQ(result.out, "+ " + row(2) + "\n+ " + row(3) + "\n2 added, 0 removed\n") << c.name;
+        EXPECT_EQ(result.err, "") << c.name;
+        EXPECT_EQ(fileBytes(dir.path + "/MARLEK.DAT"), lines({1, 2, 3})) << c.name;
+        std::vector<std::string> left = {"MARLEK.DAT", "MARLEK.LCK"};
+        left.insert(left.end(), c.left.begin(), c.left.end());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(directoryNames(dir.path), left) << c.name;
+        if (pathPresent(dir.path + "/hard.DAT")) {
+            EXPECT_EQ(fileBytes(dir.path + "/hard.DAT"), lines({2, 3})) << c.name;
+        }
+    }
+}
+
+// A copy that comes through a pipe, the shell's <(cat copy) or a FIFO, is
+// read to its end and merged; with --remove it is a usage error, the pipe
+// left unread.
+TEST(Merge, ACopyThroughAPipe) {
+    TempDir dir;
+    const std::string log = dir.path + "/MARLEK.DAT";
+    putFile(log, lines({1, 4}));
+    putFile(dir.path + "/copy", typed({1, 2, 3}));
+    CommandRun shell;
+    shell.arguments = {"bash", "-c", "exec \"$0\" merge <(cat copy) --base <(cat base)", marlekBinary()};
+    shell.directory = dir.path;
+    putFile(dir.path + "/base", lines({1, 4}));
+    CommandResult result = runCommand(shell);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "- " + row(4) + "\n+ " + row(2) + "\n+ " + row(3) + "\n2 added, 1 removed\n");
+    EXPECT_EQ(fileBytes(log), lines({1, 2, 3}));
+
+    // A FIFO of 3 MB, read in many parts, written as the program reads it;
+    // named twice, it is read once (a second open would wait for a writer).
+    std::string big;
+    for (int i = 0; i < 50000; ++i) big += line(5 + i % 20);
+    const std::string fifo = dir.path + "/copy.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        std::ofstream out(fifo, std::ios::binary);
+        out << big;
+    });
+    result = runMarlek(dir.path, {"merge", "--dry-run", "copy.fifo", "./copy.fifo"});
+    writer.join();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(result.out.ends_with("\n50000 added, 0 removed\n")) << result.out.substr(result.out.size() - 100);
+    EXPECT_EQ(fileBytes(log), lines({1, 2, 3}));
+
+    // The test holds the FIFO's read end, so what the program would read
+    // stays in the pipe for the test to find.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const int sender = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(sender, 0);
+    ASSERT_EQ(::write(sender, line(9).data(), line(9).size()), static_cast<ssize_t>(line(9).size()));
+    ::close(sender);
+    const auto before = everyFile(dir.path);
+    result = runMarlek(dir.path, {"merge", "--remove", "copy", "copy.fifo"});
+    EXPECT_EQ(result.status, 64);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "marlek: merge: copy.fifo is a pipe, which --remove cannot remove\n");
+    EXPECT_TRUE(everyFile(dir.path) == before);
+    std::string unread(256, '\0');
+    const ssize_t got = ::read(reader, unread.data(), unread.size());
+    ::close(reader);
+    EXPECT_EQ(unread.substr(0, got > 0 ? static_cast<std::size_t>(got) : 0), line(9));
+    shell.arguments = {"bash", "-c", "exec \"$0\" merge --remove <(cat copy)", marlekBinary()};
+    result = runCommand(shell);
+    EXPECT_EQ(result.status, 64);
+    EXPECT_TRUE(result.err.starts_with("marlek: merge: /dev/fd/")) << result.err;
+    EXPECT_TRUE(everyFile(dir.path) == before);
+}
+
+// A user of the tests' own, made with useradd the first time; false when
+// not root.
+bool readerUser(uid_t& uid, gid_t& gid) {
+    const char* const name = "marlekreader";
+    if (::geteuid() != 0) return false;
+    if (::getpwnam(name) == nullptr) {
+        CommandRun add;
+        add.arguments = {"useradd", "-M", "-N", "-s", "/usr/sbin/nologin", name};
+        runCommand(add);
+    }
+    const passwd* user = ::getpwnam(name);
+    if (user == nullptr) return false;
+    uid = user->pw_uid;
+    gid = user->pw_gid;
+    return true;
+}
+
+// A dry run only reads: merge --dry-run and import --dry-run print what the
+// real run prints over a log on a read-only mount and over another user's
+// log of mode 0444, where the real run fails (150, 5) with every file as it
+// was. No MARLEK.LCK is made.
+TEST(Merge, ADryRunOnlyReads) {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    if (!readerUser(uid, gid)) GTEST_SKIP() << "needs root, for a mount and a user of its own";
+    struct DryCase {
+        const char* command;
+        std::vector<std::string> arguments;
+        std::string out;
+    };
+    const DryCase commands[] = {
+        {"merge", {"merge", "copy"}, "+ " + row(2) + "\n+ " + row(3) + "\n2 added, 0 removed\n"},
+        {"import", {"import", "--format", "timeclock", "work.timeclock"}, ""},
+    };
+    for (const DryCase& c : commands) {
+        for (const char* way : {"read-only mount", "another user's 0444 log"}) {
+            const bool mounted = std::string(way) == "read-only mount";
+            TempDir dir;
+            putFile(dir.path + "/MARLEK.DAT", lines({1}));
+            putFile(dir.path + "/copy", lines({1, 2, 3}));
+            putFile(dir.path + "/work.timeclock", "i 2026/12/20 21:15\no 2026/12/20 22:00\n");
+            // What the real run prints where it may write.
+            std::string expected = c.out;
+            if (expected.empty()) {
+                TempDir writable;
+                for (const char* name : {"MARLEK.DAT", "work.timeclock"})
+                    putFile(writable.path + "/" + name, fileBytes(dir.path + "/" + name));
+                expected = runMarlek(writable.path, c.arguments).out;
+                ASSERT_NE(expected.find("1 added"), std::string::npos) << expected;
+            }
+            ASSERT_EQ(::chmod((dir.path + "/MARLEK.DAT").c_str(), 0444), 0);
+            ASSERT_EQ(::chmod(dir.path.c_str(), 0755), 0);
+            if (!mounted) {
+                ASSERT_EQ(::chown(dir.path.c_str(), uid, gid), 0);  // the log stays root's
+            }
+            const auto before = everyFile(dir.path);
+            for (bool dryRun : {true, false}) {
+                CommandRun run;
+                if (mounted)
+                    run.arguments = {"unshare", "--mount", "--propagation", "private", "sh", "-c",
+                                     "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && cd \"$0\" && "
+                                     "exec \"$@\"",
+                                     dir.path};
+                else
+                    run.arguments = {"/usr/bin/setpriv", "--reuid=" + std::to_string(uid),
+                                     "--regid=" + std::to_string(gid), "--clear-groups"};
+                run.arguments.push_back(marlekBinary());
+                run.arguments.push_back(c.arguments[0]);
+                if (dryRun) run.arguments.push_back("--dry-run");
+                run.arguments.insert(run.arguments.end(), c.arguments.begin() + 1, c.arguments.end());
+                run.directory = dir.path;
+                CommandResult result = runCommand(run);
+                const std::string label = std::string(c.command) + ", " + way + (dryRun ? ", dry run" : "");
+                if (dryRun) {
+                    EXPECT_EQ(result.status, 0) << label << ": " << result.err;
+                    EXPECT_EQ(result.out, expected) << label;
+                    EXPECT_EQ(result.err, "") << label;
+                    EXPECT_TRUE(everyFile(dir.path) == before) << label;
+                } else {
+                    // The lock is taken first: on the read-only mount its
+                    // file cannot be made, in the user's folder it can.
+                    EXPECT_EQ(result.status, mounted ? 150 : 5) << label << ": " << result.err;
+                    EXPECT_EQ(result.err, mounted ? "marlek: MARLEK.LCK: Read-only file system\n"
+                                                    "marlek: Runtime error 150 at lockFile MARLEK.LCK.\n"
+                                                  : "marlek: MARLEK.DAT: Permission denied\n"
+                                                    "marlek: Runtime error 005 at replaceFile MARLEK.DAT.\n")
+                        << label;
+                    auto after = everyFile(dir.path);
+                    std::erase_if(after, [](const auto& file) { return file.first == "MARLEK.LCK"; });
+                    EXPECT_TRUE(after == before) << label;
+                }
+            }
+        }
+    }
+}
+
+// A file that merge, merge-file, report or export cannot open is named on
+// standard error with the reason in words, then the runtime error line; the
+// status is the runtime error's, and every file stays as it was. Run as a
+// user of its own in a folder of its own, beside files of root's.
+TEST(Merge, AFileThatCannotBeOpenedIsNamedWithTheReason) {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    if (!readerUser(uid, gid)) GTEST_SKIP() << "needs root, for a user of its own";
+    struct OpenCase {
+        const char* what;
+        std::vector<std::string> arguments;
+        const char* rootsLog;  // a log the user may not write (0444) or read (0000), or none
+        int status;
+        std::string err;
+    };
+    const OpenCase cases[] = {
+        {"merge, a copy not there", {"merge", "nothing.DAT"}, nullptr, 2,
+         "marlek: nothing.DAT: No such file or directory\nmarlek: Runtime error 002 at openForReading nothing.DAT.\n"},
+        {"merge, a copy the user may not read", {"merge", "secret.DAT"}, nullptr, 5,
+         "marlek: secret.DAT: Permission denied\nmarlek: Runtime error 005 at openForReading secret.DAT.\n"},
+        {"merge, a folder as the copy", {"merge", "folder"}, nullptr, 5,
+         "marlek: folder: Is a directory\nmarlek: Runtime error 005 at openForReading folder.\n"},
+        {"merge, a base the user may not read", {"merge", "--base", "secret.DAT", "copy.DAT"}, nullptr, 5,
+         "marlek: secret.DAT: Permission denied\nmarlek: Runtime error 005 at openForReading secret.DAT.\n"},
+        {"merge, a log the user may not write", {"merge", "copy.DAT"}, "0444", 5,
+         "marlek: MARLEK.DAT: Permission denied\nmarlek: Runtime error 005 at replaceFile MARLEK.DAT.\n"},
+        {"merge-file, ours the user may not write", {"merge-file", "MARLEK.DAT", "copy.DAT", "copy.DAT"}, "0444", 5,
+         "marlek: MARLEK.DAT: Permission denied\nmarlek: Runtime error 005 at replaceFile MARLEK.DAT.\n"},
+        {"merge-file, a base the user may not read", {"merge-file", "MARLEK.DAT", "secret.DAT", "copy.DAT"}, nullptr,
+         5, "marlek: secret.DAT: Permission denied\nmarlek: Runtime error 005 at openForReading secret.DAT.\n"},
+        {"merge-file, a folder as theirs", {"merge-file", "MARLEK.DAT", "copy.DAT", "folder"}, nullptr, 5,
+         "marlek: folder: Is a directory\nmarlek: Runtime error 005 at openForReading folder.\n"},
+        {"report, a log the user may not read", {"report"}, "0000", 5,
+         "marlek: MARLEK.DAT: Permission denied\nmarlek: Runtime error 005 at openForReading MARLEK.DAT.\n"},
+        {"export, a log the user may not read", {"export", "--format", "csv"}, "0000", 5,
+         "marlek: MARLEK.DAT: Permission denied\nmarlek: Runtime error 005 at openForReading MARLEK.DAT.\n"},
+    };
+    for (const OpenCase& c : cases) {
+        TempDir dir;
+        putFile(dir.path + "/MARLEK.DAT", lines({1}));
+        putFile(dir.path + "/copy.DAT", lines({1, 2}));
+        putFile(dir.path + "/secret.DAT", lines({3}));
+        fs::create_directory(dir.path + "/folder");
+        ASSERT_EQ(::chmod((dir.path + "/secret.DAT").c_str(), 0), 0);
+        ASSERT_EQ(::chmod(dir.path.c_str(), 0755), 0);
+        ASSERT_EQ(::chown(dir.path.c_str(), uid, gid), 0);
+        if (c.rootsLog != nullptr) {
+            ASSERT_EQ(::chmod((dir.path + "/MARLEK.DAT").c_str(), std::stoi(c.rootsLog, nullptr, 8)), 0);
+        } else {
+            ASSERT_EQ(::chown((dir.path + "/MARLEK.DAT").c_str(), uid, gid), 0);
+        }
+        const auto before = everyFile(dir.path);
+        CommandRun run;
+        run.arguments = {"/usr/bin/setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid),
+                         "--clear-groups", marlekBinary()};
+        run.arguments.insert(run.arguments.end(), c.arguments.begin(), c.arguments.end());
+        run.directory = dir.path;
+        CommandResult result = runCommand(run);
+        EXPECT_EQ(result.status, c.status) << c.what;
+        EXPECT_EQ(result.out, "") << c.what;
+        EXPECT_EQ(result.err, c.err) << c.what;
+        auto after = everyFile(dir.path);
+        std::erase_if(after, [](const auto& file) { return file.first == "MARLEK.LCK"; });
+        EXPECT_TRUE(after == before) << c.what;
+    }
 }
 
 // ---- git, with the merge driver set up as the README says.

@@ -10,6 +10,7 @@
 #include "cli/export_formats.h"
 #include "cli/import_formats.h"
 #include "fuzz/fuzz_support.h"
+#include "store/calendar.h"
 #include "store/charges.h"
 #include "store/log_file.h"
 

@@ -1,10 +1,8 @@
 #include "store/charges.h"
 
-#include <array>
 #include <cmath>
 #include <cstdint>
 
-#include "store/clock_stamp.h"
 #include "store/number_forms.h"
 
 Real entryCharge(const LogEntry& entry) {
@@ -28,44 +26,4 @@ bool entryCentsInRange(const LogEntry& entry, std::int32_t& cents) {
     if (!(std::fabs(rounded) <= 2147483647.0)) return false;
     cents = static_cast<std::int32_t>(rounded);
     return true;
-}
-
-int monthNumber(std::string_view text) {
-    // Every line of the log asks, so the three letters are compared as one
-    // number.
-    auto packed = [](std::string_view name) {
-        return static_cast<std::uint32_t>(static_cast<unsigned char>(name[0])) << 16 |
-               static_cast<std::uint32_t>(static_cast<unsigned char>(name[1])) << 8 |
-               static_cast<unsigned char>(name[2]);
-    };
-    if (text.size() != 3) return 0;
-    std::uint32_t key = packed(text);
-    for (std::size_t i = 0; i < monthNames.size(); ++i)
-        if (packed(monthNames[i]) == key) return static_cast<int>(i) + 1;
-    return 0;
-}
-
-namespace {
-
-// Days from 1 March of year 0 of the proleptic Gregorian calendar, counted in
-// 400-year eras so that leap days fall where the calendar puts them.
-std::int32_t daysFromCivil(std::int32_t year, std::int32_t month, std::int32_t day) {
-    year -= month <= 2 ? 1 : 0;
-    std::int32_t era = (year >= 0 ? year : year - 399) / 400;
-    std::int32_t yearOfEra = year - era * 400;
-    std::int32_t shiftedMonth = month > 2 ? month - 3 : month + 9;
-    std::int32_t dayOfYear = (153 * shiftedMonth + 2) / 5 + day - 1;
-    std::int32_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra;
-}
-
-}  // namespace
-
-Real computeChronoKey(int year, int month, int day, int hour, int minute) {
-    // Real calendar days, so the 31st comes before the 1st of the next month
-    // and a year before 1989 before every later one.
-    static const std::int32_t firstDay = daysFromCivil(1989, 1, 1);
-    std::int32_t dayNumber = daysFromCivil(year, month, 1) + (day - 1) - firstDay;
-    Real fraction = (hour + minute / Real{60}) / 24;
-    return dayNumber + fraction;
 }

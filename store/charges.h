@@ -1,8 +1,7 @@
 #pragma once
-// What an entry cost, and the key that keeps the log in date order.
+// What an entry cost.
 
 #include <cstdint>
-#include <string_view>
 
 #include "store/log_file.h"
 #include "store/real.h"
@@ -23,19 +22,4 @@ bool entryCentsInRange(const LogEntry& entry, std::int32_t& cents);
 inline bool chargeCannotOverflow(const LogEntry& entry) {
     Real rate = entry.hourlyRate + entry.surchargeRate;
     return rate < 300 && rate > -300;
-}
-// 1 to 12 for "JAN" to "DEC", 0 for anything else.
-int monthNumber(std::string_view text);
-// The month named in a line is the wanted one: three letters compared
-// without a call, since most lines are of other months.
-inline bool sameMonthName(std::string_view name, std::string_view wanted) {
-    if (name.size() == 3 && wanted.size() == 3)
-        return name[0] == wanted[0] && name[1] == wanted[1] && name[2] == wanted[2];
-    return name == wanted;
-}
-// Calendar days since 1 January 1989 plus the fraction of the day.
-Real computeChronoKey(int year, int month, int day, int hour, int minute);
-// The ordering key of an entry whose month number is month.
-inline Real entryKey(const LogEntry& entry, int month) {
-    return computeChronoKey(entry.year, month, entry.day, entry.hour, entry.minute);
 }

@@ -58,46 +58,4 @@ TEST(Charges, RoundToCentsTakesHalfCentsAwayFromZero) {
     EXPECT_EQ(roundToCents(19.2), 19.2);
 }
 
-TEST(Charges, MonthNumbers) {
-    EXPECT_EQ(monthNumber("JAN"), 1);
-    EXPECT_EQ(monthNumber("DEC"), 12);
-    EXPECT_EQ(monthNumber("jan"), 0);
-    EXPECT_EQ(monthNumber(""), 0);
-    EXPECT_EQ(monthNumber("JANUARY"), 0);
-}
-
-TEST(Charges, ChronoKeyCountsCalendarDays) {
-    EXPECT_EQ(computeChronoKey(1989, 1, 1, 0, 0), 0);
-    EXPECT_EQ(computeChronoKey(1989, 12, 31, 0, 0), 364);
-    EXPECT_EQ(computeChronoKey(1992, 1, 3, 0, 0), 3 * 365 + 2);
-    EXPECT_NEAR(computeChronoKey(1992, 1, 3, 14, 5), 1097 + 14.0833333 / 24, 1e-7);
-    // Leap years as the Gregorian calendar has them.
-    EXPECT_EQ(computeChronoKey(1992, 3, 1, 0, 0) - computeChronoKey(1992, 2, 28, 0, 0), 2);
-    EXPECT_EQ(computeChronoKey(1900, 3, 1, 0, 0) - computeChronoKey(1900, 2, 28, 0, 0), 1);
-    EXPECT_EQ(computeChronoKey(2000, 3, 1, 0, 0) - computeChronoKey(2000, 2, 28, 0, 0), 2);
-    EXPECT_EQ(computeChronoKey(1988, 12, 31, 0, 0), -1);
-    EXPECT_EQ(computeChronoKey(1980, 1, 1, 0, 0), -3288);
-}
-
-TEST(Charges, ChronoKeyKeepsDatesInOrder) {
-    // Each pair: the first is earlier than the second.
-    struct Moment {
-        int year, month, day, hour, minute;
-    };
-    const std::pair<Moment, Moment> pairs[] = {
-        {{1992, 1, 31, 23, 0}, {1992, 2, 1, 10, 0}},
-        {{1988, 1, 1, 0, 0}, {1989, 1, 1, 0, 0}},
-        {{1980, 6, 1, 0, 0}, {2158, 1, 1, 0, 0}},
-        {{2168, 6, 20, 23, 59}, {2168, 12, 31, 0, 0}},
-        {{1992, 12, 31, 23, 59}, {1993, 1, 1, 0, 0}},
-        {{2025, 2, 28, 12, 0}, {2025, 3, 1, 0, 0}},
-        {{9999, 1, 1, 0, 0}, {65535, 12, 31, 23, 59}},
-    };
-    for (auto [a, b] : pairs) {
-        EXPECT_LT(computeChronoKey(a.year, a.month, a.day, a.hour, a.minute),
-                  computeChronoKey(b.year, b.month, b.day, b.hour, b.minute))
-            << a.year << "-" << a.month << "-" << a.day;
-    }
-}
-
 }  // namespace

@@ -1,5 +1,7 @@
 #include "store/clock.h"
 
+#include "store/calendar.h"
+
 namespace {
 
 std::tm localNow() {

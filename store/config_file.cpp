@@ -1,14 +1,10 @@
 #include "store/config_file.h"
 
+#include "store/data_files.h"
 #include "store/file_names.h"
 #include "store/text_file.h"
 
 namespace {
-
-constexpr const char* configName = "MARLEK.CFG";
-// The new contents are written beside the file first, so a save that fails
-// leaves the old file whole.
-constexpr const char* configTempName = "MARLEK.TMP";
 
 RateSettings readRateSettings(TextFile& file) {
     RateSettings settings;
@@ -22,46 +18,44 @@ RateSettings readRateSettings(TextFile& file) {
     return settings;
 }
 
-void writeRateSettings(const Rewrite& rewrite, const RateSettings& settings) {
-    TextFile file;
-    createReplacement(file, rewrite, configTempName);
+void writeRateSettings(TextFile& file, const RateSettings& settings) {
     writeExponent(file, settings.hourlyRate);
     endLine(file);
     writeExponent(file, settings.surchargeRate);
     endLine(file);
     writeText(file, settings.dataDirectory);
     endLine(file);
-    replaceFile(file, rewrite);
 }
 
 }  // namespace
 
 RateSettings loadRateSettings() {
-    if (!fileToRead(configName)) return RateSettings{};
     TextFile file;
-    openForReading(file, configName);
+    if (!openIfPresent(file, configName)) return RateSettings{};
     return readRateSettings(file);
 }
 
 void saveRateSettings(const RateSettings& settings) {
+    // The file as it stands is not read: all three lines are written anew.
     Rewrite rewrite;
     beginRewrite(rewrite, configName);
-    writeRateSettings(rewrite, settings);
+    TextFile file;
+    createReplacement(file, rewrite, configTempName);
+    writeRateSettings(file, settings);
+    replaceFile(file, rewrite);
     endRewrite(rewrite);
 }
 
 void saveRate(RateField field, Real value) {
     // Under the lock the file is read again, so a rate or a data directory
     // that another copy saved meanwhile is written back as it now stands.
-    Rewrite rewrite;
-    beginRewrite(rewrite, configName);
-    RateSettings settings;
-    if (rewrite.exists) {
-        TextFile file;
-        openForReading(file, rewrite);
-        settings = readRateSettings(file);
-    }
-    (field == RateField::hourly ? settings.hourlyRate : settings.surchargeRate) = value;
-    writeRateSettings(rewrite, settings);
-    endRewrite(rewrite);
+    rewriteTextFile(
+        configName, configTempName, WhenMissing::write,
+        [&](const Rewrite& rewrite, TextFile& old, TextFile& file) {
+            RateSettings settings;
+            if (rewrite.exists) settings = readRateSettings(old);
+            (field == RateField::hourly ? settings.hourlyRate : settings.surchargeRate) = value;
+            writeRateSettings(file, settings);
+            return Rewritten::replaced;
+        });
 }

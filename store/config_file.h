@@ -2,15 +2,7 @@
 // MARLEK.CFG: hourly rate, surcharge rate and data directory, three lines in
 // the current directory.
 
-#include <string>
-
-#include "store/real.h"
-
-struct RateSettings {
-    Real hourlyRate = 12.50;
-    Real surchargeRate = 0.30;
-    std::string dataDirectory;  // put verbatim in front of the log's file names
-};
+#include "store/rate_settings.h"
 
 // The file's three values, or the defaults when nothing stands at its name.
 // A MARLEK.CFG that is there but cannot be read (a link to nothing, as on a

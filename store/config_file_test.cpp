@@ -1,28 +1,18 @@
 #include "store/config_file.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
+#include <utility>
 
-#include "store/file_faults.h"
 #include "store/text_file.h"
-#include "testing/scratch_directory.h"
+#include "testing/file_fault_test.h"
 
 namespace {
 
-class ConfigFileTest : public testing::Test {
-protected:
-    void SetUp() override { enterScratchDirectory(scratch); }
-    void TearDown() override {
-        planFault({});
-        leaveScratchDirectory(scratch);
-    }
-    ScratchDirectory scratch;
-};
+class ConfigFileTest : public FileFaultTest {};
 
 TEST_F(ConfigFileTest, DefaultsWithoutAFileAndNoFileCreated) {
     RateSettings settings = loadRateSettings();
@@ -93,31 +83,25 @@ TEST_F(ConfigFileTest, ARateThatIsNoNumberEndsWith106) {
 TEST_F(ConfigFileTest, FailedSavesNeverLeaveAPartFile) {
     const std::string oldBytes = " 1.0000000000E+01\r\n 2.0000000000E-01\r\nold/\r\n";
     const std::string newBytes = " 1.3750000000E+01\r\n 5.0000000000E-02\r\nnew/\r\n";
-    for (int error : {ENOSPC, EIO, EACCES}) {
-        for (int step = 1;; ++step) {
-            putFile("MARLEK.CFG", oldBytes);
-            planFault({step, error});
-            pid_t child = fork();
-            if (child == 0) {
-                saveRateSettings(RateSettings{13.75, 0.05, "new/"});
-                _exit(fileOperationsSinceLastPlan() < step ? 0 : 99);
-            }
-            int status = 0;
-            waitpid(child, &status, 0);
-            planFault({});
-            ASSERT_TRUE(WIFEXITED(status));
-            int code = WEXITSTATUS(status);
-            if (code == 0) break;
-            int expected = error == ENOSPC ? 101 : error == EIO ? 162 : 5;
-            EXPECT_EQ(code, expected) << "error " << error << " at operation " << step;
+    auto lay = [&] { putFile("MARLEK.CFG", oldBytes); };
+    auto save = [] { saveRateSettings(RateSettings{13.75, 0.05, "new/"}); };
+    const std::pair<int, int> errors[] = {{ENOSPC, 101}, {EIO, 162}, {EACCES, 5}};
+    for (auto [error, expected] : errors) {
+        lay();
+        const int operations = fileOperationsOf(save);
+        EXPECT_EQ(fileBytes("MARLEK.CFG"), newBytes);
+        ASSERT_LT(operations, 100);
+        // A file not opened is named with the reason first.
+        char message[96];
+        std::snprintf(message, sizeof message, "^(marlek: [A-Z.]+: [A-Za-z/ ]+\n)?marlek: Runtime error %03d at ",
+                      expected);
+        sweepFileFaults(operations, {error, expected, message}, lay, save, [&](int step) {
             std::string bytes = fileBytes("MARLEK.CFG");
             EXPECT_TRUE(bytes == oldBytes || bytes == newBytes) << "error " << error << " at " << step;
             if (bytes == oldBytes) {
                 EXPECT_FALSE(pathPresent("MARLEK.TMP")) << step;
             }
-            ASSERT_LT(step, 100);
-        }
-        EXPECT_EQ(fileBytes("MARLEK.CFG"), newBytes);
+        });
     }
 }
 

@@ -1,7 +1,6 @@
 #include "store/entry_date.h"
 
-#include "store/charges.h"
-#include "store/clock_stamp.h"
+#include "store/calendar.h"
 
 namespace {
 

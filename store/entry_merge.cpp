@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "store/charges.h"
+#include "store/calendar.h"
 #include "store/entry_walk.h"
 
 namespace {
@@ -14,7 +14,7 @@ struct DatedEntries {
 };
 
 std::size_t entryCount(const DatedEntries& log) { return log.entries->size(); }
-Real entryKey(const DatedEntries& log, std::size_t i) { return log.keys[i]; }
+Real keyAt(const DatedEntries& log, std::size_t i) { return log.keys[i]; }
 bool sameEntryAt(const DatedEntries& a, std::size_t i, const DatedEntries& b, std::size_t j) {
     return sameEntry((*a.entries)[i], (*b.entries)[j]);
 }
@@ -28,7 +28,7 @@ bool inDateOrder(const std::vector<LogEntry>& entries, DatedEntries& log) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const int month = monthNumber(entries[i].monthName);
         if (month == 0) return false;
-        log.keys[i] = entryKey(entries[i], month);
+        log.keys[i] = entryChronoKey(entries[i], month);
         if (i > 0 && log.keys[i] < log.keys[i - 1]) return false;
     }
     return true;
@@ -90,12 +90,12 @@ std::vector<const LogEntry*> placeAsRecorded(const std::vector<const LogEntry*>&
         std::vector<const LogEntry*> placed = log;
         for (const LogEntry* entry : added) {
             int month = monthNumber(entry->monthName);
-            const Real newKey = entryKey(*entry, month);
+            const Real newKey = entryChronoKey(*entry, month);
             std::size_t at = 0;
             for (; at < placed.size(); ++at) {
                 if (int lineMonth = monthNumber(placed[at]->monthName); lineMonth != 0)
                     month = lineMonth;
-                if (entryKey(*placed[at], month) > newKey) break;
+                if (entryChronoKey(*placed[at], month) > newKey) break;
             }
             placed.insert(placed.begin() + static_cast<std::ptrdiff_t>(at), entry);
         }
@@ -108,7 +108,7 @@ std::vector<const LogEntry*> placeAsRecorded(const std::vector<const LogEntry*>&
     std::vector<Real> highest(log.size());
     Real most = 0;
     for (std::size_t i = 0; i < log.size(); ++i) {
-        const Real key = entryKey(*log[i], monthNumber(log[i]->monthName));
+        const Real key = entryChronoKey(*log[i], monthNumber(log[i]->monthName));
         most = i == 0 || key > most ? key : most;
         highest[i] = most;
     }
@@ -120,7 +120,7 @@ std::vector<const LogEntry*> placeAsRecorded(const std::vector<const LogEntry*>&
     std::vector<Insertion> insertions;
     insertions.reserve(added.size());
     for (const LogEntry* entry : added) {
-        const Real key = entryKey(*entry, monthNumber(entry->monthName));
+        const Real key = entryChronoKey(*entry, monthNumber(entry->monthName));
         const auto before = static_cast<std::size_t>(
             std::upper_bound(highest.begin(), highest.end(), key) - highest.begin());
         insertions.push_back({before, key, entry});

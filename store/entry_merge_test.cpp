@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "store/charges.h"
+#include "store/calendar.h"
 #include "store/config_file.h"
 #include "store/log_entries.h"
 #include "store/log_file.h"

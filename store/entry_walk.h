@@ -7,9 +7,9 @@
 //
 // A log is any type with these functions beside it:
 //   std::size_t entryCount(const Log&);
-//   Real entryKey(const Log&, std::size_t i);  // not smaller than the one before
+//   Real keyAt(const Log&, std::size_t i);  // not smaller than the one before
 //   bool sameEntryAt(const Log& a, std::size_t i, const Log& b, std::size_t j);
-//   LogEntry entryAt(const Log&, std::size_t i);
+//   const LogEntry& entryAt(const Log&, std::size_t i);  // or a LogEntry made there
 
 #include <cstddef>
 #include <vector>
@@ -33,7 +33,7 @@ struct WalkedMerge {
 template <typename Log>
 std::size_t keyEnd(const Log& log, std::size_t from, Real key) {
     const std::size_t count = entryCount(log);
-    while (from < count && entryKey(log, from) == key) ++from;
+    while (from < count && keyAt(log, from) == key) ++from;
     return from;
 }
 
@@ -68,11 +68,11 @@ void walkInStep(const Log& ours, const Log& base, const Log& theirs, WalkedMerge
     std::size_t k = 0;
     while (i < oursCount || j < baseCount || k < theirsCount) {
         // The smallest key of the three next entries.
-        Real key = i < oursCount   ? entryKey(ours, i)
-                   : j < baseCount ? entryKey(base, j)
-                                   : entryKey(theirs, k);
-        if (j < baseCount && entryKey(base, j) < key) key = entryKey(base, j);
-        if (k < theirsCount && entryKey(theirs, k) < key) key = entryKey(theirs, k);
+        Real key = i < oursCount   ? keyAt(ours, i)
+                   : j < baseCount ? keyAt(base, j)
+                                   : keyAt(theirs, k);
+        if (j < baseCount && keyAt(base, j) < key) key = keyAt(base, j);
+        if (k < theirsCount && keyAt(theirs, k) < key) key = keyAt(theirs, k);
         const std::size_t oursEnd = keyEnd(ours, i, key);
         const std::size_t baseEnd = keyEnd(base, j, key);
         const std::size_t theirsEnd = keyEnd(theirs, k, key);

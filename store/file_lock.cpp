@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <ctime>
 
+#include "store/data_files.h"
 #include "store/file_system.h"
 
 namespace {
 
-constexpr const char* lockName = "MARLEK.LCK";
 constexpr long pollMs = 5;
 constexpr char waitNotice[] = "marlek: waiting for another copy of marlek to finish...\n";
 
@@ -35,10 +35,6 @@ int openLockFile(const std::string& path) {
     return fd;
 }
 
-// The name of the lock file in the directory that prefix names ("" for the
-// current one, else with its trailing "/").
-std::string lockPath(const std::string& directoryPrefix) { return directoryPrefix + lockName; }
-
 }  // namespace
 
 void announceLockWaits(bool announced) { lockWaitsAnnounced = announced; }
@@ -49,7 +45,7 @@ void takeFileLock(FileLock& lock, const std::string& directoryPrefix) {
     releaseFileLock(lock);
     const std::string path = lockPath(directoryPrefix);
     int fd = openLockFile(path);
-    if (fd < 0) failSystemCall(errno, "lockFile", path, path);
+    if (fd < 0) failToOpen(errno, "lockFile", path, path);
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);

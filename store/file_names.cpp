@@ -32,49 +32,58 @@ std::vector<std::string> entriesNamed(const std::string& prefix, const std::stri
     return found;
 }
 
-int findExisting(const std::string& name, std::string& path, struct stat& info) {
-    if (sysStat(name, info) == 0) {
+namespace {
+
+int lookAt(const std::string& path, struct stat& info, NameLook look) {
+    return look == NameLook::stat ? sysStat(path, info) : ::lstat(path.c_str(), &info);
+}
+
+}  // namespace
+
+int findName(const std::string& name, std::string& path, struct stat& info, NameLook look) {
+    if (look == NameLook::lstat && unusableName(name)) return ENOENT;
+    if (lookAt(name, info, look) == 0) {
         path = name;
         return 0;
     }
     int error = errno;
-    if (error != ENOENT) return error;
+    if (error != ENOENT && look == NameLook::stat) return error;
     if (unusableName(name)) return ENOENT;
     std::string prefix = directoryPrefixOf(name);
     std::vector<std::string> matches = entriesNamed(prefix, name.substr(prefix.size()));
     if (matches.empty()) return ENOENT;
+    if (lookAt(matches.front(), info, look) != 0) return errno;
     path = matches.front();
-    if (sysStat(path, info) != 0) return errno;
     return 0;
 }
 
 bool fileExists(std::string_view name) {
-    const std::string whole(name);
     std::string path;
-    struct stat info;
-    int error = findExisting(whole, path, info);
-    if (error == ENOENT || error == ENOTDIR) return false;
-    if (error != 0) failSystemCall(error, "fileExists", whole, whole);
-    return S_ISREG(info.st_mode);
+    return findFileToRead(std::string(name), path, NotAFile::isNone);
 }
 
-bool fileToRead(const std::string& path) {
-    if (fileExists(path)) return true;
+bool findFileToRead(const std::string& name, std::string& path, NotAFile notAFile) {
     struct stat info;
-    if (sysLstat(path.c_str(), info) != 0) {
-        int error = errno;
-        if (error == ENOENT && osErrorNumber(error, path) == 2) return false;
-        failSystemCall(error, "fileExists", path, path);
+    int error = findName(name, path, info);
+    if (error == 0 && S_ISREG(info.st_mode)) return true;
+    if (error != 0 && error != ENOENT && error != ENOTDIR)
+        failToOpen(error, "fileExists", name, name);
+    if (notAFile == NotAFile::isNone) return false;
+    if (sysLstat(name.c_str(), info) != 0) {
+        error = errno;
+        if (error == ENOENT && osErrorNumber(error, name) == 2) return false;
+        failToOpen(error, "fileExists", name, name);
     }
-    if (S_ISLNK(info.st_mode)) failFileOperation(2, "followLink", path);
-    failFileOperation(5, "fileExists", path);
+    // A link to nothing: the file it names is not there (error 2).
+    if (S_ISLNK(info.st_mode)) failToOpen(ENOENT, "followLink", name, name);
+    refuseToOpen(info.st_mode, "fileExists", name);
 }
 
 OpenedFile openExisting(const std::string& name, std::string_view operation) {
     OpenedFile file;
     struct stat info;
-    int error = findExisting(name, file.path, info);
-    if (error != 0) failSystemCall(error, operation, name, name);
+    int error = findName(name, file.path, info);
+    if (error != 0) failToOpen(error, operation, name, name);
     file.fd = openPlainFile(file.path, name, operation);
     return file;
 }
@@ -83,7 +92,7 @@ OpenedFile createFile(const std::string& name, std::string_view operation) {
     setAsideFileSizeSignal();
     OpenedFile file;
     struct stat info;
-    int error = findExisting(name, file.path, info);
+    int error = findName(name, file.path, info);
     if (error == ENOENT) {
         file.path = name;  // a new file takes the name as the program spells it
     } else if (error != 0) {
@@ -96,13 +105,42 @@ OpenedFile createFile(const std::string& name, std::string_view operation) {
     return file;
 }
 
-void eraseFile(std::string_view name) {
-    const std::string whole(name);
-    std::string path;
-    struct stat info;
-    int error = findExisting(whole, path, info);
-    if (error != 0) failSystemCall(error, "eraseFile", whole, whole);
-    if (sysUnlink(path) != 0) failSystemCall(errno, "eraseFile", whole, path);
+void eraseFiles(const std::vector<std::string>& names) {
+    // An entry is told by its directory and by what stands in it (the link
+    // itself, not what it names): a second name of an entry already removed
+    // finds nothing there, while a hard link of the same file still stands.
+    struct Entry {
+        std::string path;
+        dev_t directoryDevice, device;
+        ino_t directoryInode, inode;
+    };
+    std::vector<Entry> entries;
+    for (const std::string& name : names) {
+        Entry entry;
+        struct stat info;
+        int error = findName(name, entry.path, info);
+        if (error != 0) failSystemCall(error, "eraseFile", name, name);
+        if (sysLstat(entry.path.c_str(), info) != 0)
+            failSystemCall(errno, "eraseFile", name, entry.path);
+        entry.device = info.st_dev;
+        entry.inode = info.st_ino;
+        const std::string directory = directoryOf(entry.path);
+        if (sysStat(directory, info) != 0) failSystemCall(errno, "eraseFile", name, directory);
+        entry.directoryDevice = info.st_dev;
+        entry.directoryInode = info.st_ino;
+        entries.push_back(entry);
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (sysUnlink(entries[i].path) == 0) continue;
+        const int error = errno;
+        bool removed = false;
+        for (std::size_t j = 0; j < i && error == ENOENT; ++j)
+            removed = removed || (entries[j].directoryDevice == entries[i].directoryDevice &&
+                                  entries[j].directoryInode == entries[i].directoryInode &&
+                                  entries[j].device == entries[i].device &&
+                                  entries[j].inode == entries[i].inode);
+        if (!removed) failSystemCall(error, "eraseFile", names[i], entries[i].path);
+    }
 }
 
 void renameFile(std::string_view oldName, std::string_view newName) {
@@ -111,10 +149,10 @@ void renameFile(std::string_view oldName, std::string_view newName) {
     std::string oldPath;
     std::string newPath;
     struct stat info;
-    int error = findExisting(oldWhole, oldPath, info);
+    int error = findName(oldWhole, oldPath, info);
     if (error != 0) failSystemCall(error, "renameFile", oldWhole, oldWhole);
     // A rename never replaces another file; a replacement is for that.
-    error = findExisting(newWhole, newPath, info);
+    error = findName(newWhole, newPath, info);
     if (error == 0 && newPath != oldPath) failFileOperation(5, "renameFile", oldWhole);
     if (error != 0 && error != ENOENT) failSystemCall(error, "renameFile", oldWhole, newWhole);
     if (sysRename(oldPath, newWhole) != 0) failSystemCall(errno, "renameFile", oldWhole, newWhole);

@@ -22,43 +22,39 @@ void followLink(Rewrite& rewrite) {
     std::string real;
     if (!sysRealPath(rewrite.path, real)) {
         int error = errno;
-        failFileOperation(error == ENOENT ? 2 : osErrorNumber(error, rewrite.path), "followLink",
-                          rewrite.name);
+        // A link to nothing is error 2, whatever its directory.
+        if (error == ENOENT) failToOpen(ENOENT, "followLink", rewrite.name, rewrite.name);
+        failToOpen(error, "followLink", rewrite.name, rewrite.path);
     }
     rewrite.path = real;
     rewrite.followedLink = true;
 }
 
-// The name on disk, letter case aside; a link is not followed here. The
-// look is not counted by the fault plan: a failed one only sends the search
-// on to the other spellings, and then to the lock.
+// The name on disk, letter case aside; a link is not followed here. A
+// failed look only sends the search on to the other spellings, and then to
+// the lock.
 void findRewriteTarget(Rewrite& rewrite) {
-    std::string prefix = directoryPrefixOf(rewrite.name);
+    std::string path;
     struct stat info;
-    bool found = !unusableName(rewrite.name) && ::lstat(rewrite.name.c_str(), &info) == 0;
-    if (!found && !unusableName(rewrite.name)) {
-        std::vector<std::string> matches = entriesNamed(prefix, rewrite.name.substr(prefix.size()));
-        if (!matches.empty() && ::lstat(matches.front().c_str(), &info) == 0) {
-            rewrite.path = matches.front();
-            found = true;
-        }
-    }
-    if (found && S_ISLNK(info.st_mode)) followLink(rewrite);
+    if (findName(rewrite.name, path, info, NameLook::lstat) != 0) return;
+    rewrite.path = path;
+    if (S_ISLNK(info.st_mode)) followLink(rewrite);
 }
 
-// The file of the rewrite as it stands under the lock.
-void lookAtTarget(Rewrite& rewrite) {
+// The file of the rewrite as it stands under the lock; only a rewrite asks
+// whether the user may write it, as a look that only reads may not.
+void lookAtTarget(Rewrite& rewrite, bool writing) {
     struct stat info;
     if (sysStat(rewrite.path, info) != 0) {
         if (errno == ENOENT && !rewrite.followedLink) return;  // a new file
-        failSystemCall(errno, "replaceFile", rewrite.name, rewrite.path);
+        failToOpen(errno, "replaceFile", rewrite.name, rewrite.path);
     }
     // A directory, a FIFO or a device is no file to replace.
-    if (!S_ISREG(info.st_mode)) failFileOperation(5, "replaceFile", rewrite.name);
+    if (!S_ISREG(info.st_mode)) refuseToOpen(info.st_mode, "replaceFile", rewrite.name);
     // A file the user may not write is not replaced behind its owner's back,
     // even where the directory would allow it. Root passes.
-    if (sysMayWrite(rewrite.path) != 0)
-        failSystemCall(errno, "replaceFile", rewrite.name, rewrite.path);
+    if (writing && sysMayWrite(rewrite.path) != 0)
+        failToOpen(errno, "replaceFile", rewrite.name, rewrite.path);
     rewrite.exists = true;
     rewrite.device = info.st_dev;
     rewrite.inode = info.st_ino;
@@ -143,12 +139,12 @@ void startRewrite(Rewrite& rewrite, std::string_view name) {
 void beginRewrite(Rewrite& rewrite, std::string_view name) {
     startRewrite(rewrite, name);
     takeFileLock(rewrite.lock, directoryPrefixOf(rewrite.path));
-    lookAtTarget(rewrite);
+    lookAtTarget(rewrite, true);
 }
 
 void lookBeforeRewrite(Rewrite& rewrite, std::string_view name) {
     startRewrite(rewrite, name);
-    lookAtTarget(rewrite);
+    lookAtTarget(rewrite, false);
 }
 
 void endRewrite(Rewrite& rewrite) { releaseFileLock(rewrite.lock); }
@@ -163,7 +159,7 @@ OpenedFile createReplacementFile(const Rewrite& rewrite, std::string_view tempNa
         clearTemporaryName(file.path, tempName);
         file.fd = sysOpen(file.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, 0600);
         if (file.fd >= 0) break;
-        if (errno != EEXIST) failSystemCall(errno, "createForWriting", tempName, file.path);
+        if (errno != EEXIST) failToOpen(errno, "createForWriting", tempName, file.path);
         // Something came back at the name between the removal and the create.
         if (attempt == 3) failFileOperation(5, "createForWriting", tempName);
     }

@@ -36,7 +36,9 @@ struct Rewrite {
 // 33 when the lock is not had within 10 seconds; nothing is written then.
 void beginRewrite(Rewrite& rewrite, std::string_view name);
 // The same look without the lock, for a run that only shows what a rewrite
-// would do: it creates nothing (not even the lock file) and writes nothing.
+// would do: it creates nothing (not even the lock file) and writes nothing,
+// so it asks only that the file be a plain file, not that the user may write
+// it (a log on a read-only disk, or another user's, can still be read).
 void lookBeforeRewrite(Rewrite& rewrite, std::string_view name);
 // Lets the lock go, once the replacement is on disk.
 void endRewrite(Rewrite& rewrite);

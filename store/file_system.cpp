@@ -1,9 +1,11 @@
 #include "store/file_system.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "console/os_errors.h"
 #include "console/program_end.h"
@@ -14,11 +16,9 @@ namespace {
 // The file made for a replacement while it is not yet in its place.
 std::string pendingReplacement;
 
-}  // namespace
-
-// ---- Failures.
-
-void failFileOperation(int errorNumber, std::string_view operation, std::string_view name) {
+// The reason, when there is one, goes in words before the runtime error.
+[[noreturn]] void failWithCause(int errorNumber, std::string_view operation, std::string_view name,
+                                std::string_view reason) {
     if (!pendingReplacement.empty()) {
         ::unlink(pendingReplacement.c_str());
         pendingReplacement.clear();
@@ -26,12 +26,37 @@ void failFileOperation(int errorNumber, std::string_view operation, std::string_
     std::string location(operation);
     location += ' ';
     location += name;
-    runtimeError(errorNumber, location);
+    if (reason.empty()) runtimeError(errorNumber, location);
+    std::string cause(name);
+    cause += ": ";
+    cause += reason;
+    runtimeError(errorNumber, location, cause);
+}
+
+}  // namespace
+
+// ---- Failures.
+
+void failFileOperation(int errorNumber, std::string_view operation, std::string_view name) {
+    failWithCause(errorNumber, operation, name, {});
 }
 
 void failSystemCall(int error, std::string_view operation, std::string_view name,
                     const std::string& path) {
     failFileOperation(osErrorNumber(error, path), operation, name);
+}
+
+void failToOpen(int error, std::string_view operation, std::string_view name,
+                const std::string& path) {
+    failWithCause(osErrorNumber(error, path), operation, name, std::strerror(error));
+}
+
+void refuseToOpen(unsigned kind, std::string_view operation, std::string_view name) {
+    const char* reason = S_ISDIR(kind)                    ? std::strerror(EISDIR)
+                         : S_ISCHR(kind) || S_ISBLK(kind) ? "Is a device, not a file"
+                         : S_ISFIFO(kind)                 ? "Is a FIFO, not a file"
+                                                          : "Not a plain file";
+    failWithCause(5, operation, name, reason);
 }
 
 void holdAsReplacement(const std::string& path) { pendingReplacement = path; }
@@ -42,20 +67,22 @@ void letGoOfReplacement() { pendingReplacement.clear(); }
 
 int openPlainFile(const std::string& path, std::string_view name, std::string_view operation) {
     int fd = sysOpen(path, O_RDONLY | O_NONBLOCK);
-    if (fd < 0) failSystemCall(errno, operation, name, path);
+    if (fd < 0) failToOpen(errno, operation, name, path);
     struct stat info;
     if (sysFstat(fd, info) != 0) failSystemCall(errno, operation, name, path);
-    if (!S_ISREG(info.st_mode)) failFileOperation(5, operation, name);
+    if (!S_ISREG(info.st_mode)) refuseToOpen(info.st_mode, operation, name);
     return fd;
 }
 
 int openToReadThrough(const std::string& path, std::string_view operation, bool& stream,
                       std::int64_t& size) {
     int fd = sysOpen(path, O_RDONLY);
-    if (fd < 0) failSystemCall(errno, operation, path, path);
+    if (fd < 0) failToOpen(errno, operation, path, path);
     struct stat info;
     if (sysFstat(fd, info) != 0) failSystemCall(errno, operation, path, path);
-    if (S_ISDIR(info.st_mode)) failFileOperation(5, operation, path);
+    // A device would be read without end (/dev/zero) or wait on a terminal.
+    if (S_ISDIR(info.st_mode) || S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        refuseToOpen(info.st_mode, operation, path);
     stream = !S_ISREG(info.st_mode);
     size = info.st_size;
     return fd;

@@ -18,6 +18,14 @@
 [[noreturn]] void failSystemCall(int error, std::string_view operation, std::string_view name,
                                  const std::string& path);
 
+// The same for a file that could not be opened: an open (or the search for
+// the name) that failed with error, or a file of another kind than the caller
+// reads (kind, from stat). The reason goes in words to standard error before
+// the runtime error line ("marlek: theirs: No such file or directory").
+[[noreturn]] void failToOpen(int error, std::string_view operation, std::string_view name,
+                             const std::string& path);
+[[noreturn]] void refuseToOpen(unsigned kind, std::string_view operation, std::string_view name);
+
 // From now on a failure removes the file at path, an unfinished replacement,
 // until letGoOfReplacement: only the old file remains.
 void holdAsReplacement(const std::string& path);
@@ -33,12 +41,13 @@ struct OpenedFile {
 
 // Opens path, a file found for name, for reading; operation names the
 // caller. Never waits on a FIFO: anything but a plain file (a directory
-// opens and reads as empty) ends the program with error 5.
+// opens and reads as empty, a device) ends the program with error 5.
 int openPlainFile(const std::string& path, std::string_view name, std::string_view operation);
 // Opens a file the user named, as named, to read it through: a plain file,
 // or a pipe or FIFO (a shell's <(command)), which is read to its end, so
 // waits for its writer as cat would; stream says which, and size how long a
-// plain file is. A directory ends the program with error 5.
+// plain file is. A directory or a device (a terminal, /dev/zero, a disk)
+// ends the program with error 5, as it does for merge.
 int openToReadThrough(const std::string& path, std::string_view operation, bool& stream,
                       std::int64_t& size);
 // Reads up to size bytes; 0 at the end of the file.

@@ -13,11 +13,12 @@
 
 #include "console/os_errors.h"
 #include "console/program_end.h"
+#include "store/data_files.h"
 #include "store/file_names.h"
 #include "store/file_system.h"
 #include "store/log_entries.h"
 #include "store/log_file.h"
-#include "store/log_scan.h"
+#include "store/parallel.h"
 #include "store/system_calls.h"
 
 namespace {
@@ -151,12 +152,14 @@ bool isMachineId(std::string_view text) {
     return true;
 }
 
-std::string journalFileName(std::string_view machine) { return std::string(machine) + ".JNL"; }
+std::string journalFileName(std::string_view machine) {
+    return std::string(machine) + journalExtension;
+}
 
 bool journalMachineOf(std::string_view fileName, std::string& machine) {
     if (fileName.size() != machineIdLength + 4) return false;
     std::string_view extension = fileName.substr(machineIdLength);
-    if (::strncasecmp(extension.data(), ".JNL", 4) != 0) return false;
+    if (::strncasecmp(extension.data(), journalExtension, 4) != 0) return false;
     machine.clear();
     for (char c : fileName.substr(0, machineIdLength))
         machine += c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -291,12 +294,8 @@ void readJournal(const std::string& path, std::int64_t from, std::int64_t linesB
         chunks[i].to = to;
         at = to;
     }
-    PartQueue queue;
-    queue.count = chunks.size();
-    const std::size_t helpers = std::min<std::size_t>(usableCores(), chunks.size()) - 1;
-    runOnThreads(helpers, [&](std::size_t) {
-        for (std::size_t index; takePart(queue, index);)
-            readChunk(bytes, from, from == 0 && linesBefore == 0, chunks[index]);
+    forEachPart(chunks.size(), usableCores(), [&](std::size_t index) {
+        readChunk(bytes, from, from == 0 && linesBefore == 0, chunks[index]);
     });
     std::size_t total = 0;
     for (const JournalChunk& chunk : chunks) total += chunk.lines.size();

@@ -1,6 +1,7 @@
 #include "store/log_delete.h"
 
 #include "store/config_file.h"
+#include "store/data_files.h"
 #include "store/number_forms.h"
 #include "store/synced_log.h"
 #include "store/text_file.h"
@@ -40,51 +41,37 @@ void addEntryToDelete(EntriesToDelete& entries, const LogEntry& entry) {
 DeleteOutcome deleteLogEntries(EntriesToDelete entries, const std::string& dataDirectory) {
     RateSettings settings;
     settings.dataDirectory = dataDirectory;
-    const std::string sort = sortPath(settings);
 
     // The log is read again under the lock, as it now stands: lines recorded
     // since the entries were read stay, and each entry is found by its
     // content wherever it now is. Every kept line is written anew by the one
     // line writer; the log itself stays untouched until SORTFILE.DAT, whole
     // and on disk, is renamed over it.
-    Rewrite rewrite;
-    beginLogRewrite(rewrite, settings);
     DeleteOutcome outcome;
-    LogChange change;
-    if (rewrite.exists) {
-        TextFile source;
-        openForReading(source, rewrite);
-        TextFile temp;
-        createReplacement(temp, rewrite, sort);
-        LogEntry line;
-        int deleted = 0;
-        while (readLogLine(source, line)) {
-            if (deleted < entries.count && entries.stamps.count(stampOf(line)) != 0) {
-                auto found = entries.contents.find(contentOf(line));
-                if (found != entries.contents.end() && found->second > 0) {
-                    --found->second;
-                    ++deleted;
-                    change.removed.push_back(line);
-                    continue;
+    // Unless another copy deleted the whole log meanwhile.
+    outcome.missing = entries.count;
+    rewriteLogFile(
+        settings, WhenMissing::leave,
+        [&](const Rewrite&, TextFile& source, TextFile& temp, bool, LogChange& change) {
+            LogEntry line;
+            int deleted = 0;
+            while (readLogLine(source, line)) {
+                if (deleted < entries.count && entries.stamps.count(stampOf(line)) != 0) {
+                    auto found = entries.contents.find(contentOf(line));
+                    if (found != entries.contents.end() && found->second > 0) {
+                        --found->second;
+                        ++deleted;
+                        change.removed.push_back(line);
+                        continue;
+                    }
                 }
+                writeLogLine(temp, line);
+                ++outcome.kept;
             }
-            writeLogLine(temp, line);
-            ++outcome.kept;
-        }
-        closeFile(source);
-        outcome.missing = entries.count - deleted;
-        if (outcome.kept > 0) {
-            replaceLog(temp, rewrite, change);
-        } else {
-            // Nothing to keep: the unfinished SORTFILE.DAT goes with the log.
-            closeFile(temp);
-            eraseLog(rewrite, sort, change);
-        }
-    } else {
-        // Another copy deleted the whole log meanwhile.
-        outcome.missing = entries.count;
-        eraseLog(rewrite, sort, change);
-    }
-    endRewrite(rewrite);
+            outcome.missing = entries.count - deleted;
+            // Nothing to keep: the unfinished SORTFILE.DAT goes
+            // with the log.
+            return outcome.kept > 0 ? Rewritten::replaced : Rewritten::erased;
+        });
     return outcome;
 }

@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "store/file_faults.h"
 #include "store/text_file.h"
 #include "testing/case_names.h"
 #include "testing/example_log_entries.h"
-#include "testing/scratch_directory.h"
+#include "testing/file_fault_test.h"
 
 namespace {
 
@@ -44,22 +43,13 @@ EntriesToDelete run(const std::vector<LogEntry>& entries, int first, int last) {
     return chosen;
 }
 
-class LogDeleteTest : public testing::Test {
+class LogDeleteTest : public FileFaultTest {
 protected:
-    void SetUp() override {
-        enterScratchDirectory(scratch);
-        planFault({});
-    }
-    void TearDown() override {
-        planFault({});
-        leaveScratchDirectory(scratch);
-    }
     // Writes the log, reads it back and chooses entries first to last.
     EntriesToDelete loaded(const std::string& bytes, int first, int last) {
         putFile("MARLEK.DAT", bytes);
         return run(entriesOf("MARLEK.DAT"), first, last);
     }
-    ScratchDirectory scratch;
 };
 
 TEST_F(LogDeleteTest, KeepsTheOtherLinesInOrder) {
@@ -178,35 +168,30 @@ TEST_P(LogDeleteFaultSweepTest, LogIsOldOrNewNeverLost) {
     const EntriesToDelete chosen = loaded(before, c.first, c.last);
 
     // A clean run first, to count the operations.
-    planFault({});
-    deleteLogEntries(chosen, "");
-    const int operations = fileOperationsSinceLastPlan();
+    const int operations = fileOperationsOf([&] { deleteLogEntries(chosen, ""); });
     ASSERT_GT(operations, 0);
     // The commit point: for a rewrite the rename, followed by the three
     // operations that flush the directory; for a delete of all, the erase
     // of the log, the last operation.
     const int afterCommit = c.kept.empty() ? 0 : 3;
 
-    for (int n = 1; n <= operations; ++n) {
-        putFile("MARLEK.DAT", before);
-        std::filesystem::remove("SORTFILE.DAT");
-        EXPECT_EXIT(
-            {
-                planFault({n, EIO});
-                deleteLogEntries(chosen, "");
-                std::exit(0);
-            },
-            testing::ExitedWithCode(162), "Runtime error 162 at ")
-            << "operation " << n;
-        EXPECT_FALSE(std::filesystem::exists("SORTFILE.DAT")) << "operation " << n;
-        if (n <= operations - afterCommit) {
-            EXPECT_EQ(fileBytes("MARLEK.DAT"), before) << "operation " << n;
-        } else if (c.kept.empty()) {
-            EXPECT_FALSE(std::filesystem::exists("MARLEK.DAT")) << "operation " << n;
-        } else {
-            EXPECT_EQ(fileBytes("MARLEK.DAT"), after) << "operation " << n;
-        }
-    }
+    sweepFileFaults(
+        operations, {EIO, 162, "Runtime error 162 at "},
+        [&] {
+            putFile("MARLEK.DAT", before);
+            std::filesystem::remove("SORTFILE.DAT");
+        },
+        [&] { deleteLogEntries(chosen, ""); },
+        [&](int n) {
+            EXPECT_FALSE(std::filesystem::exists("SORTFILE.DAT")) << "operation " << n;
+            if (n <= operations - afterCommit) {
+                EXPECT_EQ(fileBytes("MARLEK.DAT"), before) << "operation " << n;
+            } else if (c.kept.empty()) {
+                EXPECT_FALSE(std::filesystem::exists("MARLEK.DAT")) << "operation " << n;
+            } else {
+                EXPECT_EQ(fileBytes("MARLEK.DAT"), after) << "operation " << n;
+            }
+        });
 }
 
 INSTANTIATE_TEST_SUITE_P(

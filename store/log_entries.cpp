@@ -5,35 +5,20 @@
 #include <utility>
 
 #include "console/program_end.h"
+#include "store/parallel.h"
 
 namespace {
 
-struct EntriesReading {
-    LogView* view = nullptr;
-    std::vector<std::vector<LogEntry>>* parts = nullptr;
-    PartQueue queue;
-    bool dated = false;  // a line whose date cannot be told is damaged too
-};
-
-void readEntryParts(EntriesReading& reading) {
-    for (std::size_t index; takePart(reading.queue, index);) {
-        LogPart& part = reading.view->parts[index];
-        std::vector<LogEntry>& entries = (*reading.parts)[index];
-        LogEntry entry;
-        int month = 0;
-        while (reading.dated ? readDatedPartEntry(part, entry, month) : readPartEntry(part, entry))
-            entries.push_back(entry);
-    }
-}
-
+// dated: a line whose date cannot be told is damaged too.
 void readEntries(LogView& view, std::vector<LogEntry>& entries, bool dated) {
     std::vector<std::vector<LogEntry>> parts(view.parts.size());
-    EntriesReading reading;
-    reading.view = &view;
-    reading.parts = &parts;
-    reading.queue.count = parts.size();
-    reading.dated = dated;
-    runOnThreads(helperThreads(view, parts.size()), [&](std::size_t) { readEntryParts(reading); });
+    forEachPart(parts.size(), view.threads, [&](std::size_t index) {
+        LogPart& part = view.parts[index];
+        LogEntry entry;
+        int month = 0;
+        while (dated ? readDatedPartEntry(part, entry, month) : readPartEntry(part, entry))
+            parts[index].push_back(entry);
+    });
     const std::size_t counted = partsReadWhole(view);
     entries.clear();
     for (std::size_t i = 0; i < counted; ++i)

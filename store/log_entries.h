@@ -12,7 +12,7 @@
 
 // Where an entry's line stands in the file read, for a writer that copies
 // the lines it keeps as they are.
-struct EntryLine {
+struct LineSpan {
     std::int64_t start = 0;
     std::uint32_t length = 0;  // its line end included
     bool writersForm = false;  // exactly what writeLogLine writes for the entry

@@ -8,12 +8,6 @@
 #include "store/careful_log_reader.h"
 #include "store/number_forms.h"
 
-std::string logPath(const RateSettings& settings) { return settings.dataDirectory + "MARLEK.DAT"; }
-
-std::string sortPath(const RateSettings& settings) {
-    return settings.dataDirectory + "SORTFILE.DAT";
-}
-
 namespace {
 
 // Reads a line's fields one word at a time, the words parted by characters

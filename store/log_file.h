@@ -6,13 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "store/config_file.h"
 #include "store/log_entry.h"
 #include "store/real.h"
 #include "store/text_file.h"
-
-std::string logPath(const RateSettings& settings);
-std::string sortPath(const RateSettings& settings);
 
 // Reads the next entry into entry, passing over blank lines; false when the
 // file holds no more entries. A line whose fields do not read as numbers in

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <memory>
 
-#include "store/charges.h"
+#include "store/calendar.h"
+#include "store/data_files.h"
 #include "store/entry_walk.h"
 #include "store/file_names.h"
 #include "store/file_system.h"
+#include "store/table_load.h"
 
 namespace {
 
@@ -25,30 +27,15 @@ FileEntry fileEntryOf(const LogEntry& entry) {
     return compact;
 }
 
-// A log read twice over its parts: first to count each part's entries
-// (and meet any damaged line), then to put each entry straight into its
-// place in the log's table. Counting costs less than gathering the parts'
-// tables into one, whose every page would be written twice.
+// A log read twice over its parts (store/table_load.h): first to count
+// each part's entries (and meet any damaged line), then to put each entry
+// straight into its place in the log's table.
 struct FileReading {
-    LogView* view = nullptr;
     FileLog* log = nullptr;
     std::vector<std::size_t> firsts;  // each part's first entry in the table
     std::vector<char> partsDated;     // each part in date order in itself
-    PartQueue queue;
     bool lines = false;
 };
-
-// Only lines that report reads are merged: a date that cannot be told is a
-// damaged line of the three, met here.
-void countFileParts(FileReading& reading) {
-    LogEntry entry;
-    int month = 0;
-    for (std::size_t index; takePart(reading.queue, index);) {
-        LogPart& part = reading.view->parts[index];
-        while (readDatedPartEntry(part, entry, month)) {
-        }
-    }
-}
 
 void fillFilePart(LogPart& part, FileReading& reading, std::size_t index) {
     FileLog& log = *reading.log;
@@ -63,7 +50,7 @@ void fillFilePart(LogPart& part, FileReading& reading, std::size_t index) {
         if (reading.lines)
             log.lines[at] = {part.entryStart, static_cast<std::uint32_t>(part.entryLine.size()),
                              inWritersForm(part.entryLine, entry)};
-        log.keys[at] = entryKey(entry, month);
+        log.keys[at] = entryChronoKey(entry, month);
         if (at > reading.firsts[index] && log.keys[at] < log.keys[at - 1]) dated = false;
         ++at;
     }
@@ -71,33 +58,32 @@ void fillFilePart(LogPart& part, FileReading& reading, std::size_t index) {
     reading.partsDated[index] = dated;
 }
 
-void fillFileParts(FileReading& reading) {
-    for (std::size_t index; takePart(reading.queue, index);)
-        fillFilePart(reading.view->parts[index], reading, index);
-}
-
 void readFileLog(LogView& view, FileLog& log, bool lines) {
     FileReading reading;
-    reading.view = &view;
     reading.log = &log;
     reading.lines = lines;
-    reading.queue.count = view.parts.size();
-    runOnThreads(helperThreads(view, reading.queue.count),
-                 [&](std::size_t) { countFileParts(reading); });
+    // Only lines that report reads are merged: a date that cannot be told is
+    // a damaged line of the three, met here.
+    countEveryPart(view, [](LogPart& part) {
+        LogEntry entry;
+        int month = 0;
+        while (readDatedPartEntry(part, entry, month)) {
+        }
+    });
     const std::size_t counted = partsReadWhole(view);
-    reading.firsts.assign(counted + 1, 0);
-    for (std::size_t i = 0; i < counted; ++i)
-        reading.firsts[i + 1] = reading.firsts[i] + static_cast<std::size_t>(view.parts[i].entries);
+    std::vector<std::int64_t> counts(counted);
+    for (std::size_t i = 0; i < counted; ++i) counts[i] = view.parts[i].entries;
+    reading.firsts = firstSlots(counts);
     const std::size_t total = reading.firsts[counted];
     log.entries.resize(total);
     log.keys.resize(total);
     if (lines) log.lines.resize(total);
     reading.partsDated.assign(counted, 1);
-
-    rewindLogView(view);
-    reading.queue.next = 0;
-    reading.queue.count = counted;
-    runOnThreads(helperThreads(view, counted), [&](std::size_t) { fillFileParts(reading); });
+    fillEveryPart(view, reading.firsts,
+                  [&](LogPart& part, std::size_t index, std::size_t, std::size_t) {
+                      fillFilePart(part, reading, index);
+                      return true;
+                  });
     partsReadWhole(view);
     // In order within each part, and from each part to the next.
     log.dated = true;
@@ -118,7 +104,7 @@ bool sameName(const char* a, std::uint8_t aLength, const char* b, std::uint8_t b
 // The functions the walk in step takes a log of files by, found beside the
 // log's type.
 static std::size_t entryCount(const FileLog& log) { return log.entries.size(); }
-static Real entryKey(const FileLog& log, std::size_t i) { return log.keys[i]; }
+static Real keyAt(const FileLog& log, std::size_t i) { return log.keys[i]; }
 static bool sameEntryAt(const FileLog& a, std::size_t i, const FileLog& b, std::size_t j) {
     const FileEntry& x = a.entries[i];
     const FileEntry& y = b.entries[j];
@@ -250,8 +236,7 @@ void beginLogFileMerge(LogFileMerge& merge, std::string_view ours, std::string_v
 
 void finishLogFileMerge(LogFileMerge& merge) {
     TextFile merged;
-    createReplacement(merged, merge.rewrite,
-                      directoryPrefixOf(merge.rewrite.name) + "SORTFILE.DAT");
+    createReplacement(merged, merge.rewrite, sortPathBeside(merge.rewrite.name));
     writeMerged(merge, merged);
     replaceFile(merged, merge.rewrite);
     closeLogView(merge.oursView);

@@ -34,9 +34,9 @@ struct FileEntry {
 
 struct FileLog {
     LargeTable<FileEntry> entries;
-    LargeTable<Real> keys;        // each entry's ordering key
-    LargeTable<EntryLine> lines;  // where each stands, for ours
-    bool dated = true;            // no key below the one before
+    LargeTable<Real> keys;       // each entry's ordering key
+    LargeTable<LineSpan> lines;  // where each stands, for ours
+    bool dated = true;           // no key below the one before
 };
 
 enum class MergeWay { inStretches, fromTables, byValue };

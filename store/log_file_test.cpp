@@ -51,16 +51,6 @@ protected:
     }
 };
 
-TEST(LogPaths, DirectoryTextIsPutVerbatimInFront) {
-    RateSettings settings;
-    EXPECT_EQ(logPath(settings), "MARLEK.DAT");
-    EXPECT_EQ(sortPath(settings), "SORTFILE.DAT");
-    settings.dataDirectory = "logs";  // no separator: a different file
-    EXPECT_EQ(logPath(settings), "logsMARLEK.DAT");
-    settings.dataDirectory = "/var/logs/";
-    EXPECT_EQ(sortPath(settings), "/var/logs/SORTFILE.DAT");
-}
-
 TEST_F(LogFileTest, WritesTheLineFormatAndReadsItBack) {
     TextFile file;
     createForWriting(file, "MARLEK.DAT");

@@ -1,3 +1,4 @@
+#include "store/data_files.h"
 #include "store/log_fold.h"
 
 #include <algorithm>
@@ -7,10 +8,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "store/calendar.h"
 #include "store/charges.h"
 #include "store/file_system.h"
 #include "store/log_entries.h"
 #include "store/log_scan.h"
+#include "store/parallel.h"
 #include "store/text_file.h"
 
 
@@ -38,7 +41,6 @@ std::uint64_t stampOf(const LogEntry& entry) {
 struct FoldReading {
     LogView* view = nullptr;
     std::vector<FoldPart>* parts = nullptr;
-    PartQueue queue;
     const std::unordered_set<std::uint64_t>* removedStamps = nullptr;
     const std::unordered_map<std::string, std::size_t>* removedTexts = nullptr;
     const std::vector<Real>* addedKeys = nullptr;  // in order
@@ -56,7 +58,7 @@ void readFoldPart(LogPart& part, FoldPart& fold, const FoldReading& reading) {
     LogEntry entry;
     while (readPartEntry(part, entry)) {
         const int month = monthNumber(entry.monthName);
-        const Real key = month == 0 ? 0 : entryKey(entry, month);
+        const Real key = month == 0 ? 0 : entryChronoKey(entry, month);
         if (month == 0 || (!fold.keys.empty() && key < fold.keys.back())) {
             fold.dated = false;
             return;
@@ -81,11 +83,6 @@ void readFoldPart(LogPart& part, FoldPart& fold, const FoldReading& reading) {
             if (reading.removedTexts->count(text) != 0) fold.candidates.emplace_back(std::move(text), index);
         }
     }
-}
-
-void readFoldParts(FoldReading& reading) {
-    for (std::size_t index; takePart(reading.queue, index);)
-        readFoldPart(reading.view->parts[index], (*reading.parts)[index], reading);
 }
 
 struct Comer {
@@ -135,7 +132,7 @@ bool foldIntoLog(const Rewrite& rewrite, const RateSettings& settings,
     for (const LogEntry* entry : added) {
         const int month = monthNumber(entry->monthName);
         if (month == 0) return false;
-        comers.push_back({entryKey(*entry, month), logLineText(*entry)});
+        comers.push_back({entryChronoKey(*entry, month), logLineText(*entry)});
     }
     std::sort(comers.begin(), comers.end(), [](const Comer& a, const Comer& b) {
         return a.key != b.key ? a.key < b.key : a.text < b.text;
@@ -161,11 +158,12 @@ bool foldIntoLog(const Rewrite& rewrite, const RateSettings& settings,
         FoldReading reading;
         reading.view = &view;
         reading.parts = &parts;
-        reading.queue.count = parts.size();
         reading.removedStamps = &removedStamps;
         reading.removedTexts = &removedTexts;
         reading.addedKeys = &addedKeys;
-        runOnThreads(helperThreads(view, parts.size()), [&](std::size_t) { readFoldParts(reading); });
+        forEachPart(parts.size(), view.threads, [&](std::size_t index) {
+            readFoldPart(view.parts[index], parts[index], reading);
+        });
         // The damaged lines are named before the order is judged.
         counted = partsReadWhole(view);
     }

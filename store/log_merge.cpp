@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "store/calendar.h"
 #include "store/charges.h"
 #include "store/file_system.h"
 #include "store/log_scan.h"
+#include "store/parallel.h"
 #include "store/text_file.h"
 
 namespace {
@@ -80,9 +82,6 @@ struct MergePart {
 
 // The merge's shared state while the parts are read.
 struct MergeReading {
-    LogView* view = nullptr;
-    std::vector<MergePart>* merges = nullptr;
-    PartQueue queue;
     const LogEntry* newEntry = nullptr;
     Real newKey = 0;
     // In the synced order, the new line's text: lines of its minute with a
@@ -200,13 +199,6 @@ void readPart(LogPart& part, MergePart& merge, int partIndex, MergeReading& read
     }
 }
 
-// A reading thread: takes parts until none is left.
-void readParts(MergeReading& reading) {
-    for (std::size_t index; takePart(reading.queue, index);)
-        readPart(reading.view->parts[index], (*reading.merges)[index], static_cast<int>(index),
-                 reading);
-}
-
 // The new log as it is put together: its runs in order, and its length.
 struct NewLog {
     std::vector<Run> runs;
@@ -234,41 +226,23 @@ void addText(NewLog& log, int source, std::int64_t from, std::int64_t to) {
     log.length += to - from;
 }
 
-// Pieces of old bytes to copy to their new places, taken by the threads as
-// they come free.
-struct CopyWork {
-    const std::vector<Run>* jobs = nullptr;
-    PartQueue queue;
-    int from = -1;
-    int to = -1;
-};
-
-// A copying thread: takes pieces until none is left or one fails.
-void copyJobs(CopyWork& work, CopyTrouble& trouble) {
-    std::string buffer;
-    for (std::size_t i; takePart(work.queue, i);) {
-        copyRun((*work.jobs)[i], work.from, work.to, buffer, trouble);
-        if (troubled(trouble)) return;
-    }
-}
-
 // The bytes of a run of rewritten lines, in the text that holds them.
 std::string_view textOf(const std::vector<std::string>& texts, const Run& run) {
     return std::string_view(texts[static_cast<std::size_t>(run.source)])
         .substr(static_cast<std::size_t>(run.from), static_cast<std::size_t>(run.to - run.from));
 }
 
-// Copies the pieces of old bytes to their new places over several cores.
+// Copies the pieces of old bytes to their new places over several cores; a
+// thread stops at its first trouble.
 void copyOldBytes(const std::vector<Run>& jobs, const LogView& view, const TextFile& sorted) {
-    const std::size_t helpers = helperThreads(view, jobs.size());
-    std::vector<CopyTrouble> troubles(helpers + 1);
-    CopyWork work;
-    work.jobs = &jobs;
-    work.queue.count = jobs.size();
-    work.from = view.fd;
-    work.to = sorted.fd;
-    // Each thread notes its trouble in its own record, by its number.
-    runOnThreads(helpers, [&](std::size_t thread) { copyJobs(work, troubles[thread]); });
+    // Each thread notes its trouble in its own record, by its number, and
+    // copies through a buffer of its own.
+    std::vector<CopyTrouble> troubles(view.threads);
+    std::vector<std::string> buffers(view.threads);
+    forEachPart(jobs.size(), view.threads, [&](std::size_t i, std::size_t thread) {
+        copyRun(jobs[i], view.fd, sorted.fd, buffers[thread], troubles[thread]);
+        return !troubled(troubles[thread]);
+    });
     for (const CopyTrouble& trouble : troubles) endAtTrouble(trouble, view, sorted);
 }
 
@@ -333,10 +307,9 @@ void readMergeParts(LogView& view, std::vector<MergePart>& merges, const TextFil
     reading.newText = newText;
     reading.logFd = view.fd;
     reading.sortedFd = sorted.fd;
-    reading.view = &view;
-    reading.merges = &merges;
-    reading.queue.count = view.parts.size();
-    runOnThreads(helperThreads(view, view.parts.size()), [&](std::size_t) { readParts(reading); });
+    forEachPart(view.parts.size(), view.threads, [&](std::size_t index) {
+        readPart(view.parts[index], merges[index], static_cast<int>(index), reading);
+    });
 }
 
 // The total, in log order up to the first bad line: each line of the month

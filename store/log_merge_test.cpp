@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "store/calendar.h"
 #include "store/charges.h"
 #include "store/file_rewrite.h"
 #include "store/text_file.h"

@@ -1,6 +1,5 @@
 #include "store/log_scan.h"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,8 @@
 #include "console/program_end.h"
 #include "store/entry_date.h"
 #include "store/file_system.h"
+#include "store/parallel.h"
+#include "store/system_calls.h"
 #include "store/text_file.h"
 
 namespace {
@@ -21,7 +22,20 @@ constexpr std::size_t blockSize = 1 << 16;
 // What the quick reader wants in view past a line's start.
 constexpr std::size_t lookAhead = 256;
 
-bool lineEnd(char c) { return c == '\r' || c == '\n'; }
+// How many of the `length` bytes at `at` stand before the first CR or LF
+// (and, with mark, Ctrl-Z): length when none does. A search for each byte
+// over the whole, so that a long line is passed at the speed of memchr.
+std::size_t beforeLineEnd(const char* at, std::size_t length, bool mark) {
+    std::size_t span = length;
+    if (const void* lf = std::memchr(at, '\n', span))
+        span = static_cast<std::size_t>(static_cast<const char*>(lf) - at);
+    if (const void* cr = std::memchr(at, '\r', span))
+        span = static_cast<std::size_t>(static_cast<const char*>(cr) - at);
+    if (mark)
+        if (const void* cut = std::memchr(at, 26, span))
+            span = static_cast<std::size_t>(static_cast<const char*>(cut) - at);
+    return span;
+}
 
 // Keeps the bytes from `at` on and reads more behind them: at least `want`
 // bytes from `at` on when the file has them. False on a failed read.
@@ -33,6 +47,9 @@ bool fillBlock(LogPart& part, std::size_t want) {
     part.blockLength = kept;
     std::size_t room = want > blockSize ? want : blockSize;
     if (room > part.blockRoom) {
+        // A long line grows its block by doubling, so that reading it costs
+        // time in its length, not in its length squared.
+        if (room < 2 * part.blockRoom) room = 2 * part.blockRoom;
         std::unique_ptr<char[]> bigger(new char[room]);
         if (kept > 0)
             std::memcpy(bigger.get(), part.block.get(), kept);  // no block yet at the start
@@ -64,8 +81,15 @@ bool atFileEnd(const LogPart& part, std::size_t bytes) {
     return part.blockStart + static_cast<std::int64_t>(part.at + bytes) >= part.fileSize;
 }
 
+std::int64_t offsetOf(const LogPart& part) {
+    return part.blockStart + static_cast<std::int64_t>(part.at);
+}
+
 // Finds the first line that starts at `from` or later: a line starts after a
-// LF, or after a CR not followed by a LF. False on a failed read.
+// LF, or after a CR not followed by a LF. A part with no line start before
+// `to` is left standing at `to`, with nothing to read: the search stops there
+// rather than run on to the end of a long line that began before the part.
+// False on a failed read.
 bool findFirstLine(LogPart& part) {
     part.blockStart = part.from - 1;
     part.blockLength = part.at = 0;
@@ -73,9 +97,17 @@ bool findFirstLine(LogPart& part) {
         if (!fillBlock(part, lookAhead)) return false;
         const char* data = part.block.get() + part.at;
         std::size_t length = inView(part);
-        std::size_t i = 0;
-        while (i < length && !lineEnd(data[i])) ++i;
+        // A line end at to - 1 or later starts no line of this part.
+        const std::int64_t before = part.to - 1 - offsetOf(part);
+        const bool last = before <= static_cast<std::int64_t>(length);
+        if (last) length = before > 0 ? static_cast<std::size_t>(before) : 0;
+        std::size_t i = beforeLineEnd(data, length, false);
         if (i == length) {
+            if (last) {
+                part.blockStart = part.to;
+                part.at = part.blockLength = 0;
+                return true;
+            }
             if (atFileEnd(part, length)) {
                 part.at += length;
                 return true;
@@ -95,10 +127,6 @@ bool findFirstLine(LogPart& part) {
     }
 }
 
-std::int64_t offsetOf(const LogPart& part) {
-    return part.blockStart + static_cast<std::int64_t>(part.at);
-}
-
 // What the careful reading of one line gave.
 enum class WholeLine { entry, blank, stop };
 
@@ -112,7 +140,7 @@ WholeLine readWholeLine(LogPart& part, LogEntry& entry) {
     for (;;) {
         data = part.block.get() + part.at;
         std::size_t left = inView(part);
-        while (length < left && !lineEnd(data[length]) && data[length] != 26) ++length;
+        length += beforeLineEnd(data + length, left - length, true);
         // The LF of a CR LF must be in view too.
         if ((length < left && !(data[length] == '\r' && length + 1 == left)) ||
             atFileEnd(part, left))
@@ -146,16 +174,6 @@ WholeLine readWholeLine(LogPart& part, LogEntry& entry) {
 }
 
 }  // namespace
-
-// The cores this process may run on (its affinity, as taskset or a
-// container's cpuset leaves it), at least one.
-unsigned usableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    int count = CPU_COUNT(&set);
-    return count > 0 ? static_cast<unsigned>(count) : 1;
-}
 
 void openLogView(LogView& view, std::string_view path, unsigned cores, std::int64_t partBytes) {
     // The file layer finds the name (letter case aside) and reports a failed
@@ -194,6 +212,28 @@ void openLogView(LogView& view, const TextFile& file, unsigned cores, std::int64
         part.from = view.size / count * i;
         part.to = i + 1 == count ? view.size : view.size / count * (i + 1);
     }
+}
+
+void openStreamLogView(LogView& view, std::string_view path, unsigned cores,
+                       std::int64_t partBytes) {
+    const std::string name(path);
+    bool stream = true;
+    std::int64_t size = 0;
+    const int in = openToReadThrough(name, "openForReading", stream, size);
+    const FileFacts pipe = factsOf(in, "openForReading", name, name);
+    TextFile held;
+    held.name = name;
+    held.path = name;
+    held.fd = sysMemoryFile();
+    if (held.fd < 0) failSystemCall(errno, "openForReading", name, name);
+    std::string room(blockSize, '\0');
+    for (std::size_t got; (got = readBytes(in, room.data(), room.size(), name, name)) > 0;)
+        writeBytes(held.fd, std::string_view(room.data(), got), name, name);
+    closeDescriptor(in, name, name);
+    openLogView(view, held, cores, partBytes);
+    closeDescriptor(held.fd, name, name);
+    view.device = pipe.device;
+    view.inode = pipe.inode;
 }
 
 void rewindLogView(LogView& view) {
@@ -321,16 +361,6 @@ bool countsFitView(const LogView& view, const LogCounts& counts) {
     return counts.known && counts.device == view.device && counts.inode == view.inode &&
            counts.size == view.size && counts.changed == view.changed &&
            counts.parts == view.parts.size();
-}
-
-bool takePart(PartQueue& queue, std::size_t& index) {
-    index = queue.next.fetch_add(1, std::memory_order_relaxed);
-    return index < queue.count;
-}
-
-std::size_t helperThreads(const LogView& view, std::size_t parts) {
-    if (parts == 0) return 0;
-    return (view.threads < parts ? view.threads : parts) - 1;
 }
 
 std::int64_t stoppedAtLine(const LogView& view, std::size_t index) {

@@ -1,18 +1,15 @@
 #pragma once
 // The log read whole over several cores: the file is cut into many parts of
 // whole lines, and threads take the parts one after another as they come
-// free (a thread that starts late takes fewer), each part read in large
-// blocks. Results are taken back part by part in log order, so sums come out
-// as a reading from the front gives them, and the first bad line is the one
+// free (forEachPart, store/parallel.h), each part read in large blocks.
+// Results are taken back part by part in log order, so sums come out as a
+// reading from the front gives them, and the first bad line is the one
 // reported however the parts were read.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "store/log_file.h"
@@ -63,7 +60,7 @@ inline bool partStopped(const LogPart& part) {
 struct LogView {
     std::string name;  // as the program named the log, for messages
     int fd = -1;
-    unsigned threads = 1;
+    unsigned threads = 1;  // the most to read its parts with (forEachPart)
     std::int64_t size = 0;
     // Which file this is: the same device, inode, size and change time.
     std::uint64_t device = 0;
@@ -80,6 +77,11 @@ void openLogView(LogView& view, std::string_view path, unsigned cores = 0,
 // The same for the log open for reading in file, read from its start.
 void openLogView(LogView& view, const TextFile& file, unsigned cores = 0,
                  std::int64_t partBytes = 0);
+// The same for a pipe or FIFO the user named (a shell's <(cat copy)): read to
+// its end, as cat reads it, into memory, whose parts are then read as a
+// file's are; device and inode are the pipe's.
+void openStreamLogView(LogView& view, std::string_view path, unsigned cores = 0,
+                       std::int64_t partBytes = 0);
 void closeLogView(LogView& view);
 // Back to the start of every part, for a second pass over the same file.
 void rewindLogView(LogView& view);
@@ -97,46 +99,6 @@ bool readDatedPartEntry(LogPart& part, LogEntry& entry, int& month);
 // then, as if readPartEntry had read that entry. False, the part left as it
 // was, when they differ or the part is not at such a line.
 bool passSameLine(LogPart& part, std::string_view line);
-
-// The parts handed out one at a time to the threads that read them: each
-// thread takes the next as it comes free, so one that starts late takes fewer.
-struct PartQueue {
-    std::atomic<std::size_t> next{0};
-    std::size_t count = 0;
-};
-// The next part to read; false once every part is taken.
-bool takePart(PartQueue& queue, std::size_t& index);
-// The cores this process may run on (its affinity, as taskset or a
-// container's cpuset leaves it), at least one.
-unsigned usableCores();
-// How many threads to start beside the caller's for `parts` parts.
-std::size_t helperThreads(const LogView& view, std::size_t parts);
-
-// Starts `helpers` threads, each running work(n) for its number n (1, 2,
-// ...), then runs here(started) on the caller's thread, and returns once
-// every thread has ended. A thread that cannot be started (a limit on the
-// user's processes) is left out, and `started` says how many run: the
-// workers take their parts from a PartQueue, so the ones that run read the
-// parts it would have read.
-template <typename Work, typename Here>
-void runBesideHelpers(std::size_t helpers, const Work& work, const Here& here) {
-    std::vector<std::thread> threads;
-    threads.reserve(helpers);
-    try {
-        for (std::size_t n = 1; n <= helpers; ++n) threads.emplace_back(work, n);
-    } catch (const std::system_error&) {
-        // Fewer threads under a limit on the user's processes.
-    }
-    here(threads.size());
-    for (std::thread& thread : threads) thread.join();
-}
-
-// The same with work(0) on the caller's thread: the parts are read by the
-// helpers and the caller alike.
-template <typename Work>
-void runOnThreads(std::size_t helpers, const Work& work) {
-    runBesideHelpers(helpers, work, [&](std::size_t) { work(std::size_t{0}); });
-}
 
 // After the parts are read: how many of them count, up to the one whose
 // Ctrl-Z ended the log. A bad line in them ends the program with error 106

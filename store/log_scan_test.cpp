@@ -231,20 +231,11 @@ int readUnderALimit(rlim_t processes, const std::vector<LogEntry>& expected) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0 ||
         ::setrlimit(RLIMIT_NPROC, &limit) != 0)
         return 3;
-    PartQueue queue;
-    queue.count = view.parts.size();
     std::vector<std::vector<LogEntry>> found(view.parts.size());
-    auto work = [&](std::size_t) {
-        for (std::size_t index; takePart(queue, index);) {
-            LogEntry entry;
-            while (readPartEntry(view.parts[index], entry)) found[index].push_back(entry);
-        }
-    };
-    std::size_t started = 0;
-    runBesideHelpers(7, work, [&](std::size_t helpers) {
-        started = helpers;
-        work(0);
-    });
+    const std::size_t started = forEachPart(view.parts.size(), 8, [&](std::size_t index) {
+        LogEntry entry;
+        while (readPartEntry(view.parts[index], entry)) found[index].push_back(entry);
+    }) - 1;
     if (processes == 1 ? started != 0 : started > 7) return 1;  // alone, none can start
     std::vector<LogEntry> entries;
     for (std::size_t i = 0; i < partsInLog(view); ++i) entries.insert(entries.end(), found[i].begin(), found[i].end());

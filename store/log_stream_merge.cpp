@@ -3,10 +3,11 @@
 #include <atomic>
 
 #include "console/os_errors.h"
-#include "store/charges.h"
+#include "store/calendar.h"
 #include "store/file_system.h"
 #include "store/log_entries.h"
 #include "store/log_file.h"
+#include "store/parallel.h"
 
 namespace {
 
@@ -38,12 +39,15 @@ void noteTrouble(const LogPart& part, const LogView& view, ReadTrouble& trouble)
     if (part.readError != 0 && trouble.error == 0) trouble = {part.readError, &view};
 }
 
-// The first entry whose line starts at `from` or later, blank lines passed
-// over; false for a line that is not plain (damaged, a date that cannot be
-// told, a Ctrl-Z) or a failed read (noted in trouble).
-bool entryFrom(const LogView& view, std::int64_t from, LineAt& line, ReadTrouble& trouble) {
+// The first entry whose line starts at `from` or later, before `to`, blank
+// lines passed over; not found when no line starts there. The search for a
+// line start stops at `to`, so a long line costs no more than the bytes
+// asked about. False for a line that is not plain (damaged, a date that
+// cannot be told, a Ctrl-Z) or a failed read (noted in trouble).
+bool entryFrom(const LogView& view, std::int64_t from, std::int64_t to, LineAt& line,
+               ReadTrouble& trouble) {
     LogPart part;
-    startPart(part, view, from, view.size);
+    startPart(part, view, from, to);
     LogEntry entry;
     int month = 0;
     line = LineAt{};
@@ -51,26 +55,28 @@ bool entryFrom(const LogView& view, std::int64_t from, LineAt& line, ReadTrouble
     noteTrouble(part, view, trouble);
     if (partStopped(part) || part.endsLog) return false;
     if (!read) return true;
-    line = {true, part.entryStart, entryKey(entry, month)};
+    line = {true, part.entryStart, entryChronoKey(entry, month)};
     return true;
 }
 
 // Where the first line of key `key` or later starts in a log in date order
 // (its size when there is none): the least offset whose next line has such
-// a key, by halves. False for a line that is not plain on the way.
+// a key, by halves. The line next after `high` has such a key (or there is
+// none), so a probe that finds no line start before `high` goes the same
+// way. False for a line that is not plain on the way.
 bool firstLineOfKey(const LogView& view, Real key, std::int64_t& start, ReadTrouble& trouble) {
     std::int64_t low = 0;
     std::int64_t high = view.size;
     LineAt line;
     while (low < high) {
         const std::int64_t middle = low + (high - low) / 2;
-        if (!entryFrom(view, middle, line, trouble)) return false;
+        if (!entryFrom(view, middle, high, line, trouble)) return false;
         if (line.found && line.key < key)
             low = middle + 1;
         else
             high = middle;
     }
-    if (!entryFrom(view, low, line, trouble)) return false;
+    if (!entryFrom(view, low, view.size, line, trouble)) return false;
     start = line.found ? line.start : view.size;
     return true;
 }
@@ -84,9 +90,9 @@ struct StretchSide {
     bool readAny = false;
     LogEntry next;
     Real nextKey = 0;
-    EntryLine nextLine;
+    LineSpan nextLine;
     std::vector<LogEntry> group;  // the entries of the key walked
-    std::vector<EntryLine> groupLines;
+    std::vector<LineSpan> groupLines;
 };
 
 struct Stretch {
@@ -144,7 +150,7 @@ void readAhead(StretchSide& side, Stretch& stretch, const StretchSide* model) {
         return;
     }
     if (!read) return;
-    takeKey(side, stretch, entryKey(side.next, month));
+    takeKey(side, stretch, entryChronoKey(side.next, month));
 }
 
 // The entries of key that come next, into the side's group.
@@ -166,7 +172,7 @@ bool sameGroup(const std::vector<LogEntry>& a, const std::vector<LogEntry>& b) {
 }
 
 void keepOurs(StretchSide& ours, std::size_t i, MergedStretch& merged) {
-    const EntryLine& line = ours.groupLines[i];
+    const LineSpan& line = ours.groupLines[i];
     if (line.writersForm)
         keepOursLine(merged, line.start, line.length);
     else
@@ -208,27 +214,22 @@ void walkStretch(const LogView* const (&views)[sides], Stretch& stretch) {
 struct StretchWork {
     const LogView* views[sides] = {};
     std::vector<Stretch>* stretches = nullptr;
-    PartQueue queue;
     std::atomic<bool> odd{false};
 };
 
 // Each stretch's start in every log, then (once all are known) its walk.
-void findStretchStarts(StretchWork& work) {
-    for (std::size_t index; takePart(work.queue, index);) {
-        Stretch& stretch = (*work.stretches)[index];
-        for (int s = 0; s < sides && !stretch.first; ++s)
-            if (!firstLineOfKey(*work.views[s], stretch.from, stretch.starts[s], stretch.trouble))
-                work.odd = true;
-    }
+void findStretchStarts(StretchWork& work, std::size_t index) {
+    Stretch& stretch = (*work.stretches)[index];
+    for (int s = 0; s < sides && !stretch.first; ++s)
+        if (!firstLineOfKey(*work.views[s], stretch.from, stretch.starts[s], stretch.trouble))
+            work.odd = true;
 }
 
-void walkStretches(StretchWork& work) {
-    for (std::size_t index; takePart(work.queue, index);) {
-        if (work.odd) continue;
-        Stretch& stretch = (*work.stretches)[index];
-        walkStretch(work.views, stretch);
-        if (stretch.odd) work.odd = true;
-    }
+void walkStretchAt(StretchWork& work, std::size_t index) {
+    if (work.odd) return;
+    Stretch& stretch = (*work.stretches)[index];
+    walkStretch(work.views, stretch);
+    if (stretch.odd) work.odd = true;
 }
 
 // A read that failed ends the program, in log order, as the reading of
@@ -279,19 +280,24 @@ bool mergeInStretches(const LogView& ours, const LogView& base, const LogView& t
     std::vector<Stretch> stretches;
     stretches.reserve(cuts);
     ReadTrouble trouble;
+    const auto cutAt = [&](std::size_t i) {
+        return i < cuts
+                   ? largest->size / static_cast<std::int64_t>(cuts) * static_cast<std::int64_t>(i)
+                   : largest->size;
+    };
     for (std::size_t i = 0; i < cuts; ++i) {
         Stretch stretch;
         stretch.first = i == 0;
         if (!stretch.first) {
             LineAt line;
-            const std::int64_t at =
-                largest->size / static_cast<std::int64_t>(cuts) * static_cast<std::int64_t>(i);
-            if (!entryFrom(*largest, at, line, trouble)) {
+            // A cut where no line starts before the next cut (inside a long
+            // line) cuts nothing.
+            if (!entryFrom(*largest, cutAt(i), cutAt(i + 1), line, trouble)) {
                 stretches.front().trouble = trouble;
                 endAtTrouble(stretches);
                 return false;
             }
-            if (!line.found) break;
+            if (!line.found) continue;
             // Keys out of order where the log is cut: not in date order.
             if (line.key < stretches.back().from) return false;
             if (line.key == stretches.back().from) continue;
@@ -303,9 +309,8 @@ bool mergeInStretches(const LogView& ours, const LogView& base, const LogView& t
     stretches.back().last = true;
 
     work.stretches = &stretches;
-    work.queue.count = stretches.size();
-    runOnThreads(helperThreads(ours, stretches.size()),
-                 [&](std::size_t) { findStretchStarts(work); });
+    forEachPart(stretches.size(), ours.threads,
+                [&](std::size_t index) { findStretchStarts(work, index); });
     endAtTrouble(stretches);
     if (work.odd) return false;
     for (std::size_t i = 0; i < stretches.size(); ++i) {
@@ -315,8 +320,8 @@ bool mergeInStretches(const LogView& ours, const LogView& base, const LogView& t
             if (stretches[i].ends[s] < stretches[i].starts[s]) return false;
         }
     }
-    work.queue.next = 0;
-    runOnThreads(helperThreads(ours, stretches.size()), [&](std::size_t) { walkStretches(work); });
+    forEachPart(stretches.size(), ours.threads,
+                [&](std::size_t index) { walkStretchAt(work, index); });
     endAtTrouble(stretches);
     if (work.odd) return false;
     merged.clear();

@@ -1,5 +1,6 @@
 #include "store/log_update.h"
 
+#include "store/data_files.h"
 #include "store/log_entries.h"
 #include "store/log_scan.h"
 #include "store/synced_log.h"

@@ -4,7 +4,7 @@
 // as it now stands, the caller decides what to add and remove, and the log is
 // rewritten once through the safe replacement, each added entry placed exactly
 // where recording it would place it. Entries are compared as values
-// (sameEntry, store/entry_merge.h).
+// (sameEntry, store/entry_count.h).
 
 #include <string>
 #include <vector>

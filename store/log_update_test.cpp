@@ -14,12 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "store/file_faults.h"
 #include "store/log_entries.h"
 #include "store/log_file_merge.h"
 #include "store/log_scan.h"
 #include "testing/example_log_entries.h"
-#include "testing/scratch_directory.h"
+#include "testing/file_fault_test.h"
 
 namespace {
 
@@ -55,16 +54,8 @@ bool sameIdentity(const FileIdentity& a, const FileIdentity& b) {
     return a.inode == b.inode && a.changed.tv_sec == b.changed.tv_sec && a.changed.tv_nsec == b.changed.tv_nsec;
 }
 
-class LogUpdateTest : public testing::Test {
+class LogUpdateTest : public FileFaultTest {
 protected:
-    void SetUp() override {
-        enterScratchDirectory(scratch);
-        planFault({});
-    }
-    void TearDown() override {
-        planFault({});
-        leaveScratchDirectory(scratch);
-    }
     // One whole update of the log of the current directory.
     void update(const LogUpdate& change) {
         LogSession session;
@@ -72,7 +63,6 @@ protected:
         applyLogUpdate(session, change);
         endLogUpdate(session);
     }
-    ScratchDirectory scratch;
 };
 
 TEST_F(LogUpdateTest, ReadsTheLogUnderTheLock) {
@@ -150,23 +140,15 @@ TEST_F(LogUpdateTest, AFailedOperationLeavesTheLogWhole) {
     update({{entry(2)}, {}});
     ASSERT_EQ(fileBytes("MARLEK.DAT"), after);
     putFile("MARLEK.DAT", before);
-    planFault({});
-    update({{entry(2)}, {}});
-    const int operations = fileOperationsSinceLastPlan();
-    for (int n = 1; n <= operations; ++n) {
-        putFile("MARLEK.DAT", before);
-        EXPECT_EXIT(
-            {
-                planFault({n, EIO});
-                update({{entry(2)}, {}});
-                std::exit(0);
-            },
-            testing::ExitedWithCode(162), "Runtime error 162 at ")
-            << "operation " << n;
-        const std::string now = fileBytes("MARLEK.DAT");
-        EXPECT_TRUE(now == before || now == after) << "operation " << n;
-        EXPECT_FALSE(pathPresent("SORTFILE.DAT")) << "operation " << n;
-    }
+    const int operations = fileOperationsOf([&] { update({{entry(2)}, {}}); });
+    sweepFileFaults(
+        operations, {EIO, 162, "Runtime error 162 at "}, [&] { putFile("MARLEK.DAT", before); },
+        [&] { update({{entry(2)}, {}}); },
+        [&](int n) {
+            const std::string now = fileBytes("MARLEK.DAT");
+            EXPECT_TRUE(now == before || now == after) << "operation " << n;
+            EXPECT_FALSE(pathPresent("SORTFILE.DAT")) << "operation " << n;
+        });
 }
 
 class LogFileMergeTest : public LogUpdateTest {
@@ -442,10 +424,8 @@ TEST_F(LogFileMergeTest, AFailedOperationLeavesEveryFileAsItWas) {
         putFile("theirs", linesOf({2, 3}));
     };
     lay();
-    planFault({});
-    mergeFiles();
+    const int operations = fileOperationsOf([&] { mergeFiles(); });
     ASSERT_EQ(fileBytes("ours"), merged);
-    const int operations = fileOperationsSinceLastPlan();
     EXPECT_EXIT(
         {
             lay();
@@ -455,22 +435,13 @@ TEST_F(LogFileMergeTest, AFailedOperationLeavesEveryFileAsItWas) {
             std::exit(0);
         },
         testing::ExitedWithCode(2), "Runtime error 002 at openForReading theirs");
-    for (int n = 1; n <= operations; ++n) {
-        lay();
-        EXPECT_EXIT(
-            {
-                planFault({n, EIO});
-                mergeFiles();
-                std::exit(0);
-            },
-            testing::ExitedWithCode(162), "Runtime error 162 at ")
-            << "operation " << n;
+    sweepFileFaults(operations, {EIO, 162, "Runtime error 162 at "}, lay, [&] { mergeFiles(); }, [&](int n) {
         const std::string now = fileBytes("ours");
         EXPECT_TRUE(now == ours || now == merged) << "operation " << n;
         EXPECT_EQ(fileBytes("base"), linesOf({1, 2}));
         EXPECT_EQ(fileBytes("theirs"), linesOf({2, 3}));
         EXPECT_FALSE(pathPresent("SORTFILE.DAT")) << "operation " << n;
-    }
+    });
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 #include <utility>
 #include <vector>
 
+#include "store/calendar.h"
 #include "store/charges.h"
 #include "store/config_file.h"
+#include "store/data_files.h"
 #include "store/file_names.h"
 #include "store/log_file.h"
+#include "store/parallel.h"
 #include "store/synced_log.h"
 #include "store/text_file.h"
 
@@ -17,29 +20,26 @@ namespace {
 // by part so that they can be added in log order.
 struct MonthScan {
     LogView view;
-    PartQueue queue;
     std::string_view monthName;
     std::uint16_t year = 0;
     std::vector<std::vector<std::int32_t>> charges;
 };
 
-void readMonthParts(MonthScan& scan) {
-    for (std::size_t index; takePart(scan.queue, index);) {
-        LogPart& part = scan.view.parts[index];
-        LogEntry entry;
-        std::int32_t cents = 0;
-        std::vector<std::int32_t> found;  // the thread's own, apart from its neighbours'
-        while (readPartEntry(part, entry)) {
-            bool counts = entry.year == scan.year && sameMonthName(entry.monthName, scan.monthName);
-            if (!counts && chargeCannotOverflow(entry)) continue;
-            if (!entryCentsInRange(entry, cents)) {
-                failPart(part, 207, "roundToInteger");
-                break;
-            }
-            if (counts) found.push_back(cents);
+void readMonthPart(MonthScan& scan, std::size_t index) {
+    LogPart& part = scan.view.parts[index];
+    LogEntry entry;
+    std::int32_t cents = 0;
+    std::vector<std::int32_t> found;  // the thread's own, apart from its neighbours'
+    while (readPartEntry(part, entry)) {
+        bool counts = entry.year == scan.year && sameMonthName(entry.monthName, scan.monthName);
+        if (!counts && chargeCannotOverflow(entry)) continue;
+        if (!entryCentsInRange(entry, cents)) {
+            failPart(part, 207, "roundToInteger");
+            break;
         }
-        scan.charges[index] = std::move(found);
+        if (counts) found.push_back(cents);
     }
+    scan.charges[index] = std::move(found);
 }
 
 }  // namespace
@@ -52,15 +52,16 @@ void computeMonthTotal(Real& monthTotal, std::string_view monthName, std::uint16
     std::string path = logPath(settings);
     monthTotal = 0;
     counts = LogCounts{};
-    if (!fileExists(path)) return;
+    TextFile log;
+    if (!openIfPresent(log, path, NotAFile::isNone)) return;
     MonthScan scan;
     scan.monthName = monthName;
     scan.year = year;
-    openLogView(scan.view, path);
-    scan.queue.count = scan.view.parts.size();
+    openLogView(scan.view, log);
+    closeFile(log);
     scan.charges.resize(scan.view.parts.size());
-    runOnThreads(helperThreads(scan.view, scan.queue.count),
-                 [&](std::size_t) { readMonthParts(scan); });
+    forEachPart(scan.view.parts.size(), scan.view.threads,
+                [&](std::size_t index) { readMonthPart(scan, index); });
     std::size_t parts = partsInLog(scan.view);
     keepEntryCounts(scan.view, parts, counts);
     closeLogView(scan.view);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "store/charges.h"
+#include "store/data_files.h"
 #include "store/log_merge.h"
 #include "store/synced_log.h"
 #include "store/text_file.h"
@@ -10,23 +11,20 @@
 void recordLogEntry(const LogEntry& newEntry, const RateSettings& settings, Real& monthTotal) {
     // From before the log is read until its replacement is on disk, no other
     // copy of the program rewrites it.
-    Rewrite rewrite;
-    const bool synced = beginLogRewrite(rewrite, settings);
-    TextFile sorted;
-    if (rewrite.exists) {
-        TextFile log;
-        openForReading(log, rewrite);
-        createReplacement(sorted, rewrite, sortPath(settings));
-        mergeIntoLog(log, sorted, newEntry, monthTotal, 0, synced);
-    } else {
-        // Even the first line reaches the log only whole.
-        createReplacement(sorted, rewrite, sortPath(settings));
-        writeLogLine(sorted, newEntry);
-        monthTotal = roundToCents(entryCharge(newEntry));
-    }
-    // The log is replaced only by a complete, flushed copy.
-    replaceLog(sorted, rewrite, {{newEntry}, {}});
-    endRewrite(rewrite);
+    rewriteLogFile(settings, WhenMissing::write,
+                   [&](const Rewrite& rewrite, TextFile& log, TextFile& sorted, bool synced,
+                       LogChange& change) {
+                       if (rewrite.exists) {
+                           mergeIntoLog(log, sorted, newEntry, monthTotal, 0, synced);
+                       } else {
+                           // Even the first line reaches the log only whole.
+                           writeLogLine(sorted, newEntry);
+                           monthTotal = roundToCents(entryCharge(newEntry));
+                       }
+                       change.added.push_back(newEntry);
+                       // The log is replaced only by a complete, flushed copy.
+                       return Rewritten::replaced;
+                   });
 }
 
 LogEntry makeLogEntry(const ClockStamp& stamp, int hours, int minutes, const RateSettings& rates) {

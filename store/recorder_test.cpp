@@ -6,11 +6,10 @@
 #include <string>
 
 #include "console/screen.h"
-#include "store/file_faults.h"
 #include "store/number_forms.h"
 #include "store/text_file.h"
 #include "testing/example_log_entries.h"
-#include "testing/scratch_directory.h"
+#include "testing/file_fault_test.h"
 #include "testing/screen_cells.h"
 
 namespace {
@@ -27,22 +26,17 @@ std::string line(const std::string& names, int hour, int minute, int day, int ye
            " " + rates + "\r\n";
 }
 
-class RecorderTest : public testing::Test {
+class RecorderTest : public FileFaultTest {
 protected:
     void SetUp() override {
-        enterScratchDirectory(scratch);
+        FileFaultTest::SetUp();
         resetScreen();
-    }
-    void TearDown() override {
-        planFault({});
-        leaveScratchDirectory(scratch);
     }
 
     void record(int hours, int minutes, const ClockStamp& stamp = startUp()) {
         recordEntry(stamp, hours, minutes, monthTotal);
     }
 
-    ScratchDirectory scratch;
     Real monthTotal = -1;
 };
 
@@ -186,51 +180,42 @@ TEST_F(RecorderTest, AFaultAtEveryFileOperationLosesNothing) {
     const std::string newLog = line("THUJAN", 9, 0, 2, 1992, 1, 0) + line("FRIJAN", 14, 5, 3, 1992, 1, 30) +
                                line("SATJAN", 8, 0, 4, 1992, 2, 0) + line("SUNJAN", 10, 0, 5, 1992, 1, 0);
     putFile("MARLEK.DAT", oldLog);
-    planFault({});
-    record(1, 30);
-    int operations = fileOperationsSinceLastPlan();
+    int operations = fileOperationsOf([&] { record(1, 30); });
     ASSERT_EQ(fileBytes("MARLEK.DAT"), newLog);
     ASSERT_GT(operations, 10);
 
     const std::pair<int, const char*> errors[] = {{ENOSPC, "101"}, {EIO, "162"}, {EACCES, "005"}};
     for (auto [error, number] : errors) {
-        for (int step = 1; step <= operations; ++step) {
-            putFile("MARLEK.DAT", oldLog);
-            std::filesystem::remove("SORTFILE.DAT");
-            EXPECT_EXIT(
-                {
-                    planFault({step, error});
-                    record(1, 30);
-                },
-                testing::ExitedWithCode(std::stoi(number)), std::string("^marlek: Runtime error ") + number + " at [a-zA-Z]+ [A-Z.]+\\.\n$")
-                << "error " << error << " at operation " << step;
-            std::string log = fileBytes("MARLEK.DAT");
-            EXPECT_TRUE(log == oldLog || log == newLog) << "error " << error << " at operation " << step;
-            if (log == oldLog) {
-                EXPECT_FALSE(pathPresent("SORTFILE.DAT")) << step;
-            }
-        }
+        sweepFileFaults(
+            operations,
+            {error, std::stoi(number),
+             // A file not opened is named with the reason first.
+             std::string("^(marlek: [A-Z.]+: [A-Za-z/ ]+\n)?marlek: Runtime error ") + number + " at [a-zA-Z]+ [A-Z.]+\\.\n$"},
+            [&] {
+                putFile("MARLEK.DAT", oldLog);
+                std::filesystem::remove("SORTFILE.DAT");
+            },
+            [&] { record(1, 30); },
+            [&](int step) {
+                std::string log = fileBytes("MARLEK.DAT");
+                EXPECT_TRUE(log == oldLog || log == newLog) << "error " << error << " at operation " << step;
+                if (log == oldLog) {
+                    EXPECT_FALSE(pathPresent("SORTFILE.DAT")) << step;
+                }
+            });
     }
 }
 
 TEST_F(RecorderTest, AFaultWhileCreatingTheLogLeavesNoLog) {
-    planFault({});
-    record(1, 30);
-    int operations = fileOperationsSinceLastPlan();
-    std::filesystem::remove("MARLEK.DAT");
-    for (int step = 1; step <= operations; ++step) {
-        std::filesystem::remove("MARLEK.DAT");
-        EXPECT_EXIT(
-            {
-                planFault({step, ENOSPC});
-                record(1, 30);
-            },
-            testing::ExitedWithCode(101), "^marlek: Runtime error 101 at ")
-            << step;
-        if (pathPresent("MARLEK.DAT")) {
-            EXPECT_EQ(fileBytes("MARLEK.DAT"), line("FRIJAN", 14, 5, 3, 1992, 1, 30)) << step;
-        }
-    }
+    int operations = fileOperationsOf([&] { record(1, 30); });
+    sweepFileFaults(
+        operations, {ENOSPC, 101, "^(marlek: [A-Z.]+: No space left on device\n)?marlek: Runtime error 101 at "}, [] { std::filesystem::remove("MARLEK.DAT"); },
+        [&] { record(1, 30); },
+        [&](int step) {
+            if (pathPresent("MARLEK.DAT")) {
+                EXPECT_EQ(fileBytes("MARLEK.DAT"), line("FRIJAN", 14, 5, 3, 1992, 1, 30)) << step;
+            }
+        });
 }
 
 }  // namespace

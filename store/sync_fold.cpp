@@ -1,3 +1,4 @@
+#include "store/data_files.h"
 #include "store/sync_fold.h"
 
 #include <dirent.h>
@@ -14,7 +15,7 @@
 #include <unordered_set>
 
 #include "store/entry_count.h"
-#include "store/entry_line.h"
+#include "store/browser_row.h"
 #include "store/file_names.h"
 #include "store/journal.h"
 #include "store/log_entries.h"
@@ -388,7 +389,7 @@ void decideBatch(const SyncPositions& positions, Batch& batch,
 // ---- An entry corrected two ways.
 
 std::string entryRow(const LogEntry& entry) {
-    std::string row = entryLine(entry);
+    std::string row = browserRow(entry);
     row.erase(row.find_last_not_of(' ') + 1);
     row.erase(0, row.find_first_not_of(' '));
     return row;
@@ -871,9 +872,11 @@ bool foldedInMemory(const SyncedDirectory& directory, std::vector<LogEntry>& ent
     if (effect.added.empty() && effect.removed.empty()) return false;
     // Read as the readers read it: a log this user may not write still reads.
     std::vector<LogEntry> log;
-    if (fileToRead(directory.logPath)) {
+    TextFile file;
+    if (openIfPresent(file, directory.logPath)) {
         LogView view;
-        openLogView(view, directory.logPath);
+        openLogView(view, file);
+        closeFile(file);
         readLogEntries(view, log);
         closeLogView(view);
     }
@@ -961,7 +964,7 @@ bool compactJournal(SyncedDirectory& directory, std::string& waitingFor) {
     Rewrite rewrite;
     lookBeforeRewrite(rewrite, path);
     TextFile temp;
-    createReplacement(temp, rewrite, directory.setting.folder + "/" + own + ".TMP");
+    createReplacement(temp, rewrite, directory.setting.folder + "/" + own + journalTempExtension);
     writeText(temp, journalHeader(own, generation + 1, count));
     writeText(temp, kept);
     replaceFile(temp, rewrite);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "store/data_files.h"
 #include "store/journal.h"
 #include "store/log_delete.h"
 #include "store/log_file.h"

@@ -6,17 +6,13 @@
 #include <cerrno>
 #include <charconv>
 
+#include "store/data_files.h"
 #include "store/file_names.h"
 #include "store/file_rewrite.h"
 #include "store/journal.h"
 #include "store/text_file.h"
 
 namespace {
-
-constexpr const char* settingName = "MARLEK.SYN";
-constexpr const char* settingTempName = "SYNCFILE.TMP";
-constexpr const char* positionsName = "MARLEK.POS";
-constexpr const char* positionsTempName = "POSFILE.TMP";
 
 // The whole of a small file of the data directory; false when it is not there.
 bool readSmallFile(const std::string& path, std::string& bytes) {
@@ -108,7 +104,7 @@ bool readPositionLine(const std::vector<std::string_view>& words, SyncPositions&
 }  // namespace
 
 std::string syncSettingPath(const std::string& dataDirectory) {
-    return dataDirectory + settingName;
+    return dataDirectory + syncSettingName;
 }
 
 bool readSyncSetting(const std::string& dataDirectory, SyncSetting& setting) {
@@ -124,7 +120,7 @@ bool readSyncSetting(const std::string& dataDirectory, SyncSetting& setting) {
 }
 
 void writeSyncSetting(const std::string& dataDirectory, const SyncSetting& setting) {
-    replaceSmallFile(syncSettingPath(dataDirectory), settingTempName,
+    replaceSmallFile(syncSettingPath(dataDirectory), syncSettingTempName,
                      setting.machine + "\r\n" + setting.folder + "\r\n", dataDirectory);
 }
 

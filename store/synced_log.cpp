@@ -1,3 +1,4 @@
+#include "store/data_files.h"
 #include "store/synced_log.h"
 
 #include <sys/mman.h>

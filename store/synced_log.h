@@ -8,10 +8,12 @@
 // brought level with the journals, and the change goes into this machine's
 // journal, flushed, before the log is replaced (store/sync_fold.h).
 
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "store/config_file.h"
+#include "store/data_files.h"
 #include "store/file_rewrite.h"
 #include "store/log_scan.h"
 #include "store/sync_fold.h"
@@ -26,6 +28,38 @@ bool beginLogRewrite(Rewrite& rewrite, const RateSettings& settings);
 void replaceLog(TextFile& temp, Rewrite& rewrite, const LogChange& change);
 // Erases the log (eraseRewriteTarget), the change journaled first.
 void eraseLog(Rewrite& rewrite, std::string_view tempName, const LogChange& change);
+
+// A whole rewrite of the log of settings, as rewriteTextFile makes a file's
+// (store/text_file.h), SORTFILE.DAT its replacement: work(rewrite, old,
+// replacement, synced, change) also puts in change what it adds and removes,
+// which a synced log journals before the replacement takes its place, and
+// places new entries in the synced order when synced.
+template <typename Work>
+void rewriteLogFile(const RateSettings& settings, WhenMissing missing, const Work& work) {
+    Rewrite rewrite;
+    const bool synced = beginLogRewrite(rewrite, settings);
+    const std::string tempName = sortPath(settings);
+    if (!rewrite.exists && missing == WhenMissing::leave) {
+        eraseRewriteTarget(rewrite, tempName);  // anything left at tempName
+        endRewrite(rewrite);
+        return;
+    }
+    TextFile old;
+    if (rewrite.exists) openForReading(old, rewrite);
+    TextFile replacement;
+    createReplacement(replacement, rewrite, tempName);
+    LogChange change;
+    const Rewritten left =
+        work(static_cast<const Rewrite&>(rewrite), old, replacement, synced, change);
+    if (old.fd >= 0) closeFile(old);
+    if (left == Rewritten::replaced) {
+        replaceLog(replacement, rewrite, change);
+    } else {
+        closeFile(replacement);
+        eraseLog(rewrite, tempName, change);
+    }
+    endRewrite(rewrite);
+}
 
 // The start of the full-screen program: a synced log brought level with the
 // journals under its lock, before the main screen reads it; nothing at all

@@ -1,7 +1,9 @@
+#include "store/data_files.h"
 #include "store/synced_order.h"
 
 #include <algorithm>
 
+#include "store/calendar.h"
 #include "store/charges.h"
 #include "store/entry_merge.h"
 
@@ -13,7 +15,7 @@ bool monthsKnown(const std::vector<const LogEntry*>& entries) {
     return true;
 }
 
-Real keyOf(const LogEntry& entry) { return entryKey(entry, monthNumber(entry.monthName)); }
+Real keyOf(const LogEntry& entry) { return entryChronoKey(entry, monthNumber(entry.monthName)); }
 
 }  // namespace
 
@@ -70,7 +72,7 @@ void sortWithinMinutes(std::vector<LogEntry>& entries) {
         const int month = monthNumber(entries[from].monthName);
         std::size_t to = from + 1;
         if (month != 0) {
-            const Real key = entryKey(entries[from], month);
+            const Real key = entryChronoKey(entries[from], month);
             while (to < entries.size() && monthNumber(entries[to].monthName) != 0 &&
                    keyOf(entries[to]) == key)
                 ++to;

@@ -1,6 +1,7 @@
 #include "store/system_calls.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -117,6 +118,11 @@ int sysUnlink(const std::string& path) {
 int sysDup(int fd) {
     if (faultDue()) return -1;
     return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+int sysMemoryFile() {
+    if (faultDue()) return -1;
+    return ::memfd_create("marlek", MFD_CLOEXEC);
 }
 
 int sysMayWrite(const std::string& path) {

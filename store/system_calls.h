@@ -36,6 +36,9 @@ int sysRename(const std::string& from, const std::string& to);
 int sysUnlink(const std::string& path);
 // A second descriptor of fd.
 int sysDup(int fd);
+// A file of no name, held in memory, for bytes read from a pipe that must be
+// read again where they stand.
+int sysMemoryFile();
 // Whether this user may write the file at path (the effective ids).
 int sysMayWrite(const std::string& path);
 // The file at the end of path's chain of links, in resolved; false when

@@ -114,14 +114,31 @@ void resetFile(TextFile& file) {
 
 // ---- Opening and closing.
 
-void openForReading(TextFile& file, std::string_view name) {
-    resetFile(file);
-    file.name = name;
-    OpenedFile opened = openExisting(file.name, "openForReading");
+namespace {
+
+void startReading(TextFile& file, const OpenedFile& opened) {
     file.fd = opened.fd;
     file.path = opened.path;
     file.reading = true;
     file.buffer.reserve(readChunk * 2);
+}
+
+}  // namespace
+
+void openForReading(TextFile& file, std::string_view name) {
+    resetFile(file);
+    file.name = name;
+    startReading(file, openExisting(file.name, "openForReading"));
+}
+
+bool openIfPresent(TextFile& file, std::string_view name, NotAFile notAFile) {
+    resetFile(file);
+    file.name = name;
+    OpenedFile opened;
+    if (!findFileToRead(file.name, opened.path, notAFile)) return false;
+    opened.fd = openPlainFile(opened.path, file.name, "openForReading");
+    startReading(file, opened);
+    return true;
 }
 
 namespace {
@@ -144,10 +161,7 @@ void createForWriting(TextFile& file, std::string_view name) {
 void openForReading(TextFile& file, const Rewrite& rewrite) {
     resetFile(file);
     file.name = rewrite.name;
-    file.path = rewrite.path;
-    file.fd = openRewriteTarget(rewrite, "openForReading");
-    file.reading = true;
-    file.buffer.reserve(readChunk * 2);
+    startReading(file, {openRewriteTarget(rewrite, "openForReading"), rewrite.path});
 }
 
 void createReplacement(TextFile& temp, const Rewrite& rewrite, std::string_view tempName) {
@@ -242,7 +256,9 @@ bool atBlankLine(TextFile& file) {
 }
 
 // The current line as a view, for readers that take a line at a time; the
-// caller consumes it with skipLine.
+// caller consumes it with skipLine. A log line's reading begins with its two
+// names, which the line format reads as strings: a file not open for reading
+// fails there, as readString.
 std::string_view currentLine(TextFile& file) {
     requireReading(file, "readString");
     return lineAhead(file);

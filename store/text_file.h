@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "store/file_names.h"
 #include "store/file_rewrite.h"
 #include "store/real.h"
 
@@ -22,6 +23,10 @@ struct TextFile {
 };
 
 void openForReading(TextFile& file, std::string_view name);
+// Opens the file at name for reading after one look at the name (letter
+// case aside): false, with nothing open, when there is no plain file to read
+// there, and what else stands there means what notAFile says.
+bool openIfPresent(TextFile& file, std::string_view name, NotAFile notAFile = NotAFile::ends);
 void createForWriting(TextFile& file, std::string_view name);
 void closeFile(TextFile& file);
 
@@ -34,6 +39,46 @@ void replaceFile(TextFile& temp, const Rewrite& rewrite);
 // The same for a file written with createForWriting: a whole rewrite of
 // target, lock included, with temp as its replacement.
 void replaceFile(TextFile& temp, std::string_view target);
+
+// What a rewrite's work leaves: its replacement in the file's place, or the
+// file gone with the replacement (through a link the file it names is left
+// empty, so the link stays a link).
+enum class Rewritten { replaced, erased };
+// What a rewrite does when no file stands at the name: its work writes the
+// first one, or it leaves the name so and writes nothing.
+enum class WhenMissing { write, leave };
+
+// A whole rewrite of the file at name, as the recording, the delete and the
+// rate editor make theirs: the lock of its directory taken, the file as it
+// now stands opened in old when there is one (rewrite.exists), its
+// replacement tempName created beside it in replacement, then
+// work(rewrite, old, replacement) reads and writes and says what is left
+// (Rewritten); old is closed if work left it open, and the lock is let go
+// once the outcome is on disk. A failure anywhere leaves the old file.
+template <typename Work>
+void rewriteTextFile(std::string_view name, std::string_view tempName, WhenMissing missing,
+                     const Work& work) {
+    Rewrite rewrite;
+    beginRewrite(rewrite, name);
+    if (!rewrite.exists && missing == WhenMissing::leave) {
+        eraseRewriteTarget(rewrite, tempName);  // anything left at tempName
+        endRewrite(rewrite);
+        return;
+    }
+    TextFile old;
+    if (rewrite.exists) openForReading(old, rewrite);
+    TextFile replacement;
+    createReplacement(replacement, rewrite, tempName);
+    const Rewritten left = work(static_cast<const Rewrite&>(rewrite), old, replacement);
+    if (old.fd >= 0) closeFile(old);
+    if (left == Rewritten::replaced) {
+        replaceFile(replacement, rewrite);
+    } else {
+        closeFile(replacement);
+        eraseRewriteTarget(rewrite, tempName);
+    }
+    endRewrite(rewrite);
+}
 
 // Reading.
 std::int32_t readInteger(TextFile& file);

@@ -1,10 +1,8 @@
-#include "store/file_faults.h"
 #include "store/text_file.h"
 #include "store/file_names.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,25 +10,18 @@
 #include <cerrno>
 #include <string>
 
-#include "testing/scratch_directory.h"
+#include "testing/file_fault_test.h"
 
 namespace {
 
-class TextFileTest : public testing::Test {
+class TextFileTest : public FileFaultTest {
 protected:
-    void SetUp() override { enterScratchDirectory(scratch); }
-    void TearDown() override {
-        planFault({});
-        leaveScratchDirectory(scratch);
-    }
-
     // Opens a file holding bytes for reading.
     void openWith(const std::string& bytes) {
         putFile("IN.TXT", bytes);
         openForReading(file, "IN.TXT");
     }
 
-    ScratchDirectory scratch;
     TextFile file;
 };
 
@@ -214,8 +205,51 @@ TEST_F(TextFileTest, MissingFilesAndDirectories) {
                 "Runtime error 003 at openForReading nodir/NONE\\.DAT\\.");
     EXPECT_EXIT(createForWriting(file, "nodir/NONE.DAT"), testing::ExitedWithCode(3),
                 "Runtime error 003 at createForWriting nodir/NONE\\.DAT\\.");
-    EXPECT_EXIT(eraseFile("NONE.DAT"), testing::ExitedWithCode(2),
+    EXPECT_EXIT(eraseFiles({"NONE.DAT"}), testing::ExitedWithCode(2),
                 "Runtime error 002 at eraseFile NONE\\.DAT\\.");
+}
+
+// A reader that may find no file looks at the name once: what stands there
+// is opened, is taken for no file, or ends the program, as its reader wants.
+TEST_F(TextFileTest, OpenIfPresentLooksOnceAndTellsWhatStandsThere) {
+    putFile("marlek.dat", "1\r\n");
+    ASSERT_EQ(::mkdir("DIR.DAT", 0755), 0);
+    ASSERT_EQ(::symlink("GONE.DAT", "LINK.DAT"), 0);
+    ASSERT_EQ(::mkfifo("PIPE.DAT", 0644), 0);
+    struct Case {
+        const char* name;
+        int status;           // of NotAFile::ends: 0 opened, -1 false, else the program's end
+        const char* message;  // of that end
+        bool plain;           // NotAFile::isNone opens it (else false)
+    };
+    const Case cases[] = {
+        {"MARLEK.DAT", 0, "", true},
+        {"NONE.DAT", -1, "", false},
+        {"DIR.DAT", 5, "Runtime error 005 at fileExists DIR\\.DAT\\.", false},
+        {"PIPE.DAT", 5, "Runtime error 005 at fileExists PIPE\\.DAT\\.", false},
+        {"LINK.DAT", 2, "Runtime error 002 at followLink LINK\\.DAT\\.", false},
+        {"nodir/NONE.DAT", 3, "Runtime error 003 at fileExists nodir/NONE\\.DAT\\.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(openIfPresent(file, c.name, NotAFile::isNone), c.plain);
+        if (c.plain) {
+            EXPECT_EQ(file.path, "marlek.dat");
+            EXPECT_EQ(readInteger(file), 1);
+            closeFile(file);
+        }
+        if (c.status > 0) {
+            EXPECT_EXIT(openIfPresent(file, c.name), testing::ExitedWithCode(c.status), c.message);
+        } else {
+            EXPECT_EQ(openIfPresent(file, c.name), c.status == 0);
+            if (c.status == 0) closeFile(file);
+        }
+    }
+    // One look at the name, then the open and the look at what opened.
+    planFault({});
+    ASSERT_TRUE(openIfPresent(file, "marlek.dat"));
+    EXPECT_EQ(fileOperationsSinceLastPlan(), 3);
+    closeFile(file);
 }
 
 TEST_F(TextFileTest, OperationsOnFilesInTheWrongState) {
@@ -262,35 +296,27 @@ TEST_F(TextFileTest, ReplaceFileKeepsTheTargetsNameOnDisk) {
 }
 
 TEST_F(TextFileTest, ReplaceFileFailingBeforeTheRenameLeavesTheTarget) {
-    putFile("MARLEK.DAT", "old");
-    for (int step = 1;; ++step) {
+    auto lay = [&] {
+        putFile("MARLEK.DAT", "old");
         createForWriting(file, "SORTFILE.DAT");
         writeText(file, "new");
-        planFault({step, EIO});
-        pid_t child = fork();
-        if (child == 0) {
-            replaceFile(file, "MARLEK.DAT");
-            _exit(0);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        planFault({});
-        ASSERT_TRUE(WIFEXITED(status));
-        if (WEXITSTATUS(status) == 0) break;
-        EXPECT_EQ(WEXITSTATUS(status), 162);
-        std::string log = fileBytes("MARLEK.DAT");
-        // Either the old file stands or, once renamed, the new one.
-        EXPECT_TRUE(log == "old" || log == "new") << step;
-        if (log == "old") {
-            EXPECT_FALSE(pathPresent("SORTFILE.DAT")) << step;
-        }
-        // The parent's copy of the temp is let go unwritten.
-        ::close(file.fd);
-        file = TextFile{};
-        putFile("MARLEK.DAT", "old");
-        ASSERT_LT(step, 50);
-    }
+    };
+    lay();
+    const int operations = fileOperationsOf([&] { replaceFile(file, "MARLEK.DAT"); });
     EXPECT_EQ(fileBytes("MARLEK.DAT"), "new");
+    ASSERT_LT(operations, 50);
+    sweepFileFaults(operations, {EIO, 162, "Runtime error 162 at "}, lay, [&] { replaceFile(file, "MARLEK.DAT"); },
+                    [&](int step) {
+                        std::string log = fileBytes("MARLEK.DAT");
+                        // Either the old file stands or, once renamed, the new one.
+                        EXPECT_TRUE(log == "old" || log == "new") << step;
+                        if (log == "old") {
+                            EXPECT_FALSE(pathPresent("SORTFILE.DAT")) << step;
+                        }
+                        // The parent's copy of the temp is let go unwritten.
+                        ::close(file.fd);
+                        file = TextFile{};
+                    });
 }
 
 }  // namespace

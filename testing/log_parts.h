@@ -7,29 +7,15 @@
 
 #include "store/log_file.h"
 #include "store/log_scan.h"
-
-struct PartsRead {
-    LogView* view = nullptr;
-    PartQueue queue;
-    std::vector<std::vector<LogEntry>> found;  // part by part
-};
-
-inline void readPartsInto(PartsRead& reading) {
-    for (std::size_t index; takePart(reading.queue, index);) {
-        LogEntry entry;
-        while (readPartEntry(reading.view->parts[index], entry))
-            reading.found[index].push_back(entry);
-    }
-}
+#include "store/parallel.h"
 
 // Reads every part of view to its end or its first failure, which stays
 // noted in the part (partsInLog, firstFailedPart).
 inline std::vector<std::vector<LogEntry>> entriesOfParts(LogView& view) {
-    PartsRead reading;
-    reading.view = &view;
-    reading.queue.count = view.parts.size();
-    reading.found.resize(view.parts.size());
-    runOnThreads(helperThreads(view, reading.queue.count),
-                 [&](std::size_t) { readPartsInto(reading); });
-    return std::move(reading.found);
+    std::vector<std::vector<LogEntry>> found(view.parts.size());  // part by part
+    forEachPart(view.parts.size(), view.threads, [&](std::size_t index) {
+        LogEntry entry;
+        while (readPartEntry(view.parts[index], entry)) found[index].push_back(entry);
+    });
+    return found;
 }

@@ -12,8 +12,10 @@
 #include "cli/command_line.h"
 #include "cli/entry_reader.h"
 #include "cli/text_output.h"
+#include "store/calendar.h"
 #include "store/careful_log_reader.h"
 #include "store/charges.h"
+#include "store/data_files.h"
 #include "store/entry_date.h"
 #include "store/file_names.h"
 #include "store/log_entries.h"
@@ -50,9 +52,8 @@ struct EntryReader {
 inline void openEntryReader(EntryReader& scan, DateRange range) {
     scan.range = range;
     scan.path = logPath(subcommandRates());
-    scan.found = fileToRead(scan.path);
+    scan.found = openIfPresent(scan.file, scan.path);
     scan.entriesRead = 0;
-    if (scan.found) openForReading(scan.file, scan.path);
 }
 
 // The next entry stamped within the range; false after the last.
@@ -67,7 +68,7 @@ inline bool nextEntry(EntryReader& scan) {
         int month = 0;
         if (!entryDateTold(entry, month, fault)) damagedLine(scan, faultText(fault), fault.field);
         ++scan.entriesRead;
-        DateNumber date = dateNumber(entry.year, month, entry.day);
+        const CalendarDate date{entry.year, month, entry.day};
         if (date < scan.range.from || date > scan.range.to) continue;
         scan.month = month;
         scan.cents = entryCents(entry);

@@ -1,4 +1,4 @@
-#include "store/entry_line.h"
+#include "store/browser_row.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 
 namespace {
 
-EntryLineFields fieldsOf(int hour, int minute, const char* weekday, int day, const char* month,
+BrowserRowFields fieldsOf(int hour, int minute, const char* weekday, int day, const char* month,
                          int year, int hoursOnLine, int minutesOnLine, Real cost) {
-    EntryLineFields f;
+    BrowserRowFields f;
     f.hour = static_cast<std::uint16_t>(hour);
     f.minute = static_cast<std::uint16_t>(minute);
     f.weekdayName = weekday;
@@ -26,20 +26,20 @@ EntryLineFields fieldsOf(int hour, int minute, const char* weekday, int day, con
 
 struct LineCase {
     const char* name;
-    EntryLineFields fields;
+    BrowserRowFields fields;
     const char* line;
 };
 
-class EntryLineTest : public testing::TestWithParam<LineCase> {};
+class BrowserRowTest : public testing::TestWithParam<LineCase> {};
 
-TEST_P(EntryLineTest, GivesTheLine) {
+TEST_P(BrowserRowTest, GivesTheLine) {
     const LineCase& c = GetParam();
-    EXPECT_EQ(entryLine(c.fields), c.line);
-    EXPECT_EQ(entryLine(c.fields).size(), 43u);
+    EXPECT_EQ(browserRow(c.fields), c.line);
+    EXPECT_EQ(browserRow(c.fields).size(), 43u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Lines, EntryLineTest,
+    Lines, BrowserRowTest,
     testing::Values(
         LineCase{"Example", fieldsOf(13, 7, "MON", 7, "JAN", 1991, 1, 30, 19.2),
                  " 01:07p   MON 07 JAN 91   01:30   $  19.20 "},
@@ -63,20 +63,20 @@ INSTANTIATE_TEST_SUITE_P(
                  " 01:10a   TUE 09 AUG 89   00:01   $   0.21 "}),
     CaseName());
 
-// Values beyond the usual ranges widen the line rather than being cut.
-TEST(EntryLineWide, LargeValuesLengthenTheLine) {
-    EXPECT_EQ(entryLine(fieldsOf(13, 7, "MON", 7, "JAN", 2100, 100, 30, 12345.67)),
+// Values beyond the usual ranges widen the row rather than being cut.
+TEST(BrowserRowWide, LargeValuesLengthenTheLine) {
+    EXPECT_EQ(browserRow(fieldsOf(13, 7, "MON", 7, "JAN", 2100, 100, 30, 12345.67)),
               " 01:07p   MON 07 JAN 100   100:30   $12345.67 ");
 }
 
-// A log entry's line costs its charge rounded to whole cents, and shows
+// A log entry's row costs its charge rounded to whole cents, and shows
 // three letters of each name, as the browser's table holds them.
-TEST(EntryLineOfALogEntry, TakesTheChargeInCentsAndThreeLettersOfEachName) {
-    EXPECT_EQ(entryLine(logEntryOf({})), " 02:05p   FRI 03 JAN 92   01:30   $  19.20 ");
+TEST(BrowserRowOfALogEntry, TakesTheChargeInCentsAndThreeLettersOfEachName) {
+    EXPECT_EQ(browserRow(logEntryOf({})), " 02:05p   FRI 03 JAN 92   01:30   $  19.20 ");
     // 1 minute at 12.80 an hour: 0.21333 dollars.
-    EXPECT_EQ(entryLine(logEntryOf({.hoursOnLine = 0, .minutesOnLine = 1})),
+    EXPECT_EQ(browserRow(logEntryOf({.hoursOnLine = 0, .minutesOnLine = 1})),
               " 02:05p   FRI 03 JAN 92   00:01   $   0.21 ");
-    EXPECT_EQ(entryLine(logEntryOf({.weekday = "FRIDAY", .month = "JANUARY"})),
+    EXPECT_EQ(browserRow(logEntryOf({.weekday = "FRIDAY", .month = "JANUARY"})),
               " 02:05p   FRI 03 JAN 92   01:30   $  19.20 ");
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The one-line text of an entry: its time of day, weekday, date, time on
-// line and cost, 43 characters for the usual values. The browser shows it on
-// screen and on paper, and `marlek add` answers with it.
+// The browser row of an entry: its time of day, weekday, date, time on line
+// and cost in one line, 43 characters for the usual values. The browser shows
+// it on screen and on paper, and the subcommands name entries by it.
 
 #include <cstdint>
 #include <string>
@@ -10,8 +10,8 @@
 #include "store/log_file.h"
 #include "store/real.h"
 
-// What the line shows of an entry.
-struct EntryLineFields {
+// What the row shows of an entry.
+struct BrowserRowFields {
     std::uint16_t hour = 0;
     std::uint16_t minute = 0;
     std::string_view weekdayName;
@@ -25,7 +25,7 @@ struct EntryLineFields {
 
 // " 01:07p   MON 07 JAN 91   01:30   $  19.20 ". Values beyond the usual
 // ranges (a year from 2100, 100 hours on line, 10,000 dollars) lengthen it.
-std::string entryLine(const EntryLineFields& fields);
-// A log entry's line: its names as their first three letters, its cost its
+std::string browserRow(const BrowserRowFields& fields);
+// A log entry's row: its names as their first three letters, its cost its
 // charge in whole cents, as the browser's table holds them.
-std::string entryLine(const LogEntry& entry);
+std::string browserRow(const LogEntry& entry);

@@ -1,4 +1,4 @@
-#include "store/entry_line.h"
+#include "store/browser_row.h"
 
 #include <charconv>
 
@@ -8,8 +8,8 @@
 namespace {
 
 // n right-aligned in width columns, as integerForm gives it; width 1 gives
-// the plain digits. Put straight into the line: the browser and the import
-// make a line for every entry they show.
+// the plain digits. Put straight into the row: the browser and the import
+// make a row for every entry they show.
 void putNumber(std::string& row, int n, int width) {
     char digits[16];
     const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
@@ -55,7 +55,7 @@ void putYear(std::string& row, std::uint16_t year) {
 
 }  // namespace
 
-std::string entryLine(const EntryLineFields& fields) {
+std::string browserRow(const BrowserRowFields& fields) {
     std::string row;
     row.reserve(48);
     putHour(row, fields.hour);
@@ -79,8 +79,8 @@ std::string entryLine(const EntryLineFields& fields) {
     return row;
 }
 
-std::string entryLine(const LogEntry& entry) {
-    EntryLineFields fields;
+std::string browserRow(const LogEntry& entry) {
+    BrowserRowFields fields;
     fields.hour = entry.hour;
     fields.minute = entry.minute;
     fields.weekdayName = std::string_view(entry.weekdayName).substr(0, 3);
@@ -91,5 +91,5 @@ std::string entryLine(const LogEntry& entry) {
     fields.minutesOnLine = entry.minutesOnLine;
     // Rounded to cents as a whole number first, as the browser's table does.
     fields.cost = entryCents(entry) / Real{100};
-    return entryLine(fields);
+    return browserRow(fields);
 }
