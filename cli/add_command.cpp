@@ -1,8 +1,8 @@
 #include "cli/add_command.h"
 
 #include "cli/entry_reader.h"
+#include "cli/entry_rows.h"
 #include "cli/text_output.h"
-#include "store/browser_row.h"
 #include "store/clock.h"
 #include "store/number_forms.h"
 #include "store/recorder.h"
@@ -39,10 +39,8 @@ int runAdd(const AddOptions& line) {
     Real monthTotal = 0;
     recordLogEntry(entry, settings, monthTotal);
 
-    std::string row = browserRow(entry);
-    row.erase(row.find_last_not_of(' ') + 1);
     TextOutput out;
-    putText(out, row);
+    putText(out, browsedRow(entry));
     putText(out, "\nTOTAL COST FOR ");
     putText(out, entry.monthName);
     putChar(out, ' ');

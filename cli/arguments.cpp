@@ -14,18 +14,26 @@ const option* longOptionOf(const option* longOptions, int code) {
     return nullptr;
 }
 
+std::string_view valueWords(std::span<const ValueName> valueNames, int code) {
+    for (const ValueName& value : valueNames)
+        if (value.code == code) return value.words;
+    return "a value";
+}
+
 // What getopt_long refused, in words: it reports only '?' or ':'.
-std::string optionProblem(const Arguments& args, int code, const option* longOptions) {
+std::string optionProblem(const Arguments& args, int code, const option* longOptions,
+                          std::span<const ValueName> valueNames) {
     std::string_view typed = optind > 0 && optind <= args.count ? args.values[optind - 1] : "";
+    const std::string needs = " needs " + std::string(valueWords(valueNames, optopt));
     if (typed.substr(0, 2) != "--") {
         const std::string shortName = std::string("-") + static_cast<char>(optopt);
-        if (code == ':') return shortName + " needs a value";
+        if (code == ':') return shortName + needs;
         return "unknown option " + quoted(shortName);
     }
     std::string_view name = typed.substr(2, typed.find('=') - 2);
     if (code == ':') {
         const option* o = longOptionOf(longOptions, optopt);
-        return "--" + std::string(o != nullptr ? o->name : name) + " needs a value";
+        return "--" + std::string(o != nullptr ? o->name : name) + needs;
     }
     std::vector<std::string_view> matches;
     for (const option* o = longOptions; o->name != nullptr; ++o) {
@@ -46,7 +54,8 @@ std::string optionProblem(const Arguments& args, int code, const option* longOpt
 
 }  // namespace
 
-int nextOption(Arguments& args, const char* shortOptions, const option* longOptions) {
+int nextOption(Arguments& args, const char* shortOptions, const option* longOptions,
+               std::span<const ValueName> valueNames) {
     // ':' first: a missing value is told apart from an unknown option.
     const bool stopAtOperand = shortOptions[0] == '+';
     const std::string letters =
@@ -63,7 +72,7 @@ int nextOption(Arguments& args, const char* shortOptions, const option* longOpti
         if (code == 'h') {
             args.helpAsked = true;
         } else if (code == '?' || code == ':') {
-            usageProblem(args, optionProblem(args, code, longOptions));
+            usageProblem(args, optionProblem(args, code, longOptions, valueNames));
         } else {
             return code;
         }

@@ -7,6 +7,8 @@
 
 #include <getopt.h>
 
+#include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,13 +29,21 @@ struct Arguments {
 
 enum class Parsed { run, help, usageError };
 
+// What an option's value is, as the usage error for a missing one words it:
+// "-C needs a directory". An option without a row here needs "a value".
+struct ValueName {
+    int code;                // its short letter or longOptions' value
+    std::string_view words;  // "a directory"
+};
+
 // The next option of args (getopt_long's code: its short letter or the
 // value given in longOptions), or -1 after the last one. -h and --help set
 // helpAsked and are not returned; an unknown, ambiguous or incomplete option
 // is kept as the usage error and skipped, so that a later --help still
 // shows the help. shortOptions is as getopt's, without the ':' that tells a
 // missing value apart (a leading '+' stops at the first operand).
-int nextOption(Arguments& args, const char* shortOptions, const option* longOptions);
+int nextOption(Arguments& args, const char* shortOptions, const option* longOptions,
+               std::span<const ValueName> valueNames = {});
 // The operands, in order, once nextOption has given -1.
 std::vector<std::string_view> operandsOf(const Arguments& args);
 // Keeps "NAME: message" (or the message alone, with no name) as the usage
@@ -44,6 +54,46 @@ Parsed parseOutcome(const Arguments& args);
 
 // The text between single quotes, as usage errors show what was typed.
 std::string quoted(std::string_view text);
+
+// An option that takes one of a few words: a row per value, with its name.
+// Any table whose rows have a name (a format's, say) is chosen from alike.
+template <typename Value>
+struct Choice {
+    std::string_view name;
+    Value value;
+};
+
+// The names of rows as a usage error lists them: "year, month or day".
+template <typename Rows>
+std::string choiceNames(const Rows& rows) {
+    std::string names;
+    std::size_t left = std::size(rows);
+    for (const auto& row : rows) {
+        names += row.name;
+        if (--left > 0) names += left == 1 ? " or " : ", ";
+    }
+    return names;
+}
+
+// The row of rows named typed; else nullptr, after the usage error
+// "OPTION: not a WHAT: 'typed' (a, b or c)".
+template <typename Rows>
+const auto* chosenRow(Arguments& args, std::string_view option, std::string_view what,
+                      std::string_view typed, const Rows& rows) {
+    for (const auto& row : rows)
+        if (row.name == typed) return &row;
+    usageProblem(args, std::string(option) + ": not a " + std::string(what) + ": " +
+                           quoted(typed) + " (" + choiceNames(rows) + ")");
+    return static_cast<decltype(&*std::begin(rows))>(nullptr);
+}
+
+// The same into value, which a word not among choices leaves as it was.
+template <typename Value, std::size_t count>
+void takeChoice(Arguments& args, std::string_view option, std::string_view what,
+                std::string_view typed, const Choice<Value> (&choices)[count], Value& value) {
+    if (const Choice<Value>* chosen = chosenRow(args, option, what, typed, choices))
+        value = chosen->value;
+}
 
 // Stamps are taken by their date, both ends included. Without --from or --to
 // the range holds the years of four digits, as a date typed does; a stamp of

@@ -76,4 +76,83 @@ TEST(Arguments, StampsAndDates) {
     EXPECT_FALSE(parseDate("2026-12-32", year, month, day));
 }
 
+// Arguments over words typed, "marlek" first; getopt_long may reorder the
+// pointers, so they live here.
+struct TypedWords {
+    std::vector<std::string> words;
+    std::vector<char*> pointers;
+    Arguments args;
+    explicit TypedWords(std::vector<std::string> typed) : words(std::move(typed)) {
+        words.insert(words.begin(), "marlek");
+        for (std::string& word : words) pointers.push_back(word.data());
+        pointers.push_back(nullptr);
+        args.count = static_cast<int>(words.size());
+        args.values = pointers.data();
+    }
+};
+
+// A missing value is worded by the option's value name, long or short, and
+// "a value" for an option without one.
+TEST(Arguments, MissingValuesByTheirNames) {
+    static const option longOptions[] = {{"dir", required_argument, nullptr, 'd'},
+                                         {"at", required_argument, nullptr, 'a'},
+                                         {}};
+    static constexpr ValueName names[] = {{'d', "a directory"}};
+    struct Case {
+        std::vector<std::string> typed;
+        const char* error;
+    } cases[] = {
+        {{"--dir"}, "--dir needs a directory"},
+        {{"--di"}, "--dir needs a directory"},
+        {{"-d"}, "-d needs a directory"},
+        {{"--at"}, "--at needs a value"},
+        {{"--dir", "x", "--at"}, "--at needs a value"},
+    };
+    for (const Case& c : cases) {
+        TypedWords line(c.typed);
+        while (nextOption(line.args, "d:", longOptions, names) != -1) {
+        }
+        EXPECT_EQ(line.args.error, c.error) << c.typed[0];
+    }
+}
+
+enum class Size { small, large };
+constexpr Choice<Size> sizes[] = {{"small", Size::small}, {"large", Size::large}};
+
+// The message's list is built from the table, however long it is; a word
+// not in it leaves the value as it was.
+TEST(Arguments, ChoicesFromTheirTable) {
+    constexpr Choice<int> one[] = {{"only", 1}};
+    constexpr Choice<int> three[] = {{"a", 1}, {"b", 2}, {"c", 3}};
+    EXPECT_EQ(choiceNames(one), "only");
+    EXPECT_EQ(choiceNames(sizes), "small or large");
+    EXPECT_EQ(choiceNames(three), "a, b or c");
+
+    Arguments args;
+    Size size = Size::small;
+    takeChoice(args, "--size", "size", "large", sizes, size);
+    EXPECT_EQ(size, Size::large);
+    EXPECT_TRUE(args.error.empty());
+    takeChoice(args, "--size", "size", "Large", sizes, size);
+    EXPECT_EQ(size, Size::large);
+    EXPECT_EQ(args.error, "--size: not a size: 'Large' (small or large)");
+}
+
+// A table of rows that carry more than a value (a format's reader, say) is
+// chosen from by the rows' names alike.
+TEST(Arguments, RowsChosenByName) {
+    struct Format {
+        std::string_view name;
+        bool countsElements;
+    };
+    constexpr Format formats[] = {{"lines", false}, {"array", true}};
+    Arguments args;
+    args.name = "import";
+    const Format* chosen = chosenRow(args, "--format", "format", "array", formats);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_TRUE(chosen->countsElements);
+    EXPECT_EQ(chosenRow(args, "--format", "format", "", formats), nullptr);
+    EXPECT_EQ(args.error, "import: --format: not a format: '' (lines or array)");
+}
+
 }  // namespace

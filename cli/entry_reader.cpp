@@ -10,9 +10,17 @@
 #include "store/data_files.h"
 #include "store/file_names.h"
 #include "store/log_entries.h"
+#include "store/log_update.h"
 #include "store/synced_log.h"
 
 RateSettings subcommandRates() { return loadRateSettings(); }
+
+void beginLogSession(LogSession& session, const RateSettings& settings, bool dryRun) {
+    if (dryRun)
+        beginDryRun(session, settings);
+    else
+        beginLogUpdate(session, settings);
+}
 
 bool openLogParts(LogView& view) {
     const RateSettings settings = subcommandRates();

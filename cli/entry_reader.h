@@ -38,3 +38,8 @@ bool nextPartEntry(LogView& view, std::size_t index, const DateRange& range, Log
 // them: the defaults when there is none; a MARLEK.CFG that is there but
 // cannot be read ends the program.
 RateSettings subcommandRates();
+
+// The log of settings read whole for a change (merge, import): under the
+// lock, or for a dry run, which writes nothing, without it.
+struct LogSession;
+void beginLogSession(LogSession& session, const RateSettings& settings, bool dryRun);

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "cli/log_export.h"
-#include "cli/log_report.h"
+#include "cli/export_command.h"
+#include "cli/report_command.h"
 #include "store/calendar.h"
 #include "testing/reference_entry_reader.h"
 #include "testing/scratch_directory_test.h"

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cli/entry_reader.h"
+#include "cli/entry_rows.h"
 #include "cli/merge_file_command.h"
 #include "cli/subcommand.h"
 #include "cli/text_output.h"
@@ -137,10 +138,7 @@ int runMerge(const MergeOptions& options) {
     if (!options.base.empty() && !baseRead) readCopy(options.base, baseNamed.stream, base);
 
     LogSession session;
-    if (options.dryRun)
-        beginDryRun(session, settings);
-    else
-        beginLogUpdate(session, settings);
+    beginLogSession(session, settings, options.dryRun);
     for (std::size_t i = 0; i < copies.size(); ++i) {
         if (isTheLog(copies[i], session.rewrite)) {
             endLogUpdate(session);
@@ -168,7 +166,7 @@ int runMerge(const MergeOptions& options) {
     std::string rows;
     for (const auto& [entries, sign] :
          {std::pair{&update.removed, "- "}, std::pair{&update.added, "+ "}})
-        for (const LogEntry& entry : *entries) rows += sign + entryRow(entry) + '\n';
+        for (const LogEntry& entry : *entries) putChangeRow(rows, sign, entry);
     rows += std::to_string(update.added.size()) + " added, " +
             std::to_string(update.removed.size()) + " removed\n";
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "store/browser_row.h"
+#include "cli/entry_rows.h"
 #include "store/log_file_merge.h"
 
 Parsed parseMergeFile(Arguments& args, MergeFileOptions& options) {
@@ -36,31 +36,4 @@ int runMergeFile(const MergeFileOptions& options) {
     finishLogFileMerge(merge);
     std::fputs(conflicts.c_str(), stderr);
     return conflicts.empty() ? 0 : conflictStatus;
-}
-
-std::string entryRow(const LogEntry& entry) {
-    std::string row = browserRow(entry);
-    row.erase(row.find_last_not_of(' ') + 1);
-    row.erase(0, row.find_first_not_of(' '));
-    return row;
-}
-
-std::string conflictLines(const std::vector<EntryConflict>& conflicts, std::string_view oursLabel,
-                          std::string_view theirsLabel) {
-    std::string lines;
-    for (const EntryConflict& conflict : conflicts) {
-        std::string line =
-            "marlek: conflict: \"" + entryRow(conflict.base) + "\" corrected two ways, both kept: ";
-        for (const auto& [entries, label] :
-             {std::pair{&conflict.ours, oursLabel}, std::pair{&conflict.theirs, theirsLabel}}) {
-            for (const LogEntry& entry : *entries) {
-                if (line.back() == ')') line += ", ";
-                line += "\"" + entryRow(entry) + "\" (";
-                line += label;
-                line += ")";
-            }
-        }
-        lines += line + '\n';
-    }
-    return lines;
 }

@@ -5,10 +5,8 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "cli/arguments.h"
-#include "store/entry_merge.h"
 
 struct MergeFileOptions {
     std::string ours;
@@ -45,11 +43,3 @@ inline constexpr std::string_view mergeFileUsage =
 
 Parsed parseMergeFile(Arguments& args, MergeFileOptions& options);
 int runMergeFile(const MergeFileOptions& options);
-
-// The text of an entry in a message or a row: its line as the browser and
-// add show it.
-std::string entryRow(const LogEntry& entry);
-// A line for standard error for each conflict: the entry of the base, then
-// each side's corrections, each followed by oursLabel or theirsLabel.
-std::string conflictLines(const std::vector<EntryConflict>& conflicts, std::string_view oursLabel,
-                          std::string_view theirsLabel);

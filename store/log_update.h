@@ -40,13 +40,22 @@ void beginLogUpdate(LogSession& session, const RateSettings& settings);
 void beginDryRun(LogSession& session, const RateSettings& settings);
 // Rewrites the log as current with update applied, through the safe
 // replacement (SORTFILE.DAT beside it). When update adds and removes nothing,
-// nothing is written at all. current is left as the log now stands.
+// nothing is written at all. current is left as it was read: only
+// endLogUpdate follows.
 void applyLogUpdate(LogSession& session, const LogUpdate& update);
+// The rewrite of applyLogUpdate on its own, for a caller that makes the
+// lines beside work of its own: texts, in order, are the lines of
+// updatedEntries(current, update, synced), as appendLogLine writes them. A
+// synced log journals update first.
+void rewriteLog(LogSession& session, const std::vector<std::string>& texts,
+                const LogUpdate& update);
 // Lets the lock go.
 void endLogUpdate(LogSession& session);
 
 // current with update applied, as applyLogUpdate writes it: the removals
 // first, then each added entry before the first later entry, after every
-// entry of an equal key, as recording places it.
-std::vector<LogEntry> updatedEntries(const std::vector<LogEntry>& current, const LogUpdate& update,
-                                     bool synced = false);
+// entry of an equal key, as recording places it (in the synced order when
+// synced, as a session's log may be).
+// The entries point into current and update.
+std::vector<const LogEntry*> updatedEntries(const std::vector<LogEntry>& current,
+                                            const LogUpdate& update, bool synced = false);

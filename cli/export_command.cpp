@@ -1,4 +1,4 @@
-#include "cli/log_export.h"
+#include "cli/export_command.h"
 
 #include <algorithm>
 #include <chrono>
@@ -238,6 +238,11 @@ std::size_t writePartsInTurn(ExportRun& run, TextOutput& out, long& entries) {
     return parts;
 }
 
+constexpr Choice<ExportFormat> formatChoices[] = {{"csv", ExportFormat::csv},
+                                                  {"json", ExportFormat::json},
+                                                  {"journal", ExportFormat::journal},
+                                                  {"timeclock", ExportFormat::timeclock}};
+
 }  // namespace
 
 Parsed parseExport(Arguments& args, ExportOptions& options) {
@@ -253,17 +258,7 @@ Parsed parseExport(Arguments& args, ExportOptions& options) {
         if (takeRangeOption(args, code, options.range)) continue;
         const std::string_view value = optarg;
         if (code == 'F') {
-            if (value == "csv")
-                options.format = ExportFormat::csv;
-            else if (value == "json")
-                options.format = ExportFormat::json;
-            else if (value == "journal")
-                options.format = ExportFormat::journal;
-            else if (value == "timeclock")
-                options.format = ExportFormat::timeclock;
-            else
-                usageProblem(args, "--format: not a format: " + quoted(value) +
-                                       " (csv, json, journal or timeclock)");
+            takeChoice(args, "--format", "format", value, formatChoices, options.format);
         } else if (code == 'a' || code == 'g') {
             const std::string_view name = code == 'a' ? "--account" : "--against";
             if (!goodAccountName(value))
