@@ -236,35 +236,37 @@ namespace {
 struct alignas(64) JournalChunk {
     std::size_t from = 0;
     std::size_t to = 0;
-    std::vector<JournalLine> lines;
+    std::size_t first = 0;  // the index of its first line among the reading's
+    std::size_t lines = 0;
     bool failed = false;
-    std::string problem;  // of its line after the last one read
+    std::size_t failedAt = 0;  // the index, in the chunk, of the line refused
+    std::string problem;
 };
 
+// Reads the chunk's lines into their places in lines.
 void readChunk(const std::string& bytes, std::int64_t offset, bool startsJournal,
-               JournalChunk& chunk) {
-    chunk.lines.reserve((chunk.to - chunk.from) / 64 + 4);
+               JournalChunk& chunk, std::vector<JournalLine>& lines) {
     std::string problem;
-    for (std::size_t at = chunk.from; at < chunk.to;) {
+    std::size_t index = 0;
+    for (std::size_t at = chunk.from; at < chunk.to; ++index) {
         const std::size_t feed = bytes.find('\n', at);
         std::string_view text(bytes.data() + at, feed - at);
         if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-        JournalLine line;
+        JournalLine& line = lines[chunk.first + index];
         line.start = offset + static_cast<std::int64_t>(at);
-        if (!quickEntryLine(text, bytes.data() + feed + 1, bytes.data() + bytes.size(), line) &&
-            !parseJournalLine(text, line, problem)) {
-            chunk.failed = true;
-            chunk.problem = problem;
-            return;
-        }
+        const bool read =
+            quickEntryLine(text, bytes.data() + feed + 1, bytes.data() + bytes.size(), line) ||
+            parseJournalLine(text, line, problem);
         // The header is the first line and only there.
         const bool first = startsJournal && at == 0;
-        if ((line.kind == JournalKind::header) != first) {
+        if (!read || (line.kind == JournalKind::header) != first) {
             chunk.failed = true;
-            chunk.problem = first ? "not a journal's first line" : "a second header";
+            chunk.failedAt = index;
+            chunk.problem = !read ? problem
+                            : first ? "not a journal's first line"
+                                    : "a second header";
             return;
         }
-        chunk.lines.push_back(std::move(line));
         at = feed + 1;
     }
 }
@@ -281,7 +283,8 @@ void readJournal(const std::string& path, std::int64_t from, std::int64_t linesB
     const std::size_t lastFeed = bytes.rfind('\n');
     const std::size_t whole = lastFeed == std::string::npos ? 0 : lastFeed + 1;
     reading.cutShort = whole < bytes.size();
-    // Stretches of whole lines, a quarter of a megabyte or more each.
+    // Stretches of whole lines, a quarter of a megabyte or more each, whose
+    // lines are counted first so that each is read into its place.
     constexpr std::size_t stretch = 1 << 18;
     const std::size_t count = std::min<std::size_t>(whole / stretch + 1, 4 * usableCores());
     std::vector<JournalChunk> chunks(count);
@@ -295,18 +298,26 @@ void readJournal(const std::string& path, std::int64_t from, std::int64_t linesB
         at = to;
     }
     forEachPart(chunks.size(), usableCores(), [&](std::size_t index) {
-        readChunk(bytes, from, from == 0 && linesBefore == 0, chunks[index]);
+        JournalChunk& chunk = chunks[index];
+        chunk.lines = static_cast<std::size_t>(
+            std::count(bytes.begin() + static_cast<std::ptrdiff_t>(chunk.from),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(chunk.to), '\n'));
     });
     std::size_t total = 0;
-    for (const JournalChunk& chunk : chunks) total += chunk.lines.size();
-    reading.lines.reserve(total);
     for (JournalChunk& chunk : chunks) {
-        const std::int64_t before = reading.lineCount;
-        reading.lineCount += static_cast<std::int64_t>(chunk.lines.size());
-        if (chunk.failed) endAtDamagedJournal(path, reading.lineCount + 1, chunk.problem);
-        (void)before;
-        for (JournalLine& line : chunk.lines) reading.lines.push_back(std::move(line));
+        chunk.first = total;
+        total += chunk.lines;
     }
+    reading.lines.resize(total);
+    forEachPart(chunks.size(), usableCores(), [&](std::size_t index) {
+        readChunk(bytes, from, from == 0 && linesBefore == 0, chunks[index], reading.lines);
+    });
+    // The first line refused, in the journal's order, is the one named.
+    for (const JournalChunk& chunk : chunks)
+        if (chunk.failed)
+            endAtDamagedJournal(path, linesBefore + static_cast<std::int64_t>(chunk.first + chunk.failedAt) + 1,
+                                chunk.problem);
+    reading.lineCount = linesBefore + static_cast<std::int64_t>(total);
     reading.end = from + static_cast<std::int64_t>(whole);
 }
 

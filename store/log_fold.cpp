@@ -127,13 +127,19 @@ bool foldIntoLog(const Rewrite& rewrite, const RateSettings& settings,
                  const std::vector<LogEntry>& removed, const std::vector<const LogEntry*>& added,
                  int& removedCount, std::int64_t partBytes) {
     removedCount = 0;
-    std::vector<Comer> comers;
-    comers.reserve(added.size());
-    for (const LogEntry* entry : added) {
-        const int month = monthNumber(entry->monthName);
-        if (month == 0) return false;
-        comers.push_back({entryChronoKey(*entry, month), logLineText(*entry)});
-    }
+    for (const LogEntry* entry : added)
+        if (monthNumber(entry->monthName) == 0) return false;
+    // The added entries' keys and texts, made over several cores.
+    std::vector<Comer> comers(added.size());
+    constexpr std::size_t comersPerPart = 4096;
+    forEachPart((added.size() + comersPerPart - 1) / comersPerPart, usableCores(),
+                [&](std::size_t index) {
+                    const std::size_t to = std::min(added.size(), (index + 1) * comersPerPart);
+                    for (std::size_t i = index * comersPerPart; i < to; ++i) {
+                        comers[i].key = entryChronoKey(*added[i], monthNumber(added[i]->monthName));
+                        comers[i].text = logLineText(*added[i]);
+                    }
+                });
     std::sort(comers.begin(), comers.end(), [](const Comer& a, const Comer& b) {
         return a.key != b.key ? a.key < b.key : a.text < b.text;
     });
