@@ -65,28 +65,6 @@ char* putCsvField(char* at, std::string_view text) {
     return at;
 }
 
-char* putJsonString(char* at, std::string_view text) {
-    static constexpr char hex[] = "0123456789abcdef";
-    *at++ = '"';
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            *at++ = '\\';
-            *at++ = c;
-        } else if (byte >= 0x80) {
-            at = putHighByte(at, byte);
-        } else if (byte < 0x20 || byte == 0x7f) {
-            at = putTextAt(at, "\\u00");
-            *at++ = hex[byte >> 4];
-            *at++ = hex[byte & 15];
-        } else {
-            *at++ = c;
-        }
-    }
-    *at++ = '"';
-    return at;
-}
-
 char* putCsv(char* at, const LogEntry& entry, int month, std::int32_t cents) {
     at = putDate(at, entry.year, month, entry.day, '-');
     *at++ = ',';
@@ -214,6 +192,28 @@ void growAccounts(TimeclockAccounts& accounts) {
 }
 
 }  // namespace
+
+char* putJsonString(char* at, std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    *at++ = '"';
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            *at++ = '\\';
+            *at++ = c;
+        } else if (byte >= 0x80) {
+            at = putHighByte(at, byte);
+        } else if (byte < 0x20 || byte == 0x7f) {
+            at = putTextAt(at, "\\u00");
+            *at++ = hex[byte >> 4];
+            *at++ = hex[byte & 15];
+        } else {
+            *at++ = c;
+        }
+    }
+    *at++ = '"';
+    return at;
+}
 
 TimeclockSession timeclockSessionOf(const LogEntry& entry, int month) {
     TimeclockSession session;

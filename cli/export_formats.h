@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/text_output.h"
@@ -37,6 +38,9 @@ void putExportEnd(TextOutput& out, const ExportSettings& settings, long entries)
 // putTimeclockAccounts moves those open beside others to sub-accounts.
 void putExportEntry(TextOutput& out, const ExportSettings& settings, const LogEntry& entry,
                     int month, std::int32_t cents, bool first);
+
+// text as a JSON string, quotes included: at most 2 bytes and 6 a byte of text.
+char* putJsonString(char* at, std::string_view text);
 
 // The accounts of the timeclock's sessions, so that no two sessions on one
 // account are open at once (hledger 1.43 and later refuse a file with two):

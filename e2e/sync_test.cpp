@@ -211,6 +211,18 @@ TEST_F(Sync, CompactionWaitsForTheOtherMachine) {
     EXPECT_EQ(log("b"), log("a"));
 }
 
+// A session stopped on one machine reaches the other, as any recording does.
+TEST_F(Sync, ASessionStoppedIsJournaled) {
+    marlek("a", {"sync", folder()});
+    marlek("b", {"sync", folder()});
+    EXPECT_EQ(marlek("a", {"start", "--at", stamp(3)}).status, 0);
+    const CommandResult stopped = marlek("a", {"stop", "--at", "1992-01-03 10:45"});
+    EXPECT_EQ(stopped.status, 0) << stopped.err;
+    EXPECT_EQ(log("a"), line(3, 45));
+    EXPECT_EQ(marlek("b", {"sync"}).status, 0);
+    EXPECT_EQ(log("b"), log("a"));
+}
+
 // The full-screen program takes in the other machine's entries before its
 // month's total, and journals a delete made in the browser.
 TEST_F(Sync, TheFullScreenProgramFoldsInAndJournalsItsDelete) {

@@ -11,20 +11,28 @@
 void recordLogEntry(const LogEntry& newEntry, const RateSettings& settings, Real& monthTotal) {
     // From before the log is read until its replacement is on disk, no other
     // copy of the program rewrites it.
-    rewriteLogFile(settings, WhenMissing::write,
-                   [&](const Rewrite& rewrite, TextFile& log, TextFile& sorted, bool synced,
-                       LogChange& change) {
-                       if (rewrite.exists) {
-                           mergeIntoLog(log, sorted, newEntry, monthTotal, 0, synced);
-                       } else {
-                           // Even the first line reaches the log only whole.
-                           writeLogLine(sorted, newEntry);
-                           monthTotal = roundToCents(entryCharge(newEntry));
-                       }
-                       change.added.push_back(newEntry);
-                       // The log is replaced only by a complete, flushed copy.
-                       return Rewritten::replaced;
-                   });
+    Rewrite rewrite;
+    beginLogRewrite(rewrite, settings);
+    recordInTurn(rewrite, newEntry, settings, monthTotal);
+    endRewrite(rewrite);
+}
+
+void recordInTurn(const Rewrite& rewrite, const LogEntry& newEntry, const RateSettings& settings,
+                  Real& monthTotal) {
+    rewriteLogFileInTurn(rewrite, settings, WhenMissing::write,
+                         [&](const Rewrite& begun, TextFile& log, TextFile& sorted, bool synced,
+                             LogChange& change) {
+                             if (begun.exists) {
+                                 mergeIntoLog(log, sorted, newEntry, monthTotal, 0, synced);
+                             } else {
+                                 // Even the first line reaches the log only whole.
+                                 writeLogLine(sorted, newEntry);
+                                 monthTotal = roundToCents(entryCharge(newEntry));
+                             }
+                             change.added.push_back(newEntry);
+                             // The log is replaced only by a complete, flushed copy.
+                             return Rewritten::replaced;
+                         });
 }
 
 LogEntry makeLogEntry(const ClockStamp& stamp, int hours, int minutes, const RateSettings& rates) {

@@ -11,21 +11,26 @@
 
 namespace {
 
-// The synced data directory whose log's rewrite is under way.
+// The synced data directory whose log's rewrite is under way, and the log
+// as that rewrite names it.
 SyncedDirectory active;
 bool activeSynced = false;
+std::string activeLog;
 
 }  // namespace
 
 bool beginLogRewrite(Rewrite& rewrite, const RateSettings& settings) {
     beginRewrite(rewrite, logPath(settings));
     activeSynced = openSyncedDirectory(active, settings);
+    activeLog = rewrite.name;
     if (activeSynced) foldJournals(active, rewrite);
     return activeSynced;
 }
 
-void replaceLog(TextFile& temp, Rewrite& rewrite, const LogChange& change) {
-    if (!activeSynced) {
+bool logRewriteSynced(const Rewrite& rewrite) { return activeSynced && rewrite.name == activeLog; }
+
+void replaceLog(TextFile& temp, const Rewrite& rewrite, const LogChange& change) {
+    if (!logRewriteSynced(rewrite)) {
         replaceFile(temp, rewrite);
         return;
     }
@@ -34,8 +39,8 @@ void replaceLog(TextFile& temp, Rewrite& rewrite, const LogChange& change) {
     noteLogWritten(active);
 }
 
-void eraseLog(Rewrite& rewrite, std::string_view tempName, const LogChange& change) {
-    if (!activeSynced) {
+void eraseLog(const Rewrite& rewrite, std::string_view tempName, const LogChange& change) {
+    if (!logRewriteSynced(rewrite)) {
         eraseRewriteTarget(rewrite, tempName);
         return;
     }

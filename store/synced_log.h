@@ -22,26 +22,27 @@
 // Takes the lock of the log of settings and looks at it, as beginRewrite;
 // true when the data directory is synced, the log then level with the
 // journals and its entries to be placed in the synced order
-// (store/synced_order.h).
+// (store/synced_order.h). Every turn of the log's lock begins here.
 bool beginLogRewrite(Rewrite& rewrite, const RateSettings& settings);
+// Whether the log of rewrite, begun with beginLogRewrite, is synced.
+bool logRewriteSynced(const Rewrite& rewrite);
 // Puts the replacement in place (replaceFile), the change journaled first.
-void replaceLog(TextFile& temp, Rewrite& rewrite, const LogChange& change);
+void replaceLog(TextFile& temp, const Rewrite& rewrite, const LogChange& change);
 // Erases the log (eraseRewriteTarget), the change journaled first.
-void eraseLog(Rewrite& rewrite, std::string_view tempName, const LogChange& change);
+void eraseLog(const Rewrite& rewrite, std::string_view tempName, const LogChange& change);
 
-// A whole rewrite of the log of settings, as rewriteTextFile makes a file's
+// A rewrite of the log of settings in a turn of its lock begun with
+// beginLogRewrite, as rewriteTextFileInTurn makes a file's
 // (store/text_file.h), SORTFILE.DAT its replacement: work(rewrite, old,
 // replacement, synced, change) also puts in change what it adds and removes,
 // which a synced log journals before the replacement takes its place, and
 // places new entries in the synced order when synced.
 template <typename Work>
-void rewriteLogFile(const RateSettings& settings, WhenMissing missing, const Work& work) {
-    Rewrite rewrite;
-    const bool synced = beginLogRewrite(rewrite, settings);
+void rewriteLogFileInTurn(const Rewrite& rewrite, const RateSettings& settings,
+                          WhenMissing missing, const Work& work) {
     const std::string tempName = sortPath(settings);
     if (!rewrite.exists && missing == WhenMissing::leave) {
         eraseRewriteTarget(rewrite, tempName);  // anything left at tempName
-        endRewrite(rewrite);
         return;
     }
     TextFile old;
@@ -49,8 +50,7 @@ void rewriteLogFile(const RateSettings& settings, WhenMissing missing, const Wor
     TextFile replacement;
     createReplacement(replacement, rewrite, tempName);
     LogChange change;
-    const Rewritten left =
-        work(static_cast<const Rewrite&>(rewrite), old, replacement, synced, change);
+    const Rewritten left = work(rewrite, old, replacement, logRewriteSynced(rewrite), change);
     if (old.fd >= 0) closeFile(old);
     if (left == Rewritten::replaced) {
         replaceLog(replacement, rewrite, change);
@@ -58,6 +58,14 @@ void rewriteLogFile(const RateSettings& settings, WhenMissing missing, const Wor
         closeFile(replacement);
         eraseLog(rewrite, tempName, change);
     }
+}
+
+// The same as a whole turn of the log's lock.
+template <typename Work>
+void rewriteLogFile(const RateSettings& settings, WhenMissing missing, const Work& work) {
+    Rewrite rewrite;
+    beginLogRewrite(rewrite, settings);
+    rewriteLogFileInTurn(rewrite, settings, missing, work);
     endRewrite(rewrite);
 }
 
