@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "store/entry_count.h"
+#include "store/log_entry.h"
 #include "store/file_rewrite.h"
 #include "store/synced_order.h"
 #include "testing/case_names.h"

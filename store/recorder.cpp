@@ -4,7 +4,7 @@
 
 #include "store/charges.h"
 #include "store/data_files.h"
-#include "store/log_merge.h"
+#include "store/log_insert.h"
 #include "store/synced_log.h"
 #include "store/text_file.h"
 
@@ -23,7 +23,7 @@ void recordInTurn(const Rewrite& rewrite, const LogEntry& newEntry, const RateSe
                          [&](const Rewrite& begun, TextFile& log, TextFile& sorted, bool synced,
                              LogChange& change) {
                              if (begun.exists) {
-                                 mergeIntoLog(log, sorted, newEntry, monthTotal, 0, synced);
+                                 insertIntoLog(log, sorted, newEntry, monthTotal, 0, synced);
                              } else {
                                  // Even the first line reaches the log only whole.
                                  writeLogLine(sorted, newEntry);

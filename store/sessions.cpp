@@ -61,7 +61,7 @@ void recordEntries(SessionTurn& turn, const std::vector<LogEntry>& entries, Real
         LogUpdate update;
         update.added = entries;
         applyLogUpdate(turn.log, update);
-        monthTotal = monthTotalOf(updatedEntries(turn.log.current, update), entries.back());
+        monthTotal = monthTotalOf(updatedEntries(turn.log.current, update, turn.log.synced), entries.back());
     }
     lookInTurn(turn.log.rewrite, logPath(turn.log.settings));
 }
@@ -254,16 +254,17 @@ SessionChange dropSession(const RateSettings& settings, const SessionLine& sessi
     return change;
 }
 
-OnLineState readOnLineState(const RateSettings& settings, std::int64_t now) {
-    OnLineState state;
-    state.today = localStamp(now);
+std::vector<RunningSession> readRunningSessions(const RateSettings& settings, std::int64_t now,
+                                                int& cutShort) {
+    std::vector<RunningSession> sessions;
+    cutShort = 0;
     std::vector<SessionLine> lines;
     TextFile file;
     if (openIfPresent(file, sessionsPath(settings))) lines = readSessionLines(file);
     const std::string boot = lines.empty() ? std::string() : currentBoot();
     for (const SessionLine& line : lines) {
         if (line.closingMinutes >= 0) {
-            ++state.cutShort;
+            ++cutShort;
             continue;
         }
         RunningSession session;
@@ -274,8 +275,15 @@ OnLineState readOnLineState(const RateSettings& settings, std::int64_t now) {
             for (const LogEntry& entry : sessionEntries(line.start, session.minutes, settings))
                 session.cents += entryCents(entry);
         }
-        state.sessions.push_back(std::move(session));
+        sessions.push_back(std::move(session));
     }
+    return sessions;
+}
+
+OnLineState readOnLineState(const RateSettings& settings, std::int64_t now) {
+    OnLineState state;
+    state.today = localStamp(now);
+    state.sessions = readRunningSessions(settings, now, state.cutShort);
     Real total = 0;
     computeMonthTotalOfItsLines(total, state.today.monthName, state.today.year);
     state.monthCents = std::llround(total * 100);

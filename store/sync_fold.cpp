@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "store/entry_count.h"
+#include "store/log_entry.h"
 #include "store/browser_row.h"
 #include "store/file_names.h"
 #include "store/journal.h"

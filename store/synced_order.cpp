@@ -5,7 +5,8 @@
 
 #include "store/calendar.h"
 #include "store/charges.h"
-#include "store/entry_merge.h"
+#include "store/log_entry.h"
+#include "store/recorded_order.h"
 
 namespace {
 
@@ -24,7 +25,13 @@ std::string syncedText(const LogEntry& entry) { return logLineText(entry); }
 std::vector<const LogEntry*> placeInSyncedOrder(const std::vector<const LogEntry*>& log,
                                                 const std::vector<const LogEntry*>& added) {
     if (added.empty()) return log;
-    if (!monthsKnown(log) || !monthsKnown(added)) return placeAsRecorded(log, added);
+    if (!monthsKnown(log) || !monthsKnown(added)) {
+        std::vector<const LogEntry*> placed;
+        placed.reserve(log.size() + added.size());
+        for (std::size_t place : placeAsRecorded(log, added))
+            placed.push_back(place & addedPlace ? added[place & ~addedPlace] : log[place]);
+        return placed;
+    }
     // Where the greatest key so far first reaches an added entry's key, the
     // entries of its minute follow; it goes after those of a text not greater.
     std::vector<Real> keys(log.size());

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "store/log_merge.h"
+#include "store/log_insert.h"
 #include "store/text_file.h"
 #include "testing/example_log_entries.h"
 #include "testing/scratch_directory_test.h"
@@ -87,7 +87,7 @@ TEST_F(SyncedRecording, TheRecordingsMergePlacesAsTheFoldIn) {
             TextFile sorted;
             createForWriting(sorted, "SORTFILE.DAT");
             Real total = 0;
-            mergeIntoLog(source, sorted, entry, total, partBytes, true);
+            insertIntoLog(source, sorted, entry, total, partBytes, true);
             closeFile(sorted);
             std::string expected;
             for (const LogEntry* placed : placeInSyncedOrder(pointersTo(log), {&entry})) expected += logLineText(*placed);
