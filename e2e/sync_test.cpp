@@ -246,4 +246,31 @@ TEST_F(Sync, TheFullScreenProgramFoldsInAndJournalsItsDelete) {
     EXPECT_EQ(log("b"), line(2, 60));
 }
 
+// `marlek delete` takes its lock as every writer does: the other machine's
+// lines come in first, so --last is the latest of both, and each entry it
+// takes is journaled before the log is replaced, or erased when none is left.
+TEST_F(Sync, TheCommandLinesDeleteFoldsInAndIsJournaled) {
+    writeFileBytes(dir("a") + "/MARLEK.DAT", line(1) + line(2) + line(3));
+    marlek("a", {"sync", folder()});
+    marlek("b", {"sync", folder()});
+    add("a", 4);
+    CommandResult deleted = marlek("b", {"delete", "--last"});
+    EXPECT_EQ(deleted.status, 0) << deleted.err;
+    EXPECT_EQ(log("b"), line(1) + line(2) + line(3));
+    deleted = marlek("b", {"delete", "--at", stamp(2)});
+    EXPECT_EQ(deleted.status, 0) << deleted.err;
+    EXPECT_EQ(marlek("a", {"sync"}).status, 0);
+    EXPECT_EQ(log("a"), line(1) + line(3));
+    // A dry run shows the same and journals nothing.
+    const std::string journal = readFileBytes(journalOf("b"));
+    EXPECT_EQ(marlek("b", {"delete", "--dry-run", "--last"}).status, 0);
+    EXPECT_EQ(readFileBytes(journalOf("b")), journal);
+
+    deleted = marlek("a", {"delete", "--from", "1992-01-01", "--to", "1992-01-31"});
+    EXPECT_EQ(deleted.status, 0) << deleted.err;
+    EXPECT_FALSE(fs::exists(dir("a") + "/MARLEK.DAT"));
+    EXPECT_EQ(marlek("b", {"sync"}).status, 0);
+    EXPECT_FALSE(fs::exists(dir("b") + "/MARLEK.DAT"));
+}
+
 }  // namespace
