@@ -273,4 +273,37 @@ TEST_F(Sync, TheCommandLinesDeleteFoldsInAndIsJournaled) {
     EXPECT_FALSE(fs::exists(dir("b") + "/MARLEK.DAT"));
 }
 
+// A dry run of merge, import or delete shows what the run itself would do: the log
+// read with the other machine's new lines applied in memory, as report reads
+// it, and nothing written anywhere.
+TEST_F(Sync, DryRunsShowTheLogWithTheOtherMachinesLines) {
+    writeFileBytes(dir("a") + "/MARLEK.DAT", line(1));
+    marlek("a", {"sync", folder()});
+    marlek("b", {"sync", folder()});
+    add("a", 3);
+    const std::string before = log("b");
+    const std::string journal = readFileBytes(journalOf("b"));
+    const std::string positions = readFileBytes(dir("b") + "/MARLEK.POS");
+
+    writeFileBytes(root.path + "/copy.DAT", line(1) + line(3) + line(5));
+    const CommandResult merged = marlek("b", {"merge", "--dry-run", root.path + "/copy.DAT"});
+    EXPECT_EQ(merged.status, 0) << merged.err;
+    EXPECT_NE(merged.out.find("1 added, 0 removed\n"), std::string::npos) << merged.out;
+    writeFileBytes(root.path + "/times.timeclock",
+                   "i 1992/01/03 10:00:00\no 1992/01/03 10:30:00\n"
+                   "i 1992/01/05 10:00:00\no 1992/01/05 10:30:00\n");
+    const CommandResult imported =
+        marlek("b", {"import", "--format", "timeclock", "--dry-run", root.path + "/times.timeclock"});
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_NE(imported.out.find("1 added, 1 already in the log\n"), std::string::npos) << imported.out;
+    // --last is a's entry, not yet in b's log.
+    const CommandResult deleted = marlek("b", {"delete", "--dry-run", "--last"});
+    EXPECT_EQ(deleted.status, 0) << deleted.err;
+    EXPECT_NE(deleted.out.find("FRI 03 JAN 92"), std::string::npos) << deleted.out;
+
+    EXPECT_EQ(log("b"), before);
+    EXPECT_EQ(readFileBytes(journalOf("b")), journal);
+    EXPECT_EQ(readFileBytes(dir("b") + "/MARLEK.POS"), positions);
+}
+
 }  // namespace

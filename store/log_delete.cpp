@@ -201,13 +201,18 @@ void beginLogDeletion(LogDeletion& deletion, DeleteSelection selection,
     else
         beginLogRewrite(deletion.rewrite, deletion.settings);
     const int wanted = selection.entries.count;
-    if (!deletion.rewrite.exists) {
-        // Another copy deleted the whole log meanwhile.
-        deletion.outcome.missing = wanted;
-        return;
+    // A dry run in a synced data directory reads the log with the other
+    // machines' new lines applied in memory, as the run itself would.
+    const bool folded = dryRun && openFoldedLogView(deletion.view, deletion.settings);
+    if (!folded) {
+        if (!deletion.rewrite.exists) {
+            // Another copy deleted the whole log meanwhile.
+            deletion.outcome.missing = wanted;
+            return;
+        }
+        openForReading(deletion.log, deletion.rewrite);
+        openLogView(deletion.view, deletion.log);
     }
-    openForReading(deletion.log, deletion.rewrite);
-    openLogView(deletion.view, deletion.log);
     DeleteScan scan;
     scan.selection = &selection;
     scan.view = &deletion.view;

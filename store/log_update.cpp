@@ -40,6 +40,11 @@ void beginLogUpdate(LogSession& session, const RateSettings& settings) {
 void beginDryRun(LogSession& session, const RateSettings& settings) {
     session.settings = settings;
     lookBeforeRewrite(session.rewrite, logPath(settings));
+    // A synced log is shown with the other machines' lines still to come in,
+    // as the run itself would take it in; nothing is written.
+    SyncedDirectory directory;
+    session.synced = openSyncedDirectory(directory, settings);
+    if (session.synced && foldedInMemory(directory, session.current)) return;
     readCurrentLog(session);
 }
 

@@ -38,7 +38,8 @@ struct LogSession {
 void beginLogUpdate(LogSession& session, const RateSettings& settings);
 // The same reading for a dry run, which only shows what an update would do:
 // no lock is taken, so nothing (not even MARLEK.LCK) is created; the session
-// must not be rewritten.
+// must not be rewritten. A synced log is read with the other machines' new
+// lines applied in memory, as status and report read it.
 void beginDryRun(LogSession& session, const RateSettings& settings);
 // Looks at the log afresh and reads it into session.current, in a turn of
 // the lock that session.rewrite already holds (beginRewrite on
