@@ -44,7 +44,8 @@ std::size_t countOf(const std::string& text, const std::string& part) {
 class SyncedBySyncthing : public testing::Test {
 protected:
     void SetUp() override {
-        if (!syncthingInstalled()) GTEST_SKIP() << "syncthing is not installed (apt-get install syncthing)";
+        // make test installs it: a missing syncthing is a failure, never a quiet skip.
+        ASSERT_TRUE(syncthingInstalled()) << "syncthing is not installed (apt-get install syncthing)";
         ASSERT_TRUE(startSyncthingPair(pair, root.path));
     }
 
