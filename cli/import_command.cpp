@@ -69,8 +69,8 @@ std::string placeText(const std::string& name, ImportFormat format, long at) {
 // What makes two entries the same for an import: the stamp (date, weekday,
 // time of day) and the time on line as minutes, so that 1:75 is 2:15. The
 // rates play no part: an interval priced anew is the one already there.
-// The merges' sameEntry (store/entry_count.h) weighs the rates too, since
-// both copies there hold entries as they were recorded.
+// The merges' and the delete's sameEntry (store/log_entry.h) weighs the
+// rates too, since the entries there are held as they were recorded.
 struct ImportIdentity {
     std::uint64_t stamp = 0;
     std::uint64_t rest = 0;
@@ -298,10 +298,11 @@ int runImport(const ImportOptions& options) {
     // it was. The log's lines are made beside them.
     const bool rewrite = !options.dryRun && !update.added.empty();
     const std::vector<const LogEntry*> updated =
-        rewrite ? updatedEntries(session.current, update) : std::vector<const LogEntry*>{};
+        rewrite ? updatedEntries(session.current, update, session.synced)
+                : std::vector<const LogEntry*>{};
     TextMaking text;
     makeText(text, update.added, rewrite ? &updated : nullptr);
-    if (rewrite) rewriteLog(session, text.lines);
+    if (rewrite) rewriteLog(session, text.lines, update);
     endLogUpdate(session);
     TextOutput out;
     for (const std::string& rows : text.rows) putText(out, rows);

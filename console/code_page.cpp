@@ -89,6 +89,34 @@ int cp437HighCode(char32_t character) {
     return -1;
 }
 
+bool cp437FromUtf8(std::string_view text, std::string& bytes) {
+    bytes.clear();
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            bytes += static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        // Every character of the upper half is of two or three bytes.
+        const std::size_t length = (lead & 0xe0) == 0xc0 ? 2 : (lead & 0xf0) == 0xe0 ? 3 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        char32_t character = lead & (length == 2 ? 0x1f : 0x0f);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xc0) != 0x80) return false;
+            character = character << 6 | (next & 0x3f);
+        }
+        const int code = cp437HighCode(character);
+        // An overlong form is not the character cp437Utf8 writes.
+        if (code < 0 || cp437Utf8(static_cast<std::uint8_t>(code)) != text.substr(i, length))
+            return false;
+        bytes += static_cast<char>(code);
+        i += length;
+    }
+    return true;
+}
+
 namespace {
 
 // Box pieces by their shape: which of the four arms they have.

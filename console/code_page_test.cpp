@@ -62,4 +62,32 @@ TEST(CodePageTest, HighCodesComeBackFromTheirCharacters) {
     EXPECT_EQ(cp437HighCode(U'\u20ac'), -1);  // the euro sign is not in the code page
 }
 
+TEST(CodePageTest, BytesComeBackFromTheirUtf8) {
+    std::string every;
+    for (int code = 0; code < 256; ++code) {
+        const auto c = static_cast<std::uint8_t>(code);
+        // ASCII is written as itself, the upper half as its characters.
+        every += code < 128 ? std::string(1, static_cast<char>(c)) : std::string(cp437Utf8(c));
+    }
+    std::string bytes = "left over";
+    ASSERT_TRUE(cp437FromUtf8(every, bytes));
+    ASSERT_EQ(bytes.size(), 256u);
+    for (int code = 0; code < 256; ++code) EXPECT_EQ(static_cast<unsigned char>(bytes[code]), code);
+    EXPECT_TRUE(cp437FromUtf8("", bytes));
+    EXPECT_EQ(bytes, "");
+
+    const char* const refused[] = {
+        "\xe9",              // a lone byte past ASCII, not UTF-8
+        "\xc3",              // a character cut short
+        "\xe2\x95",          // the same, of three bytes
+        "\xc3\x29",          // a lead byte without its follower
+        "\xc1\xa9",          // an overlong ')'
+        "\xe0\x83\xa9",      // an overlong \u00e9
+        "\xe2\x82\xac",      // the euro sign, which the code page lacks
+        "\xe2\x98\xba",      // a smiling face: code 1 is written as itself
+        "\xf0\x9f\x98\x80",  // four bytes, nothing of the code page
+    };
+    for (const char* text : refused) EXPECT_FALSE(cp437FromUtf8(text, bytes)) << text;
+}
+
 }  // namespace

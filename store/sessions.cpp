@@ -10,6 +10,7 @@
 #include "store/log_update.h"
 #include "store/month_total.h"
 #include "store/recorder.h"
+#include "store/synced_log.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ void recordEntries(SessionTurn& turn, const std::vector<LogEntry>& entries, Real
         LogUpdate update;
         update.added = entries;
         applyLogUpdate(turn.log, update);
-        monthTotal = monthTotalOf(updatedEntries(turn.log.current, update), entries.back());
+        monthTotal = monthTotalOf(updatedEntries(turn.log.current, update, turn.log.synced), entries.back());
     }
     lookInTurn(turn.log.rewrite, logPath(turn.log.settings));
 }
@@ -103,7 +104,7 @@ void finishCutShortStops(SessionTurn& turn, SessionNotes& notes) {
 
 void beginTurn(SessionTurn& turn, const RateSettings& settings, SessionNotes& notes) {
     turn.log.settings = settings;
-    beginRewrite(turn.log.rewrite, logPath(settings));
+    turn.log.synced = beginLogRewrite(turn.log.rewrite, settings);
     lookInTurn(turn.sessions, sessionsPath(settings));
     if (turn.sessions.exists) {
         TextFile file;
@@ -255,16 +256,17 @@ SessionChange dropSession(const RateSettings& settings, const SessionLine& sessi
     return change;
 }
 
-OnLineState readOnLineState(const RateSettings& settings, std::int64_t now) {
-    OnLineState state;
-    state.today = localStamp(now);
+std::vector<RunningSession> readRunningSessions(const RateSettings& settings, std::int64_t now,
+                                                int& cutShort) {
+    std::vector<RunningSession> sessions;
+    cutShort = 0;
     std::vector<SessionLine> lines;
     TextFile file;
     if (openIfPresent(file, sessionsPath(settings))) lines = readSessionLines(file);
     const std::string boot = lines.empty() ? std::string() : currentBoot();
     for (const SessionLine& line : lines) {
         if (line.closingMinutes >= 0) {
-            ++state.cutShort;
+            ++cutShort;
             continue;
         }
         RunningSession session;
@@ -275,8 +277,15 @@ OnLineState readOnLineState(const RateSettings& settings, std::int64_t now) {
             for (const LogEntry& entry : sessionEntries(line.start, session.minutes, settings))
                 session.cents += entryCents(entry);
         }
-        state.sessions.push_back(std::move(session));
+        sessions.push_back(std::move(session));
     }
+    return sessions;
+}
+
+OnLineState readOnLineState(const RateSettings& settings, std::int64_t now) {
+    OnLineState state;
+    state.today = localStamp(now);
+    state.sessions = readRunningSessions(settings, now, state.cutShort);
     Real total = 0;
     computeMonthTotalOfItsLines(total, state.today.monthName, state.today.year);
     state.monthCents = std::llround(total * 100);
