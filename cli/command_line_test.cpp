@@ -12,6 +12,7 @@
 #include "cli/merge_command.h"
 #include "cli/merge_file_command.h"
 #include "store/calendar.h"
+#include "testing/row_named.h"
 
 namespace {
 
@@ -250,7 +251,7 @@ TEST(CommandLine, ValuesReachTheOptions) {
     EXPECT_EQ(line.merge.base, "old.DAT");
 
     line = parsedLine({"export", "--format", "timeclock", "--acc", "work:isp"});
-    EXPECT_EQ(line.exportLog.format, ExportFormat::timeclock);
+    EXPECT_EQ(line.exportLog.format, &rowNamed(exportFormats, "timeclock"));
     EXPECT_EQ(line.exportLog.account, "work:isp");
     EXPECT_EQ(line.exportLog.range.from, earliestDate);
     EXPECT_EQ(line.exportLog.range.to, latestDate);

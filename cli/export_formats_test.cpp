@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "testing/example_log_entries.h"
+#include "testing/row_named.h"
 
 namespace {
 
@@ -23,8 +24,9 @@ struct Exported {
     std::int32_t cents;
 };
 
-std::string exported(ExportFormat format, const std::vector<Exported>& entries, const char* account = "",
+std::string exported(std::string_view name, const std::vector<Exported>& entries, const char* account = "",
                      const char* against = "") {
+    const ExportFormat& format = rowNamed(exportFormats, name);
     ExportSettings settings = exportSettingsOf(format, account, against);
     TextOutput out{{}, 0, -1};
     putExportStart(out, settings);
@@ -41,7 +43,7 @@ std::string exported(ExportFormat format, const std::vector<Exported>& entries, 
         ends.push_back(out.used);
         numbers.push_back(timeclockAccount(accounts, e.entry, e.month));
     }
-    if (format == ExportFormat::timeclock) putTimeclockAccounts(out, settings, from, ends.data(), numbers.data(), ends.size());
+    if (format.sessions) putTimeclockAccounts(out, settings, from, ends.data(), numbers.data(), ends.size());
     putExportEnd(out, settings, static_cast<long>(entries.size()));
     return std::string(written(out));
 }
@@ -55,42 +57,42 @@ const std::vector<Exported> fixture = {
 };
 
 TEST(LogExport, Csv) {
-    EXPECT_EQ(exported(ExportFormat::csv, fixture),
+    EXPECT_EQ(exported("csv", fixture),
               "date,time,weekday,hours,minutes,hourly_rate,surcharge_rate,cost\r\n"
               "1992-01-03,14:05,FRI,1,30,12.50,0.30,19.20\r\n"
               "2026-12-20,23:50,SUN,1,30,12.50,0.30,19.20\r\n"
               "2026-12-31,23:00,THU,1,75,12.50,0.30,28.80\r\n"
               "2024-02-28,23:59,MON,99,99,0.125,0.00,12.62\r\n");
     // A name typed by hand into the log is quoted as RFC 4180 asks.
-    EXPECT_EQ(exported(ExportFormat::csv, {{entryAt("a\"b", "JAN", 1992, 3, 1, 2, 0, 5), 1, 107}}),
+    EXPECT_EQ(exported("csv", {{entryAt("a\"b", "JAN", 1992, 3, 1, 2, 0, 5), 1, 107}}),
               "date,time,weekday,hours,minutes,hourly_rate,surcharge_rate,cost\r\n"
               "1992-01-03,01:02,\"a\"\"b\",0,5,12.50,0.30,1.07\r\n");
-    EXPECT_EQ(exported(ExportFormat::csv, {{entryAt("A,B", "JAN", 1992, 3, 1, 2, 0, 5, -2, 1e-3), 1, -21}}),
+    EXPECT_EQ(exported("csv", {{entryAt("A,B", "JAN", 1992, 3, 1, 2, 0, 5, -2, 1e-3), 1, -21}}),
               "date,time,weekday,hours,minutes,hourly_rate,surcharge_rate,cost\r\n"
               "1992-01-03,01:02,\"A,B\",0,5,-2.00,0.001,-0.21\r\n");
     // Bytes past ASCII as the screen shows them, code page 437 (0xe9 is Θ,
     // 0xff a no-break space), in UTF-8; control characters as they are.
-    EXPECT_EQ(exported(ExportFormat::csv, {{entryAt("\xe9T\xff", "JAN", 1992, 3, 1, 2, 0, 5), 1, 107}}),
+    EXPECT_EQ(exported("csv", {{entryAt("\xe9T\xff", "JAN", 1992, 3, 1, 2, 0, 5), 1, 107}}),
               "date,time,weekday,hours,minutes,hourly_rate,surcharge_rate,cost\r\n"
               "1992-01-03,01:02,\u0398T\u00a0,0,5,12.50,0.30,1.07\r\n");
-    EXPECT_EQ(exported(ExportFormat::csv, {{entryAt("\x01\x7f\x80", "JAN", 1992, 3, 1, 2, 0, 5), 1, 107}}),
+    EXPECT_EQ(exported("csv", {{entryAt("\x01\x7f\x80", "JAN", 1992, 3, 1, 2, 0, 5), 1, 107}}),
               "date,time,weekday,hours,minutes,hourly_rate,surcharge_rate,cost\r\n"
               "1992-01-03,01:02,\x01\x7f\u00c7,0,5,12.50,0.30,1.07\r\n");
 }
 
 TEST(LogExport, Json) {
-    EXPECT_EQ(exported(ExportFormat::json, {}), "[]\n");
-    EXPECT_EQ(exported(ExportFormat::json, {fixture[0], fixture[3]}),
+    EXPECT_EQ(exported("json", {}), "[]\n");
+    EXPECT_EQ(exported("json", {fixture[0], fixture[3]}),
               "[\n"
               "  {\"start\": \"1992-01-03T14:05\", \"weekday\": \"FRI\", \"minutes\": 90, \"hourly_rate\": 12.5, "
               "\"surcharge_rate\": 0.3, \"cost\": 19.20},\n"
               "  {\"start\": \"2024-02-28T23:59\", \"weekday\": \"MON\", \"minutes\": 6039, \"hourly_rate\": 0.125, "
               "\"surcharge_rate\": 0, \"cost\": 12.62}\n"
               "]\n");
-    std::string odd = exported(ExportFormat::json, {{entryAt("\"\\\x01", "JAN", 1992, 3, 1, 2, 0, 5), 1, 107}});
+    std::string odd = exported("json", {{entryAt("\"\\\x01", "JAN", 1992, 3, 1, 2, 0, 5), 1, 107}});
     EXPECT_NE(odd.find("\"weekday\": \"\\\"\\\\\\u0001\""), std::string::npos) << odd;
     // Past ASCII as on screen, code page 437 in UTF-8 (0xb0 is a light shade).
-    odd = exported(ExportFormat::json, {{entryAt("\xe9\x7f\xb0", "JAN", 1992, 3, 1, 2, 0, 5), 1, 107}});
+    odd = exported("json", {{entryAt("\xe9\x7f\xb0", "JAN", 1992, 3, 1, 2, 0, 5), 1, 107}});
     EXPECT_NE(odd.find("\"weekday\": \"\u0398\\u007f\u2591\""), std::string::npos) << odd;
 }
 
@@ -101,8 +103,8 @@ TEST(LogExport, Journal) {
                                      "commodity $\n"
                                      "    format $1000.00\n"
                                      "\n";
-    EXPECT_EQ(exported(ExportFormat::journal, {}), declarations);
-    EXPECT_EQ(exported(ExportFormat::journal, {fixture[0], fixture[2]}),
+    EXPECT_EQ(exported("journal", {}), declarations);
+    EXPECT_EQ(exported("journal", {fixture[0], fixture[2]}),
               declarations +
               "1992-01-03 * FRI 14:05 on line 1:30\n"
               "    expenses:online  $19.20\n"
@@ -112,7 +114,7 @@ TEST(LogExport, Journal) {
               "    expenses:online  $28.80\n"
               "    liabilities:service\n"
               "\n");
-    EXPECT_EQ(exported(ExportFormat::journal, {{fixture[0].entry, 1, -5}}, "assets:isp account", "income"),
+    EXPECT_EQ(exported("journal", {{fixture[0].entry, 1, -5}}, "assets:isp account", "income"),
               "account assets:isp account\n"
               "account income\n"
               "commodity $\n"
@@ -123,17 +125,17 @@ TEST(LogExport, Journal) {
               "    income\n"
               "\n");
     // One account on both sides is declared once.
-    EXPECT_EQ(exported(ExportFormat::journal, {}, "e", "e"), "account e\ncommodity $\n    format $1000.00\n\n");
+    EXPECT_EQ(exported("journal", {}, "e", "e"), "account e\ncommodity $\n    format $1000.00\n\n");
     // A name damaged by hand: what would break the line becomes '?', a byte
     // past ASCII the code page 437 character the screen shows (0xe9 is Θ,
     // 0x80 Ç).
-    EXPECT_EQ(exported(ExportFormat::journal, {{entryAt("\xe9\x01Y", "JAN", 1992, 3, 1, 2, 0, 5), 1, 107}}),
+    EXPECT_EQ(exported("journal", {{entryAt("\xe9\x01Y", "JAN", 1992, 3, 1, 2, 0, 5), 1, 107}}),
               declarations +
               "1992-01-03 * \u0398?Y 01:02 on line 0:05\n"
               "    expenses:online  $1.07\n"
               "    liabilities:service\n"
               "\n");
-    EXPECT_EQ(exported(ExportFormat::timeclock, {{entryAt("S\x80\x7f", "JAN", 1992, 3, 1, 2, 0, 5), 1, 107}}),
+    EXPECT_EQ(exported("timeclock", {{entryAt("S\x80\x7f", "JAN", 1992, 3, 1, 2, 0, 5), 1, 107}}),
               "i 1992/01/03 01:02:00 online:service  S\u00c7? 0:05\no 1992/01/03 01:07:00 online:service\n");
 }
 
@@ -142,7 +144,7 @@ TEST(LogExport, Journal) {
 // on 28 February of a leap year is 4 March, past the 29th. That last entry
 // is out of log order, so on an account of its own.
 TEST(LogExport, Timeclock) {
-    EXPECT_EQ(exported(ExportFormat::timeclock, fixture),
+    EXPECT_EQ(exported("timeclock", fixture),
               "i 1992/01/03 14:05:00 online:service  FRI 1:30\n"
               "o 1992/01/03 15:35:00 online:service\n"
               "i 2026/12/20 23:50:00 online:service  SUN 1:30\n"
@@ -151,10 +153,10 @@ TEST(LogExport, Timeclock) {
               "o 2027/01/01 01:15:00 online:service\n"
               "i 2024/02/28 23:59:00 online:service:2  MON 100:39\n"
               "o 2024/03/04 04:38:00 online:service:2\n");
-    EXPECT_EQ(exported(ExportFormat::timeclock, {fixture[0]}, "work"),
+    EXPECT_EQ(exported("timeclock", {fixture[0]}, "work"),
               "i 1992/01/03 14:05:00 work  FRI 1:30\no 1992/01/03 15:35:00 work\n");
     // Two entries of one run: the second session is open beside the first.
-    EXPECT_EQ(exported(ExportFormat::timeclock, {fixture[0], fixture[0]}, "work"),
+    EXPECT_EQ(exported("timeclock", {fixture[0], fixture[0]}, "work"),
               "i 1992/01/03 14:05:00 work  FRI 1:30\no 1992/01/03 15:35:00 work\n"
               "i 1992/01/03 14:05:00 work:2  FRI 1:30\no 1992/01/03 15:35:00 work:2\n");
 }

@@ -11,6 +11,7 @@
 #include "store/calendar.h"
 #include "store/charges.h"
 #include "testing/example_log_entries.h"
+#include "testing/row_named.h"
 
 namespace {
 
@@ -361,8 +362,8 @@ std::vector<LogEntry> exportedEntries() {
     return entries;
 }
 
-std::string exportOf(ExportFormat format, const std::vector<LogEntry>& entries) {
-    const ExportSettings settings = exportSettingsOf(format, "", "");
+std::string exportOf(std::string_view format, const std::vector<LogEntry>& entries) {
+    const ExportSettings settings = exportSettingsOf(rowNamed(exportFormats, format), "", "");
     TextOutput out{{}, 0, -1};
     putExportStart(out, settings);
     bool first = true;
@@ -383,7 +384,7 @@ std::vector<std::string> linesOf(const std::vector<LogEntry>& entries) {
 // What the CSV export writes reads back as the same entries, bit for bit.
 TEST(ExportCsv, ReadsTheExportBack) {
     const std::vector<LogEntry> entries = exportedEntries();
-    Reading r = reading(ImportFormat::csv, exportOf(ExportFormat::csv, entries));
+    Reading r = reading(ImportFormat::csv, exportOf("csv", entries));
     ASSERT_TRUE(r.read) << r.problem.at << ": " << r.problem.what;
     EXPECT_EQ(r.lines, linesOf(entries));
     // The header alone is an empty log; a spreadsheet's LF line ends, byte
@@ -436,13 +437,13 @@ TEST(ExportCsv, NamesTheLineAndFieldAtFault) {
 // written as its minutes: 1:75 comes back as 2:15, which costs the same.
 TEST(ExportJson, ReadsTheExportBack) {
     std::vector<LogEntry> entries = exportedEntries();
-    const std::string exported = exportOf(ExportFormat::json, entries);
+    const std::string exported = exportOf("json", entries);
     entries[2].hoursOnLine = 2;
     entries[2].minutesOnLine = 15;
     Reading r = reading(ImportFormat::json, exported);
     ASSERT_TRUE(r.read) << r.problem.at << ": " << r.problem.what;
     EXPECT_EQ(r.lines, linesOf(entries));
-    r = reading(ImportFormat::json, exportOf(ExportFormat::json, {}));
+    r = reading(ImportFormat::json, exportOf("json", {}));
     EXPECT_TRUE(r.read);
     EXPECT_TRUE(r.lines.empty());
     // Without the cost, which the log does not keep, and with fields of a
@@ -489,7 +490,7 @@ TEST(ExportJson, NamesTheElementAndFieldAtFault) {
 // The readers take no padding for granted: an input without room after it
 // is read the same.
 TEST(ExportJson, ReadsAnInputWithoutRoomAfterIt) {
-    std::string input = exportOf(ExportFormat::json, exportedEntries());
+    std::string input = exportOf("json", exportedEntries());
     input.shrink_to_fit();
     ImportedEntries result;
     ImportProblem problem;

@@ -13,6 +13,7 @@
 #include "store/calendar.h"
 #include "store/charges.h"
 #include "store/log_file.h"
+#include "testing/row_named.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void checkEntry(const LogEntry& entry) {
 }
 
 std::string csvOf(const std::vector<LogEntry>& entries) {
-    const ExportSettings settings = exportSettingsOf(ExportFormat::csv, "", "");
+    const ExportSettings settings = exportSettingsOf(rowNamed(exportFormats, "csv"), "", "");
     TextOutput out{{}, 0, -1};
     putExportStart(out, settings);
     for (const LogEntry& entry : entries)

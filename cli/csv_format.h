@@ -1,0 +1,24 @@
+#pragma once
+// Marlek's CSV, for a spreadsheet: a header line, then a line an entry, each
+// ended by CR LF as RFC 4180 has it; and the same read back by the import,
+// the entries with their own rates.
+
+#include <cstdint>
+#include <string_view>
+
+#include "cli/export_text.h"
+#include "cli/text_output.h"
+#include "store/log_entry.h"
+
+// Its columns, in order: the header line, and what the import checks it
+// against.
+inline constexpr std::string_view csvColumns[] = {
+    "date", "time", "weekday", "hours", "minutes", "hourly_rate", "surcharge_rate", "cost"};
+
+// A field as RFC 4180 quotes it (in double quotes where it holds a comma, a
+// quote or a line end, a quote doubled), a byte past ASCII in UTF-8.
+char* putCsvField(char* at, std::string_view text);
+
+void putCsvStart(TextOutput& out, const ExportSettings& settings);
+char* putCsvEntry(char* at, const ExportSettings& settings, const LogEntry& entry, int month,
+                  std::int32_t cents, bool first);

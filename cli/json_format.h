@@ -1,0 +1,26 @@
+#pragma once
+// Marlek's JSON, for a script: one array of objects, an entry each on a line
+// of its own; and the same read back by the import, the entries with their
+// own rates.
+
+#include <cstdint>
+#include <string_view>
+
+#include "cli/export_text.h"
+#include "cli/text_output.h"
+#include "store/log_entry.h"
+
+// The keys of an entry's object, in the order they are written. The cost is
+// for the reader's eye: the import works it out again from the rates.
+inline constexpr std::string_view jsonKeys[] = {"start",       "weekday",        "minutes",
+                                                "hourly_rate", "surcharge_rate", "cost"};
+
+// A JSON string, its quotes, backslash and control characters escaped, a
+// byte past ASCII in UTF-8.
+char* putJsonString(char* at, std::string_view text);
+
+void putJsonStart(TextOutput& out, const ExportSettings& settings);
+// The object of an entry on a line of its own, after a comma unless first.
+char* putJsonEntry(char* at, const ExportSettings& settings, const LogEntry& entry, int month,
+                   std::int32_t cents, bool first);
+void putJsonEnd(TextOutput& out, long entries);
