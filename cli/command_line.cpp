@@ -24,30 +24,21 @@ constexpr std::string_view helpUsage =
     "Usage: marlek help [COMMAND]\n"
     "Shows the help of marlek, or of COMMAND (the same as 'marlek COMMAND --help').\n";
 
-// Every subcommand, named here once.
+// Every subcommand, named here once; its synopsis is its usage's.
 constexpr Subcommand table[] = {
-    {"add", "DURATION [--at \"YYYY-MM-DD HH:MM\"]",
-     "record a time on line (H:MM or minutes), stamped now or then", addUsage,
+    {"add", "record a time on line (H:MM or minutes), stamped now or then", addUsage,
      startSubcommand<AddOptions, parseAdd, runAdd>},
-    {"report",
-     "[--by year|month|day] [--from DATE] [--to DATE] [--chart]\n         [--color[=WHEN]]",
-     "the entries, time on line and cost of each period, and their total", reportUsage,
+    {"report", "the entries, time on line and cost of each period, and their total", reportUsage,
      startSubcommand<ReportOptions, parseReport, runReport>},
-    {"export",
-     "--format csv|json|journal|timeclock [--from DATE] [--to DATE]\n"
-     "         [--account NAME] [--against NAME]",
-     "every entry, for a spreadsheet, a script or an accounting program", exportUsage,
+    {"export", "every entry, for a spreadsheet, a script or an accounting program", exportUsage,
      startSubcommand<ExportOptions, parseExport, runExport>},
-    {"merge-file", "OURS BASE THEIRS [PATH]",
-     "merge two copies of the log from their base into OURS (git's merge driver)", mergeFileUsage,
-     startSubcommand<MergeFileOptions, parseMergeFile, runMergeFile>},
-    {"merge", "[--base BASE] [--dry-run] [--remove] FILE...",
-     "fold other copies of the log into the data directory's log", mergeUsage,
+    {"merge-file", "merge two copies of the log from their base into OURS (git's merge driver)",
+     mergeFileUsage, startSubcommand<MergeFileOptions, parseMergeFile, runMergeFile>},
+    {"merge", "fold other copies of the log into the data directory's log", mergeUsage,
      startSubcommand<MergeOptions, parseMerge, runMerge>},
-    {"import", "--format timewarrior|timeclock|csv|json [--dry-run] [FILE]",
-     "add the sessions of timewarrior or a timeclock file, or marlek's own export", importUsage,
-     startSubcommand<ImportOptions, parseImport, runImport>},
-    {"help", "[COMMAND]", "show this help, or the help of COMMAND", helpUsage,
+    {"import", "add the sessions of timewarrior or a timeclock file, or marlek's own export",
+     importUsage, startSubcommand<ImportOptions, parseImport, runImport>},
+    {"help", "show this help, or the help of COMMAND", helpUsage,
      startSubcommand<HelpOptions, parseHelp, runHelp>},
 };
 
@@ -71,7 +62,104 @@ int runHelp(const HelpOptions& options) {
     return printUsage(programUsage());
 }
 
+// The options that usage lists under "Options:" but -h, each with its value
+// as the list names it: "--from DATE".
+std::vector<std::string_view> listedOptions(std::string_view usage) {
+    std::vector<std::string_view> options;
+    std::size_t at = usage.find("\nOptions:\n");
+    if (at == std::string_view::npos) return options;
+    for (at = usage.find('\n', at + 1) + 1; at < usage.size() && usage[at] != '\n';) {
+        const std::size_t end = std::min(usage.find('\n', at), usage.size());
+        const std::string_view line = usage.substr(at, end - at);
+        at = end + 1;
+        // "  --from DATE     only entries ...": the option ends at two blanks.
+        if (line.substr(0, 3) != "  -") continue;
+        const std::string_view option = line.substr(2, line.find("  ", 2) - 2);
+        if (option.substr(0, 2) != "-h") options.push_back(option);
+    }
+    return options;
+}
+
+// Whether the synopsis words name option ("--format csv", "[--chart]").
+bool namesOption(std::string_view words, std::string_view option) {
+    for (std::size_t at = words.find(option); at != std::string_view::npos;
+         at = words.find(option, at + 1)) {
+        const std::size_t after = at + option.size();
+        if (after == words.size() || words.find_first_of(" ]=[", after) == after) return true;
+    }
+    return false;
+}
+
+// The words of the synopsis that usage gives after "Usage: marlek NAME ",
+// one blank between each.
+std::string synopsisWords(std::string_view name, std::string_view usage) {
+    // Its first line and the lines that go on from it, indented.
+    const std::size_t start = std::string_view("Usage: marlek ").size() + name.size() + 1;
+    if (usage.substr(start - 1, 1) != " ") return "";
+    std::size_t end = usage.find('\n', start);
+    while (end != std::string_view::npos && end + 1 < usage.size() && usage[end + 1] == ' ')
+        end = usage.find('\n', end + 1);
+    std::string words;
+    for (char c : usage.substr(start, end - start)) {
+        const bool blank = c == ' ' || c == '\n';
+        if (blank && (words.empty() || words.back() == ' ')) continue;
+        words += blank ? ' ' : c;
+    }
+    // "[OPTION]..." stands for the options listed, less those it names itself.
+    if (const std::size_t at = words.find("[OPTION]..."); at != std::string::npos) {
+        std::string options;
+        for (std::string_view option : listedOptions(usage)) {
+            if (namesOption(words, option.substr(0, option.find_first_of(" [=")))) continue;
+            if (!options.empty()) options += ' ';
+            options += "[" + std::string(option) + "]";
+        }
+        words.replace(at, std::string_view("[OPTION]...").size(), options);
+    }
+    return words;
+}
+
+// Where a line may break: at a blank outside brackets, parentheses and
+// quotes, or before an alternative just inside them ("(--last | --at ...").
+std::vector<std::string_view> synopsisParts(std::string_view words) {
+    std::vector<std::string_view> parts;
+    int depth = 0;
+    bool quote = false;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const char c = words[i];
+        if (c == '"') quote = !quote;
+        if (c == '[' || c == '(') ++depth;
+        if (c == ']' || c == ')') --depth;
+        const int level = depth + (quote ? 1 : 0);
+        if (c == ' ' && (level == 0 || (level == 1 && words.substr(i + 1, 1) == "|"))) {
+            parts.push_back(words.substr(from, i - from));
+            from = i + 1;
+        }
+    }
+    parts.push_back(words.substr(from));
+    return parts;
+}
+
 }  // namespace
+
+std::string helpSynopsis(std::string_view name, std::string_view usage) {
+    constexpr std::size_t width = 80;
+    constexpr std::string_view indent = "         ";
+    const std::string words = synopsisWords(name, usage);
+    std::string synopsis;
+    std::size_t column = 2 + name.size() + 1;  // after "  NAME "
+    for (std::string_view part : synopsisParts(words)) {
+        if (!synopsis.empty()) {
+            const bool fits = column + 1 + part.size() <= width;
+            synopsis += fits ? " " : "\n" + std::string(indent);
+            column = fits ? column + 1 : indent.size();
+        }
+        synopsis += part;
+        column += part.size();
+    }
+    return synopsis;
+}
+
 
 std::span<const Subcommand> subcommands() { return table; }
 
@@ -92,7 +180,7 @@ std::string programUsage() {
         usage += "  ";
         usage += subcommand.name;
         usage += ' ';
-        usage += subcommand.synopsis;
+        usage += helpSynopsis(subcommand.name, subcommand.usage);
         usage += "\n        ";
         usage += subcommand.summary;
         usage += '\n';

@@ -32,6 +32,12 @@ std::span<const Subcommand> subcommands();
 const Subcommand* findSubcommand(std::string_view name);
 // The program's help, its list of commands from the table.
 std::string programUsage();
+// A subcommand's synopsis as the program's help shows it after "  NAME ":
+// the one that usage gives after "Usage: marlek NAME ", "[OPTION]..."
+// spelt out as the options usage lists but -h, wrapped at 80 columns
+// between the bracketed parts (or before a '|' inside one) with lines
+// after the first indented by nine.
+std::string helpSynopsis(std::string_view name, std::string_view usage);
 
 // Runs what argv asks for unless that is the full-screen program: true with
 // the exit status in status. False (the -C directories entered) when the

@@ -257,6 +257,54 @@ TEST(CommandLine, ValuesReachTheOptions) {
     EXPECT_EQ(line.exportLog.range.to, latestDate);
 }
 
+// The program's help takes each synopsis from the subcommand's usage, and
+// wraps it for its own column.
+TEST(CommandLine, SynopsesFromTheUsage) {
+    struct Case {
+        const char* name;
+        const char* usage;
+        const char* synopsis;
+    } cases[] = {
+        {"go", "Usage: marlek go [--fast] FILE\nGoes.\n", "[--fast] FILE"},
+        {"go", "Usage: marlek go\nGoes.\n", ""},
+        // The usage's own line breaks go; the help breaks where its width
+        // asks, between bracketed parts.
+        {"report",
+         "Usage: marlek report [--by year|month|day] [--month-starts DAY] [--from DATE]\n"
+         "                     [--to DATE] [--format text|csv|json] [--total] [--chart]\n"
+         "                     [--color[=WHEN]]\n"
+         "Prints one row a period.\n",
+         "[--by year|month|day] [--month-starts DAY] [--from DATE] [--to DATE]\n"
+         "         [--format text|csv|json] [--total] [--chart] [--color[=WHEN]]"},
+        // Never inside quotes: the blank of a stamp stays on its line.
+        {"stamp", "Usage: marlek stamp --an-option-long-enough-to-fill-most-of-the-line-xy --at \"YYYY-MM-DD HH:MM\"\n",
+         "--an-option-long-enough-to-fill-most-of-the-line-xy --at\n         \"YYYY-MM-DD HH:MM\""},
+        // A group too long for the rest of the line breaks before one of
+        // its alternatives.
+        {"delete",
+         "Usage: marlek delete [--dry-run] (--last | --at \"YYYY-MM-DD HH:MM\" [--time H:MM]\n"
+         "                                  | --from DATE --to DATE)\n"
+         "Takes entries out of the log.\n",
+         "[--dry-run] (--last | --at \"YYYY-MM-DD HH:MM\" [--time H:MM]\n"
+         "         | --from DATE --to DATE)"},
+        // [OPTION]... is every option listed but -h and those already named.
+        {"show",
+         "Usage: marlek show --format F [OPTION]...\nShows.\n\nOptions:\n"
+         "  --format F      the format\n"
+         "  --color[=WHEN]  colour\n"
+         "  -n, --dry-run   change nothing\n"
+         "  -h, --help      show this help and exit\n"
+         "\nExit status: 0.\n  --not-an-option\n",
+         "--format F [--color[=WHEN]] [-n, --dry-run]"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(helpSynopsis(c.name, c.usage), c.synopsis) << c.usage;
+    EXPECT_EQ(helpSynopsis("export", exportUsage),
+              "--format csv|json|journal|timeclock [--from DATE] [--to DATE]\n"
+              "         [--account NAME] [--against NAME]");
+    EXPECT_EQ(helpSynopsis("report", reportUsage),
+              "[--by year|month|day] [--from DATE] [--to DATE] [--chart]\n         [--color[=WHEN]]");
+}
+
 // The program's help lists every subcommand of the table, and each has help
 // of its own.
 TEST(CommandLine, EverySubcommandIsInTheHelp) {

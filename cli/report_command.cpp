@@ -33,6 +33,26 @@ void add(PeriodTotal& total, std::int64_t minutes, std::int64_t cents) {
     total.cents += cents;
 }
 
+void add(PeriodTotal& total, const PeriodTotal& more) {
+    total.entries += more.entries;
+    total.minutes += more.minutes;
+    total.cents += more.cents;
+}
+
+// The total of the period that starts on period, made empty in its place
+// among periods when there is none. Periods mostly come in date order, so
+// a new one almost always goes after the last.
+PeriodTotal& periodTotalAt(std::vector<PeriodTotal>& periods, const CalendarDate& period) {
+    auto at = periods.end();
+    if (!periods.empty() && periods.back().period >= period)
+        at = std::lower_bound(
+            periods.begin(), periods.end(), period,
+            [](const PeriodTotal& p, const CalendarDate& key) { return p.period < key; });
+    if (at == periods.end() || at->period != period)
+        at = periods.insert(at, PeriodTotal{period, 0, 0, 0});
+    return *at;
+}
+
 void putPadded(TextOutput& out, const std::string& text, std::size_t width, bool right) {
     if (!right) putText(out, text);
     for (std::size_t i = text.size(); i < width; ++i) putChar(out, ' ');
@@ -59,36 +79,17 @@ void addToReport(LogReport& report, int year, int month, int day, std::int64_t m
                  std::int64_t cents) {
     add(report.total, minutes, cents);
     // The log is in date order, so an entry almost always falls in the last
-    // period or opens a new one after it.
+    // period: found without working out its period.
     std::vector<PeriodTotal>& periods = report.periods;
     if (!periods.empty() && inPeriod(report.by, periods.back().period, year, month, day))
         return add(periods.back(), minutes, cents);
-    const CalendarDate period = periodOf(report.by, year, month, day);
-    auto at = periods.end();
-    if (!periods.empty() && periods.back().period > period)
-        at = std::lower_bound(
-            periods.begin(), periods.end(), period,
-            [](const PeriodTotal& p, const CalendarDate& key) { return p.period < key; });
-    if (at == periods.end() || at->period != period)
-        at = periods.insert(at, PeriodTotal{period, 0, 0, 0});
-    add(*at, minutes, cents);
+    add(periodTotalAt(periods, periodOf(report.by, year, month, day)), minutes, cents);
 }
 
 void addReport(LogReport& report, const LogReport& part) {
-    for (const PeriodTotal& period : part.periods) {
-        std::vector<PeriodTotal>& periods = report.periods;
-        auto at = std::lower_bound(
-            periods.begin(), periods.end(), period.period,
-            [](const PeriodTotal& p, const CalendarDate& key) { return p.period < key; });
-        if (at == periods.end() || at->period != period.period)
-            at = periods.insert(at, PeriodTotal{period.period, 0, 0, 0});
-        at->entries += period.entries;
-        at->minutes += period.minutes;
-        at->cents += period.cents;
-    }
-    report.total.entries += part.total.entries;
-    report.total.minutes += part.total.minutes;
-    report.total.cents += part.total.cents;
+    for (const PeriodTotal& period : part.periods)
+        add(periodTotalAt(report.periods, period.period), period);
+    add(report.total, part.total);
 }
 
 std::string periodText(ReportPeriod by, const CalendarDate& period) {

@@ -58,6 +58,39 @@ TEST(LogReport, YearsDaysAndWideColumns) {
     EXPECT_EQ(table(none), "period  entries  time  cost\ntotal         0  0:00  0.00\n");
 }
 
+// The parts of a log summed apart and then added in log order make the
+// report of the whole, wherever the cuts fall: parts that share a period,
+// and lines put out of order by hand, in a later part or an earlier one.
+TEST(LogReport, PartsAddUpToTheWhole) {
+    struct Line {
+        int year, month, day;
+        std::int64_t minutes, cents;
+    };
+    const Line lines[] = {{2025, 11, 30, 10, 100}, {2025, 12, 1, 20, 200}, {2024, 2, 29, 5, 50},
+                          {2025, 12, 1, 30, 300},  {2026, 1, 3, 40, 400},  {2025, 12, 2, 1, 7},
+                          {2026, 1, 3, 2, -3}};
+    for (ReportPeriod by : {ReportPeriod::year, ReportPeriod::month, ReportPeriod::day}) {
+        LogReport whole;
+        whole.by = by;
+        for (const Line& l : lines) addToReport(whole, l.year, l.month, l.day, l.minutes, l.cents);
+        for (std::size_t cut = 0; cut <= std::size(lines); ++cut) {
+            for (std::size_t second = cut; second <= std::size(lines); ++second) {
+                LogReport parts[3];
+                for (std::size_t i = 0; i < std::size(lines); ++i) {
+                    LogReport& part = parts[i < cut ? 0 : i < second ? 1 : 2];
+                    part.by = by;
+                    const Line& l = lines[i];
+                    addToReport(part, l.year, l.month, l.day, l.minutes, l.cents);
+                }
+                LogReport added;
+                added.by = by;
+                for (const LogReport& part : parts) addReport(added, part);
+                EXPECT_EQ(table(added), table(whole)) << cut << " " << second;
+            }
+        }
+    }
+}
+
 // Bars scale to the largest cost and fill the width given, in eighths of a
 // block with UTF-8 and in whole '#' without.
 TEST(LogReport, ChartBars) {

@@ -21,9 +21,8 @@ struct SubcommandCall {
 
 struct Subcommand {
     std::string_view name;
-    std::string_view synopsis;  // its line in the program's help, after the name
-    std::string_view summary;   // the line under it
-    std::string_view usage;     // its own help
+    std::string_view summary;  // its line in the program's help, under the synopsis
+    std::string_view usage;    // its own help, which gives the synopsis
     int (*start)(SubcommandCall& call);
 };
 
