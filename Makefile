@@ -15,7 +15,7 @@ DESTDIR    ?=
 # and the terminal capabilities (tinfo, from libncurses-dev).
 PACKAGES   := g++ cmake make pkg-config libgtest-dev googletest libbenchmark-dev \
               libvterm-dev faketime libncurses-dev strace hledger ledger python3 scdoc \
-              bash-completion zsh fish git libsimdjson-dev timewarrior jq
+              bash-completion zsh fish git libsimdjson-dev timewarrior jq tzdata
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # What `make deb` needs on top of PACKAGES.
 DEB_PACKAGES  := debhelper lintian dpkg-dev fakeroot

@@ -1,5 +1,7 @@
 #include "cli/import_command.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -16,8 +18,10 @@
 #include "store/charges.h"
 #include "store/file_names.h"
 #include "store/file_system.h"
+#include "store/log_file.h"
 #include "store/log_update.h"
 #include "store/parallel.h"
+#include "store/run_sort.h"
 
 namespace {
 
@@ -93,73 +97,140 @@ ImportIdentity importIdentityOf(const LogEntry& entry) {
 
 struct KeyedEntry {
     ImportIdentity key;
+    long long start = 0;    // timewarrior's start in UTC minutes, else 0
     std::size_t index = 0;  // in the import
     auto operator<=>(const KeyedEntry&) const = default;
 };
 
+// What the import leaves out.
+struct LeftOut {
+    long already = 0;   // the log holds them
+    long repeated = 0;  // copies of an interval the file gives more than once
+};
+
 // The entries of imported that the log lacks, taken out in their order;
-// already counts the rest. An entry of the log stands for one copy in the
+// left counts the rest. An entry of the log stands for one copy in the
 // import. A copy that the import repeats is, in another tool's file, the
 // same interval given twice and added once; Marlek's own export repeats an
 // entry only where the log held it twice (two recordings of one run), and
-// each copy then stands for one.
-std::vector<LogEntry> entriesToAdd(const std::vector<LogEntry>& log,
-                                   std::vector<LogEntry>& imported, bool eachCopyCounts,
-                                   long& already) {
+// each copy then stands for one. Two intervals of timewarrior that start
+// apart in UTC are two, even where the clock showed both starts alike, as
+// in the hour that going back from summer time repeats; the log tells them
+// only by stamp, and each of its copies stands for one of them.
+std::vector<LogEntry> entriesToAdd(const std::vector<LogEntry>& log, ImportedEntries& imported,
+                                   bool eachCopyCounts, LeftOut& left) {
+    std::vector<LogEntry>& entries = imported.entries;
+    const std::vector<long long>& starts = imported.startMinutes;
     // The import's keys sorted, each copy after the one before it; the log
     // is looked up in them, so the work grows with the log only linearly.
-    std::vector<KeyedEntry> keys(imported.size());
-    for (std::size_t i = 0; i < imported.size(); ++i) keys[i] = {importIdentityOf(imported[i]), i};
-    if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
+    std::vector<KeyedEntry> keys(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        keys[i] = {importIdentityOf(entries[i]), starts.empty() ? 0 : starts[i], i};
+    sortRuns(keys.begin(), keys.end(), std::less<KeyedEntry>());
     std::vector<long> inLog(log.empty() ? 0 : keys.size(), 0);  // at the first of each key
     for (const LogEntry& entry : log) {
-        const KeyedEntry wanted{importIdentityOf(entry), 0};
-        const auto found = std::lower_bound(keys.begin(), keys.end(), wanted);
-        if (found != keys.end() && found->key == wanted.key) ++inLog[found - keys.begin()];
+        const ImportIdentity wanted = importIdentityOf(entry);
+        const auto found = std::lower_bound(
+            keys.begin(), keys.end(), wanted,
+            [](const KeyedEntry& keyed, const ImportIdentity& key) { return keyed.key < key; });
+        if (found != keys.end() && found->key == wanted) ++inLog[found - keys.begin()];
     }
-    std::vector<char> taken(imported.size(), 0);
-    already = 0;
+    std::vector<char> taken(entries.size(), 0);
+    left = {};
     for (std::size_t first = 0, next; first < keys.size(); first = next) {
         next = first + 1;
         while (next < keys.size() && keys[next].key == keys[first].key) ++next;
-        const std::size_t copies = next - first;
         const std::size_t held = log.empty() ? 0 : static_cast<std::size_t>(inLog[first]);
         if (eachCopyCounts) {
             // The log's copies stand for the first ones of the import.
+            const std::size_t copies = next - first;
             for (std::size_t i = first + std::min(copies, held); i < next; ++i)
                 taken[keys[i].index] = 1;
-            already += static_cast<long>(std::min(copies, held));
-        } else {
-            if (held == 0) taken[keys[first].index] = 1;
-            already += static_cast<long>(held == 0 ? copies - 1 : copies);
+            left.already += static_cast<long>(std::min(copies, held));
+            continue;
+        }
+        std::size_t intervals = 0;
+        for (std::size_t i = first, end; i < next; i = end) {
+            end = i + 1;
+            while (end < next && keys[end].start == keys[i].start) ++end;
+            if (intervals++ < held)
+                ++left.already;
+            else
+                taken[keys[i].index] = 1;
+            left.repeated += static_cast<long>(end - i - 1);
         }
     }
+    if (left.already == 0 && left.repeated == 0) return std::move(entries);
     std::vector<LogEntry> added;
-    if (already == 0) return std::move(imported);
-    added.reserve(imported.size() - static_cast<std::size_t>(already));
-    for (std::size_t i = 0; i < imported.size(); ++i)
-        if (taken[i]) added.push_back(std::move(imported[i]));
+    added.reserve(entries.size() - static_cast<std::size_t>(left.already + left.repeated));
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (taken[i]) added.push_back(std::move(entries[i]));
     return added;
 }
 
-// The rows of the entries added, "+ " and the entry as add shows it, made
-// over several cores a part at a time, each part's text apart, to be
-// written out in order.
-constexpr std::size_t rowsPerPart = 4096;
+// The text made of the entries added, over several cores a part at a time,
+// each part's text apart, to be written out in order: their rows, "+ " and
+// the entry as add shows it, and for the log (not on a dry run) the lines of
+// the log as it will stand.
+constexpr std::size_t entriesPerPart = 4096;
 
-struct RowMaking {
-    std::vector<std::string> texts;  // a part's rows each
+struct TextMaking {
+    const std::vector<LogEntry>* added = nullptr;
+    const std::vector<const LogEntry*>* log = nullptr;  // the log's entries, updated
+    std::size_t rowParts = 0;
+    std::vector<std::string> rows;   // a part's rows each
+    std::vector<std::string> lines;  // a part's log lines each
+    // A row part's first entry whose cost is too large to show, or none.
+    std::vector<std::size_t> tooCostly;
 };
 
-void makeRows(RowMaking& making, const std::vector<LogEntry>& entries) {
-    making.texts.resize((entries.size() + rowsPerPart - 1) / rowsPerPart);
-    forEachPart(making.texts.size(), usableCores(), [&](std::size_t index) {
-        const std::size_t from = index * rowsPerPart;
-        const std::size_t to = std::min(entries.size(), from + rowsPerPart);
-        std::string& text = making.texts[index];
-        text.reserve((to - from) * 48);
-        for (std::size_t i = from; i < to; ++i) putChangeRow(text, "+ ", entries[i]);
+void makeRowPart(TextMaking& making, std::size_t index) {
+    const std::vector<LogEntry>& entries = *making.added;
+    const std::size_t from = index * entriesPerPart;
+    const std::size_t to = std::min(entries.size(), from + entriesPerPart);
+    std::string& text = making.rows[index];
+    text.reserve((to - from) * 48);
+    for (std::size_t i = from; i < to; ++i) {
+        // A cost too large to show is left for the caller to end at: a
+        // thread cannot end the program.
+        std::int32_t cents = 0;
+        if (!entryCentsInRange(entries[i], cents)) {
+            making.tooCostly[index] = i;
+            return;
+        }
+        putChangeRow(text, "+ ", entries[i]);
+    }
+}
+
+void makeLinePart(TextMaking& making, std::size_t index) {
+    const std::vector<const LogEntry*>& entries = *making.log;
+    const std::size_t from = index * entriesPerPart;
+    const std::size_t to = std::min(entries.size(), from + entriesPerPart);
+    std::string& text = making.lines[index];
+    text.reserve((to - from) * 64);
+    for (std::size_t i = from; i < to; ++i) appendLogLine(text, *entries[i]);
+}
+
+void makeText(TextMaking& making, const std::vector<LogEntry>& added,
+              const std::vector<const LogEntry*>* log) {
+    const auto parts = [](std::size_t count) {
+        return (count + entriesPerPart - 1) / entriesPerPart;
+    };
+    making.added = &added;
+    making.log = log;
+    making.rowParts = parts(added.size());
+    making.rows.resize(making.rowParts);
+    making.tooCostly.assign(making.rowParts, added.size());
+    making.lines.resize(log == nullptr ? 0 : parts(log->size()));
+    forEachPart(making.rows.size() + making.lines.size(), usableCores(), [&](std::size_t index) {
+        if (index < making.rowParts)
+            makeRowPart(making, index);
+        else
+            makeLinePart(making, index - making.rowParts);
     });
+    // The first such cost ends the program, as it would have in order.
+    for (std::size_t at : making.tooCostly)
+        if (at < added.size()) entryCents(added[at]);
 }
 
 constexpr Choice<ImportFormat> formatChoices[] = {{"timewarrior", ImportFormat::timewarrior},
@@ -192,6 +263,12 @@ Parsed parseImport(Arguments& args, ImportOptions& options) {
 }
 
 int runImport(const ImportOptions& options) {
+    // The import makes large tables one after another, and lets each go
+    // before the next: what is let go is kept for the next rather than
+    // given back to the system and faulted in anew, a page at a time.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 64 << 20);
     // The input is read and checked whole before the log is: a fault in it
     // ends the import with every file as it was, and the lock is held only
     // while the log is folded.
@@ -212,23 +289,36 @@ int runImport(const ImportOptions& options) {
     LogSession session;
     beginLogSession(session, settings, options.dryRun);
     LogUpdate update;
-    long already = 0;
+    LeftOut left;
     const bool eachCopyCounts =
         options.format == ImportFormat::csv || options.format == ImportFormat::json;
-    update.added = entriesToAdd(session.current, imported.entries, eachCopyCounts, already);
-    // Every cost is checked before anything is written: one too large to
-    // show ends the program with every file as it was.
-    for (const LogEntry& entry : update.added) entryCents(entry);
-    RowMaking rows;
-    makeRows(rows, update.added);
-    if (!options.dryRun) applyLogUpdate(session, update);
+    update.added = entriesToAdd(session.current, imported, eachCopyCounts, left);
+    // The rows are made, and every cost checked, before anything is
+    // written: one too large to show ends the program with every file as
+    // it was. The log's lines are made beside them.
+    const bool rewrite = !options.dryRun && !update.added.empty();
+    const std::vector<const LogEntry*> updated =
+        rewrite ? updatedEntries(session.current, update) : std::vector<const LogEntry*>{};
+    TextMaking text;
+    makeText(text, update.added, rewrite ? &updated : nullptr);
+    if (rewrite) rewriteLog(session, text.lines);
     endLogUpdate(session);
     TextOutput out;
-    for (const std::string& text : rows.texts) putText(out, text);
+    for (const std::string& rows : text.rows) putText(out, rows);
     putInteger(out, static_cast<std::int64_t>(update.added.size()));
-    putText(out, " added, ");
-    putInteger(out, already);
-    putText(out, " already in the log");
+    putText(out, " added");
+    // The line accounts for every copy in the file: "0 already in the log"
+    // is said unless the file's own repeats are what was left out.
+    if (left.already > 0 || left.repeated == 0) {
+        putText(out, ", ");
+        putInteger(out, left.already);
+        putText(out, " already in the log");
+    }
+    if (left.repeated > 0) {
+        putText(out, ", ");
+        putInteger(out, left.repeated);
+        putText(out, " repeated in the file");
+    }
     if (!imported.stillOpen.empty()) {
         putText(out, ", ");
         putInteger(out, static_cast<std::int64_t>(imported.stillOpen.size()));

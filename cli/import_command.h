@@ -40,9 +40,12 @@ inline constexpr std::string_view importUsage =
     "  -h, --help   show this help and exit\n"
     "\n"
     "Prints '+ ' and the entry for each entry added, then 'N added, M already in\n"
-    "the log' (and ', K skipped (still open)'). Exit status: 0 imported; 106 a\n"
-    "malformed line, element or field, a date the calendar lacks or an interval of\n"
-    "100 hours or more (named on standard error; nothing added); 64 a usage error.\n";
+    "the log', with ', R repeated in the file' for the copies of an interval that\n"
+    "FILE gives more than once (M then only when not 0), and ', K skipped (still\n"
+    "open)'. Exit status: 0 imported; 106 a malformed line, element or field, a\n"
+    "date the calendar lacks, a year before 1900, JSON nested too deep or an\n"
+    "interval of 100 hours or more (named on standard error; nothing added); 5 a\n"
+    "directory or a device as FILE; 64 a usage error.\n";
 
 Parsed parseImport(Arguments& args, ImportOptions& options);
 int runImport(const ImportOptions& options);

@@ -3,6 +3,7 @@
 #include <simdjson.h>
 #include <time.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -24,8 +25,17 @@ namespace json = simdjson::ondemand;
 
 // The log holds at most 99 hours on line.
 constexpr int tooManyMinutes = 100 * 60;
-// What the JSON export writes for the longest entry, 99 hours 99 minutes.
-constexpr std::uint64_t mostExportedMinutes = 99 * 60 + 99;
+// The most minutes on line the JSON export gives that any other way in (add,
+// an interval) takes: 99:59.
+constexpr std::uint64_t mostMinutes = tooManyMinutes - 1;
+// The deepest arrays and objects go, the document's own array the first
+// level: the formats need three (an interval's tags), and the fields read
+// through are read by a call a level, which must not run out of stack.
+constexpr int deepestNesting = 32;
+// The first year a stamp can have, as for add --at.
+constexpr int firstYear = 1900;
+// A field of an element: inside the array and the element's object.
+constexpr int fieldLevel = 3;
 
 bool fail(ImportProblem& problem, long at, std::string what) {
     problem.at = at;
@@ -137,6 +147,7 @@ const char* timeclockDate(std::string_view word, CivilTime& t) {
     if (first != 4 || !digitsValue(word.substr(0, 4), t.year, 9))
         return "a year of other than four digits";
     if (!calendarHas(t)) return "a date the calendar lacks";
+    if (t.year < firstYear) return "a year before 1900";
     return nullptr;
 }
 
@@ -297,6 +308,7 @@ const char* exportDate(std::string_view text, CivilTime& t) {
     t.year = date.year;
     t.month = date.month;
     t.day = date.day;
+    if (t.year < firstYear) return "a year before 1900";
     return nullptr;
 }
 
@@ -340,16 +352,21 @@ std::string jsonProblem(simdjson::error_code error) {
         case simdjson::INCORRECT_TYPE: return "not JSON: a word that is not true, false or null";
         case simdjson::EMPTY: return "no JSON at all";
         case simdjson::DEPTH_ERROR:
-            return "not JSON Marlek reads: arrays and objects nested too deep";
+            return "not JSON Marlek reads: arrays and objects nested too deep (more than " +
+                   std::to_string(deepestNesting) + " levels)";
         default: return std::string("not JSON: ") + simdjson::error_message(error);
     }
 }
 
 // Reads all of a value that the import does not use, so that a fault in it
-// is found: the parser checks only what is read.
-simdjson::error_code readWhole(json::value value) {
+// is found: the parser checks only what is read. level is the value's own
+// nesting, were it an array or an object.
+simdjson::error_code readWhole(json::value value, int level) {
     json::json_type type;
     if (auto error = value.type().get(type)) return error;
+    if ((type == json::json_type::array || type == json::json_type::object) &&
+        level > deepestNesting)
+        return simdjson::DEPTH_ERROR;
     switch (type) {
         case json::json_type::array: {
             json::array array;
@@ -357,7 +374,7 @@ simdjson::error_code readWhole(json::value value) {
             for (auto item : array) {
                 json::value inner;
                 if (auto error = item.get(inner)) return error;
-                if (auto error = readWhole(inner)) return error;
+                if (auto error = readWhole(inner, level + 1)) return error;
             }
             return simdjson::SUCCESS;
         }
@@ -369,7 +386,7 @@ simdjson::error_code readWhole(json::value value) {
                 if (auto error = field.unescaped_key().get(key)) return error;
                 json::value inner;
                 if (auto error = field.value().get(inner)) return error;
-                if (auto error = readWhole(inner)) return error;
+                if (auto error = readWhole(inner, level + 1)) return error;
             }
             return simdjson::SUCCESS;
         }
@@ -692,7 +709,8 @@ bool readIntervalElement(json::object& object, long at, ElementReading& reading,
             return fail(problem, at, jsonProblem(error));
         if (auto error = pair.value().get(value)) return fail(problem, at, jsonProblem(error));
         if (field == Field::other) {
-            if (auto error = readWhole(value)) return fail(problem, at, jsonProblem(error));
+            if (auto error = readWhole(value, fieldLevel))
+                return fail(problem, at, jsonProblem(error));
             continue;
         }
         bool& had = field == Field::start ? hasStart : hasEnd;
@@ -718,10 +736,13 @@ bool readIntervalElement(json::object& object, long at, ElementReading& reading,
     // The stamp is the start as the local clock showed it.
     CivilTime stamp;
     int weekday = 0;
-    if (!localTimeOf(reading.clock, secondsOf(from), stamp, weekday) || stamp.year > 9999 ||
-        stamp.year < 0)
+    if (!localTimeOf(reading.clock, secondsOf(from), stamp, weekday) || stamp.year > 9999)
         return fail(problem, at, inField("a local time past the year 9999", "start", start));
+    if (stamp.year < firstYear)
+        return fail(problem, at, inField("a local time before the year 1900", "start", start));
     result.entries.push_back(intervalEntry(stamp, weekday, minutes, *reading.rates));
+    const long long seconds = secondsOf(from);
+    result.startMinutes.push_back(seconds >= 0 ? seconds / 60 : (seconds - 59) / 60);
     return true;
 }
 
@@ -740,7 +761,8 @@ bool readExportElement(json::object& object, long at, ElementReading& reading,
             return fail(problem, at, jsonProblem(error));
         if (auto error = pair.value().get(value)) return fail(problem, at, jsonProblem(error));
         if (field == Field::other) {
-            if (auto error = readWhole(value)) return fail(problem, at, jsonProblem(error));
+            if (auto error = readWhole(value, fieldLevel))
+                return fail(problem, at, jsonProblem(error));
             continue;
         }
         const unsigned bit = 1u << static_cast<unsigned>(field);
@@ -756,9 +778,8 @@ bool readExportElement(json::object& object, long at, ElementReading& reading,
                 break;
             case Field::minutes: {
                 if (!numberField(value, key, at, problem)) return false;
-                if (value.get_uint64().get(minutes) != simdjson::SUCCESS ||
-                    minutes > mostExportedMinutes)
-                    return fail(problem, at, inField("not a whole number from 0 to 6039", key));
+                if (value.get_uint64().get(minutes) != simdjson::SUCCESS || minutes > mostMinutes)
+                    return fail(problem, at, inField("not a whole number from 0 to 5999", key));
                 break;
             }
             default: {
@@ -784,11 +805,8 @@ bool readExportElement(json::object& object, long at, ElementReading& reading,
         return fail(problem, at, inField("not a name of three characters", "weekday", weekday));
     setStamp(entry, t);
     entry.weekdayName = reading.weekdayBytes;
-    // 99:99 is written as 6039 minutes: as many whole hours as the log
-    // holds, the rest as minutes.
-    const std::uint64_t hours = std::min<std::uint64_t>(minutes / 60, 99);
-    entry.hoursOnLine = static_cast<std::uint16_t>(hours);
-    entry.minutesOnLine = static_cast<std::uint16_t>(minutes - hours * 60);
+    entry.hoursOnLine = static_cast<std::uint16_t>(minutes / 60);
+    entry.minutesOnLine = static_cast<std::uint16_t>(minutes % 60);
     if (const char* bad = exportedEntryProblem(entry)) return fail(problem, at, bad);
     result.entries.push_back(std::move(entry));
     return true;
@@ -888,12 +906,31 @@ void readArrayPart(ArrayReading& reading, std::size_t index) {
         element, part.result, part.problem, part.elements);
 }
 
+// The parts' entries moved to their places in the whole, on several cores,
+// each part's own room let go where it was filled.
+struct PartsJoining {
+    std::vector<ArrayPart>* parts = nullptr;
+    std::vector<std::size_t> firsts;  // each part's first place in the whole
+    ImportedEntries* result = nullptr;
+};
+
+void joinPart(PartsJoining& joining, std::size_t index) {
+    ImportedEntries& part = (*joining.parts)[index].result;
+    const auto first = static_cast<std::ptrdiff_t>(joining.firsts[index]);
+    std::move(part.entries.begin(), part.entries.end(), joining.result->entries.begin() + first);
+    std::copy(part.startMinutes.begin(), part.startMinutes.end(),
+              joining.result->startMinutes.begin() + first);
+    std::vector<LogEntry>().swap(part.entries);
+    std::vector<long long>().swap(part.startMinutes);
+}
+
 // The array of input read in parts over several cores where it is long
 // enough and cut, else whole. Should a part not read, the whole array is read
 // from the front, so that the problem named is the first, at its place.
 template <ElementReader readElement>
 bool readArrayOnCores(std::string& input, const RateSettings& rates, ImportedEntries& result,
                       ImportProblem& problem) {
+    const bool timewarrior = readElement == readIntervalElement;
     const std::size_t cores = usableCores();
     const std::size_t parts = std::min(cores, input.size() / (std::size_t{256} << 10));
     const std::vector<ArrayCut> cuts =
@@ -911,31 +948,51 @@ bool readArrayOnCores(std::string& input, const RateSettings& rates, ImportedEnt
             input[cut.comma] = ']';
             input[cut.brace - 1] = '[';
         }
-        forEachPart(reading.parts.size(), reading.parts.size(),
-                    [&](std::size_t index) { readArrayPart<readElement>(reading, index); });
+        forEachPartBeside(
+            reading.parts.size(), reading.parts.size(),
+            [&](std::size_t index) { readArrayPart<readElement>(reading, index); },
+            [&](std::size_t helpers) {
+                if (helpers == 0) {
+                    // No thread could start: the parts are read here.
+                    for (std::size_t i = 0; i < reading.parts.size(); ++i)
+                        readArrayPart<readElement>(reading, i);
+                    return;
+                }
+                // The room for the whole is made while the helpers read.
+                // The array was cut at line ends, each element on a line of
+                // its own: the lines are about as many as the elements.
+                // Each cut took a line end for its bracket.
+                const std::size_t lines =
+                    std::count(input.begin(), input.end(), '\n') + cuts.size() + 1;
+                result.entries.resize(lines);
+                if (timewarrior) result.startMinutes.resize(lines);
+            });
         // Only blanks stood before each brace.
         for (const ArrayCut& cut : cuts) {
             input[cut.comma] = ',';
             input[cut.brace - 1] = cut.blank;
         }
         bool read = true;
+        PartsJoining joining;
+        joining.parts = &reading.parts;
         std::size_t total = 0;
+        long elements = 0;
         for (const ArrayPart& part : reading.parts) {
             read = read && part.read;
+            joining.firsts.push_back(total);
+            for (long at : part.result.stillOpen) result.stillOpen.push_back(elements + at);
             total += part.result.entries.size();
+            elements += part.elements;
         }
         if (read) {
-            result.entries.reserve(total);
-            long elements = 0;
-            for (ArrayPart& part : reading.parts) {
-                for (long at : part.result.stillOpen) result.stillOpen.push_back(elements + at);
-                result.entries.insert(result.entries.end(),
-                                      std::make_move_iterator(part.result.entries.begin()),
-                                      std::make_move_iterator(part.result.entries.end()));
-                elements += part.elements;
-            }
+            result.entries.resize(total);
+            if (timewarrior) result.startMinutes.resize(total);
+            joining.result = &result;
+            forEachPart(reading.parts.size(), reading.parts.size(),
+                        [&](std::size_t index) { joinPart(joining, index); });
             return true;
         }
+        result = ImportedEntries{};
     }
     ElementReading element;
     element.rates = &rates;

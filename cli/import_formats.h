@@ -16,6 +16,10 @@ enum class ImportFormat { none, timewarrior, timeclock, csv, json };
 
 struct ImportedEntries {
     std::vector<LogEntry> entries;  // in the order of the input
+    // timewarrior's only: each interval's start in UTC, in minutes since
+    // 1970. The stamp alone would take two intervals of the hour a clock
+    // change repeats for one.
+    std::vector<long long> startMinutes;
     // Where each interval still open stood (a line or an element); it is
     // not among the entries.
     std::vector<long> stillOpen;

@@ -123,6 +123,9 @@ TEST_F(Timewarrior, TakesAnyOrderOfFields) {
     EXPECT_TRUE(r.lines.empty());
 }
 
+// count arrays, one in the other.
+std::string nested(int count) { return std::string(count, '[') + std::string(count, ']'); }
+
 TEST_F(Timewarrior, NamesTheElementAtFault) {
     const std::string good = "{\"start\":\"20261220T211500Z\",\"end\":\"20261220T224500Z\"}";
     struct Case {
@@ -148,6 +151,14 @@ TEST_F(Timewarrior, NamesTheElementAtFault) {
         {"[{\"start\":\"20261220T211500Z\",\"end\":\"20261220T224500Z\",\"tags\":[tru]}]", 1, "not JSON: a word that is not true, false or null"},
         {"[{\"start\":\"20261220T211500Z\",\"tags\":[\"\\x\"]}]", 1, "not JSON: a string that does not read"},
         {"[\"\xff\"]", 0, "not JSON: text that is not UTF-8"},
+        // The year is the local one's: 1900 begins an hour earlier here than in UTC.
+        {"[{\"start\":\"18991231T233000Z\",\"end\":\"19000101T000000Z\"},{\"start\":\"18991231T225959Z\",\"end\":\"18991231T230000Z\"}]", 2, "a local time before the year 1900 in the start field: '18991231T225959Z'"},
+        // Nested deeper than any export needs, from just past the deepest
+        // level taken (the array 1, the element 2, its tags 3) to far past
+        // the stack: named, never a crash.
+        {"[" + good + ",{\"tags\":" + nested(31) + "," + good.substr(1) + "]", 2, "not JSON Marlek reads: arrays and objects nested too deep (more than 32 levels)"},
+        {"[{\"tags\":[{\"a\":" + nested(29) + "}]," + good.substr(1) + "]", 1, "not JSON Marlek reads: arrays and objects nested too deep (more than 32 levels)"},
+        {"[{\"x\":" + nested(200000) + "}]", 1, "not JSON Marlek reads: arrays and objects nested too deep (more than 32 levels)"},
     };
     for (const Case& c : cases) {
         Reading r = reading(ImportFormat::timewarrior, c.input);
@@ -218,6 +229,9 @@ TEST_F(Timewarrior, ALongExportReadInPartsReadsAsOne) {
     EXPECT_EQ(input, lines);
     ASSERT_TRUE(readTimewarrior(oneLine, testRates(), whole, problem)) << problem.what;
     EXPECT_EQ(parts.stillOpen, whole.stillOpen);
+    EXPECT_EQ(parts.startMinutes, whole.startMinutes);
+    ASSERT_EQ(parts.startMinutes.size(), parts.entries.size());
+    EXPECT_EQ(parts.startMinutes[1], 1735689600 / 60 + 97);
     EXPECT_EQ(parts.stillOpen.size(), 10u);
     EXPECT_EQ(parts.stillOpen.front(), 1000);
     ASSERT_EQ(parts.entries.size(), whole.entries.size());
@@ -326,6 +340,7 @@ TEST(Timeclock, NamesTheLineAtFault) {
         {"i 2026/13/01 21:15\n", 1, "a date the calendar lacks: '2026/13/01'"},
         {"i 12/20 21:15\n", 1, "a date without its year: '12/20'"},
         {"i 26/12/20 21:15\n", 1, "a year of other than four digits: '26/12/20'"},
+        {"i 1899/12/31 21:15\n", 1, "a year before 1900: '1899/12/31'"},
         {"i 2026/12-20 21:15\n", 1, "not a date (YYYY/MM/DD): '2026/12-20'"},
         {"i 2026/12/20\n", 1, "not a time of day (HH:MM or HH:MM:SS): ''"},
         {"i 2026/12/20 9:15\n", 1, "not a time of day (HH:MM or HH:MM:SS): '9:15'"},
@@ -414,6 +429,7 @@ TEST(ExportCsv, NamesTheLineAndFieldAtFault) {
         {header + " \r\n", 2, "1 field where the export has 8"},
         {header + "1992-01-03,14:05,FRI,1,30,12.50,0.30,19.20\r\n03/01/1992,14:05,FRI,1,30,12.50,0.30,19.20\r\n", 3, "not a date (YYYY-MM-DD) in the date field: '03/01/1992'"},
         {header + "1991-02-29,14:05,FRI,1,30,12.50,0.30,19.20\r\n", 2, "a date the calendar lacks in the date field: '1991-02-29'"},
+        {header + "0001-01-01,14:05,FRI,1,30,12.50,0.30,19.20\r\n", 2, "a year before 1900 in the date field: '0001-01-01'"},
         {header + "1992-01-03,24:00,FRI,1,30,12.50,0.30,19.20\r\n", 2, "not a time of day (HH:MM) in the time field: '24:00'"},
         {header + "1992-01-03,14:05,FRIDAY,1,30,12.50,0.30,19.20\r\n", 2, "not a name of three characters in the weekday field: 'FRIDAY'"},
         {header + "1992-01-03,14:05,\u20acRI,1,30,12.50,0.30,19.20\r\n", 2, "not a name of three characters in the weekday field: '\u20acRI'"},
@@ -435,8 +451,12 @@ TEST(ExportCsv, NamesTheLineAndFieldAtFault) {
 
 // The JSON export reads back as the same entries, but for a time on line
 // written as its minutes: 1:75 comes back as 2:15, which costs the same.
+// Nested arrays in a field of a script's own read up to the deepest level
+// taken.
 TEST(ExportJson, ReadsTheExportBack) {
     std::vector<LogEntry> entries = exportedEntries();
+    // 99:99 is 6039 minutes, more than any way in takes (99:59).
+    entries[3].minutesOnLine = 59;
     const std::string exported = exportOf("json", entries);
     entries[2].hoursOnLine = 2;
     entries[2].minutesOnLine = 15;
@@ -449,7 +469,7 @@ TEST(ExportJson, ReadsTheExportBack) {
     // Without the cost, which the log does not keep, and with fields of a
     // script's own.
     r = reading(ImportFormat::json,
-                "[{\"note\": [1], \"surcharge_rate\": 0.3, \"hourly_rate\": 12.5, \"minutes\": 90, \"weekday\": \"FRI\", \"start\": \"1992-01-03T14:05\"}]");
+                "[{\"note\": " + nested(30) + ", \"surcharge_rate\": 0.3, \"hourly_rate\": 12.5, \"minutes\": 90, \"weekday\": \"FRI\", \"start\": \"1992-01-03T14:05\"}]");
     ASSERT_TRUE(r.read) << r.problem.what;
     EXPECT_EQ(r.lines, std::vector<std::string>{logLineOf({})});
 }
@@ -469,9 +489,13 @@ TEST(ExportJson, NamesTheElementAndFieldAtFault) {
         {"[" + with(good, "1992-01-03T14:05", "1992-02-30T14:05") + "]", 1, "a date the calendar lacks in the start field: '1992-02-30T14:05'"},
         {"[" + with(good, "\"FRI\"", "\"FR\"") + "]", 1, "not a name of three characters in the weekday field: 'FR'"},
         {"[" + with(good, "\"FRI\"", "5") + "]", 1, "not a string in the weekday field"},
-        {"[" + with(good, "90", "6040") + "]", 1, "not a whole number from 0 to 6039 in the minutes field"},
-        {"[" + with(good, "90", "-1") + "]", 1, "not a whole number from 0 to 6039 in the minutes field"},
-        {"[" + with(good, "90", "1.5") + "]", 1, "not a whole number from 0 to 6039 in the minutes field"},
+        // 99:59 at most, as add takes it: 6000 would be 99:60.
+        {"[" + with(good, "90", "6000") + "]", 1, "not a whole number from 0 to 5999 in the minutes field"},
+        {"[" + with(good, "90", "6039") + "]", 1, "not a whole number from 0 to 5999 in the minutes field"},
+        {"[" + with(good, "90", "-1") + "]", 1, "not a whole number from 0 to 5999 in the minutes field"},
+        {"[" + with(good, "90", "1.5") + "]", 1, "not a whole number from 0 to 5999 in the minutes field"},
+        {"[" + with(good, "1992-01-03T14:05", "1899-12-31T14:05") + "]", 1, "a year before 1900 in the start field: '1899-12-31T14:05'"},
+        {"[" + with(good, "\"cost\": 19.20", "\"cost\": 19.20, \"note\": " + nested(31)) + "]", 1, "not JSON Marlek reads: arrays and objects nested too deep (more than 32 levels)"},
         {"[" + with(good, "12.5", "\"12.5\"") + "]", 1, "not a number in the hourly_rate field"},
         {"[" + with(good, "12.5", "1e999") + "]", 1, "not JSON: a number that does not read"},
         {"[" + with(good, "12.5", "1e300") + "]", 1, "a cost beyond what an entry can cost"},
@@ -490,12 +514,14 @@ TEST(ExportJson, NamesTheElementAndFieldAtFault) {
 // The readers take no padding for granted: an input without room after it
 // is read the same.
 TEST(ExportJson, ReadsAnInputWithoutRoomAfterIt) {
-    std::string input = exportOf("json", exportedEntries());
+    std::vector<LogEntry> entries = exportedEntries();
+    entries[3].minutesOnLine = 59;
+    std::string input = exportOf("json", entries);
     input.shrink_to_fit();
     ImportedEntries result;
     ImportProblem problem;
     EXPECT_TRUE(readExportJson(input, result, problem)) << problem.what;
-    EXPECT_EQ(result.entries.size(), exportedEntries().size());
+    EXPECT_EQ(result.entries.size(), entries.size());
 }
 
 }  // namespace

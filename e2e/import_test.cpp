@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -188,6 +189,69 @@ TEST_F(Import, TimeclockSkipsAnIWithoutItsO) {
     EXPECT_EQ(imported.err, "marlek: work.timeclock line 3: an i without its o, skipped\n");
 }
 
+// An interval that a file gives twice is added once, and the count line
+// says so: the copy is repeated in the file, not already in the log. Once
+// the log holds it, the first copy is the one already there.
+TEST_F(Import, AnIntervalRepeatedInTheFileIsCountedSo) {
+    const std::string interval = "{\"start\":\"20201220T201500Z\",\"end\":\"20201220T214500Z\"}";
+    const std::string other = "{\"start\":\"20201221T080000Z\",\"end\":\"20201221T081000Z\"}";
+    putFile(path("timew.json"), "[\n" + interval + ",\n" + interval + "\n]\n");
+    CommandResult first = runMarlek(dir.path, {"import", "--format", "timewarrior", "timew.json"}, {zone});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, rowOf("09:15p   SUN 20 DEC 20   01:30   $  19.20") + "1 added, 1 repeated in the file\n");
+    const std::string once = lineOf({.weekday = "SUN", .day = 20, .month = "DEC", .year = 2020, .hour = 21, .minute = 15, .hoursOnLine = 1, .minutesOnLine = 30});
+    EXPECT_EQ(log(), once);
+
+    putFile(path("timew.json"), "[\n" + interval + ",\n" + other + ",\n" + interval + ",\n" + interval + "\n]\n");
+    CommandResult again = runMarlek(dir.path, {"import", "--format", "timewarrior", "timew.json"}, {zone});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, rowOf("09:00a   MON 21 DEC 20   00:10   $   2.13") + "1 added, 1 already in the log, 2 repeated in the file\n");
+
+    // timeclock's intervals alike, beside one still open.
+    putFile(path("work.timeclock"), "i 2020/12/22 21:15\no 2020/12/22 22:45\ni 2020/12/22 21:15\no 2020/12/22 22:45\ni 2020/12/23 09:00\n");
+    CommandResult clock = runMarlek(dir.path, {"import", "--format", "timeclock", "work.timeclock"});
+    ASSERT_EQ(clock.status, 0) << clock.err;
+    EXPECT_EQ(clock.out, rowOf("09:15p   TUE 22 DEC 20   01:30   $  19.20") + "1 added, 1 repeated in the file, 1 skipped (still open)\n");
+}
+
+// Going back from summer time, New York's clocks show 01:00 to 02:00
+// twice: two intervals tracked by the real timew, one in each of those
+// hours, have the same stamp and time on line and are both added; imported
+// again, both are already in the log.
+TEST_F(Import, BothIntervalsOfTheHourAClockChangeRepeats) {
+    const std::string database = path("timewarrior");
+    const std::string newYork = "TZ=America/New_York";
+    for (const std::vector<std::string>& track : std::vector<std::vector<std::string>>{
+             {"track", "2021-11-07T05:30:00Z", "-", "2021-11-07T06:00:00Z"},  // 01:30 EDT
+             {"track", "2021-11-07T06:30:00Z", "-", "2021-11-07T07:00:00Z"},  // 01:30 EST
+         }) {
+        CommandRun run;
+        run.arguments = {"sh", "-c", "yes | timew \"$@\"", "timew"};
+        run.arguments.insert(run.arguments.end(), track.begin(), track.end());
+        run.environment = {"TIMEWARRIORDB=" + database, newYork};
+        CommandResult tracked = runCommand(run);
+        ASSERT_EQ(tracked.status, 0) << track[1] << ": " << tracked.out << tracked.err;
+    }
+    CommandRun run;
+    run.arguments = {"timew", "export"};
+    run.environment = {"TIMEWARRIORDB=" + database, newYork};
+    CommandResult exported = runCommand(run);
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    ASSERT_NE(exported.out.find("20211107T063000Z"), std::string::npos) << exported.out;
+    putFile(path("timew.json"), exported.out);
+
+    CommandResult first = runMarlek(dir.path, {"import", "--format", "timewarrior", "timew.json"}, {newYork});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string row = rowOf("01:30a   SUN 07 NOV 21   00:30   $   6.40");
+    EXPECT_EQ(first.out, row + row + "2 added, 0 already in the log\n");
+    const std::string line = lineOf({.weekday = "SUN", .day = 7, .month = "NOV", .year = 2021, .hour = 1, .minute = 30, .hoursOnLine = 0, .minutesOnLine = 30});
+    EXPECT_EQ(log(), line + line);
+    CommandResult second = runMarlek(dir.path, {"import", "--format", "timewarrior", "timew.json"}, {newYork});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, "0 added, 2 already in the log\n");
+    EXPECT_EQ(log(), line + line);
+}
+
 // A log as the program writes it, with what the exports must carry: odd
 // rates, minutes past 59 (the CSV keeps them), two identical entries of one
 // run, names typed by hand.
@@ -224,6 +288,9 @@ TEST_F(Import, OwnExportsComeBack) {
     }
 }
 
+// count arrays, one in the other.
+std::string nested(int count) { return std::string(count, '[') + std::string(count, ']'); }
+
 // A fault anywhere in the file ends the import with 106, names the place,
 // and adds nothing, however much came before it.
 TEST_F(Import, AFaultAddsNothing) {
@@ -245,9 +312,24 @@ TEST_F(Import, AFaultAddsNothing) {
          "marlek: in.txt line 2: 6 fields where the export has 8\n"},
         {"json", "[{\"start\": \"1992-01-03T14:05\", \"weekday\": \"FRI\", \"minutes\": \"90\", \"hourly_rate\": 12.5, \"surcharge_rate\": 0.3}]",
          "marlek: in.txt element 1: not a number in the minutes field\n"},
+        // 6000 minutes would be 99:60: no way in takes more than 99:59.
+        {"json", "[{\"start\": \"1992-01-03T14:05\", \"weekday\": \"FRI\", \"minutes\": 6000, \"hourly_rate\": 12.5, \"surcharge_rate\": 0.3}]",
+         "marlek: in.txt element 1: not a whole number from 0 to 5999 in the minutes field\n"},
+        // No year before 1900, as add --at takes none.
+        {"json", "[{\"start\": \"1899-12-31T14:05\", \"weekday\": \"SUN\", \"minutes\": 90, \"hourly_rate\": 12.5, \"surcharge_rate\": 0.3}]",
+         "marlek: in.txt element 1: a year before 1900 in the start field: '1899-12-31T14:05'\n"},
+        {"timeclock", "i 1899/12/31 21:15\no 1899/12/31 22:45\n", "marlek: in.txt line 1: a year before 1900: '1899/12/31'\n"},
+        {"timewarrior", "[{\"start\":\"18991231T201500Z\",\"end\":\"18991231T214500Z\"}]",
+         "marlek: in.txt element 1: a local time before the year 1900 in the start field: '18991231T201500Z'\n"},
+        // Nested far past what the formats need (a depth that once ran the
+        // reader out of stack): named, not a crash, in both JSON formats.
+        {"timewarrior", "[{\"start\":\"20201220T201500Z\",\"end\":\"20201220T214500Z\"},\n{\"tags\":" + nested(175000) + "}]",
+         "marlek: in.txt element 2: not JSON Marlek reads: arrays and objects nested too deep (more than 32 levels)\n"},
+        {"json", "[{\"note\":" + nested(175000) + "}]",
+         "marlek: in.txt element 1: not JSON Marlek reads: arrays and objects nested too deep (more than 32 levels)\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.input);
+        SCOPED_TRACE(c.input.substr(0, 200));
         writeFileBytes(path("MARLEK.DAT"), before);
         putFile(path("in.txt"), c.input);
         CommandResult result = runMarlek(dir.path, {"import", "--format", c.format, "in.txt"}, {zone});
@@ -264,20 +346,47 @@ TEST_F(Import, AFaultAddsNothing) {
     EXPECT_EQ(log(), before);
 }
 
-TEST_F(Import, UsageAndMissingFiles) {
+TEST_F(Import, UsageErrors) {
     CommandResult result = runMarlek(dir.path, {"import", "in.json"});
     EXPECT_EQ(result.status, 64);
     EXPECT_EQ(result.err.substr(0, result.err.find('\n') + 1), "marlek: import: needs --format\n");
     result = runMarlek(dir.path, {"import", "--format", "xml"});
     EXPECT_EQ(result.status, 64);
-    result = runMarlek(dir.path, {"import", "--format", "csv", "nosuch.csv"});
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, "marlek: Runtime error 002 at openForReading nosuch.csv.\n");
+}
+
+// A file that cannot be read through is named with the reason in words
+// beside the runtime error: missing, a folder, one this user may not read,
+// and a device, which would never end (/dev/zero) or ends at once
+// (/dev/null) and is refused as merge refuses it. The log stays as it was.
+TEST_F(Import, AFileThatCannotBeReadIsNamedWithItsReason) {
+    const std::string before = lineOf({});
+    writeFileBytes(path("MARLEK.DAT"), before);
     ::mkdir(path("folder.csv").c_str(), 0755);
-    result = runMarlek(dir.path, {"import", "--format", "csv", "folder.csv"});
-    EXPECT_EQ(result.status, 5);
-    EXPECT_EQ(result.err, "marlek: Runtime error 005 at openForReading folder.csv.\n");
-    EXPECT_FALSE(fileExists(path("MARLEK.DAT")));
+    putFile(path("secret.csv"), "date,time,weekday,hours,minutes,hourly_rate,surcharge_rate,cost\n");
+    ::chmod(path("secret.csv").c_str(), 0);
+    struct Case {
+        const char* file;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"nosuch.csv", 2, "marlek: nosuch.csv: No such file or directory\nmarlek: Runtime error 002 at openForReading nosuch.csv.\n"},
+        {"nodir/in.csv", 3, "marlek: nodir/in.csv: No such file or directory\nmarlek: Runtime error 003 at openForReading nodir/in.csv.\n"},
+        {"folder.csv", 5, "marlek: folder.csv: Is a directory\nmarlek: Runtime error 005 at openForReading folder.csv.\n"},
+        {"secret.csv", 5, "marlek: secret.csv: Permission denied\nmarlek: Runtime error 005 at openForReading secret.csv.\n"},
+        {"/dev/null", 5, "marlek: /dev/null: Is a device, not a file\nmarlek: Runtime error 005 at openForReading /dev/null.\n"},
+        {"/dev/zero", 5, "marlek: /dev/zero: Is a device, not a file\nmarlek: Runtime error 005 at openForReading /dev/zero.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        // root reads the file all the same.
+        if (std::string(c.file) == "secret.csv" && ::geteuid() == 0) continue;
+        CommandResult result = runMarlek(dir.path, {"import", "--format", "csv", c.file});
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(log(), before);
+        EXPECT_FALSE(fileExists(path("SORTFILE.DAT")));
+    }
 }
 
 // Another tool's output given as a file through the shell's <(command), a
@@ -376,6 +485,24 @@ TEST_F(Import, WhileAnotherCopyRecordsNothingIsLost) {
     EXPECT_EQ(found, recorded);
     EXPECT_EQ(old, before);
     EXPECT_EQ(importedLines, files * perFile);
+    EXPECT_FALSE(fileExists(path("SORTFILE.DAT")));
+}
+
+// A cost too large to show, far into a file long enough for its rows to be
+// made on several cores, ends the import with its runtime error before
+// anything is written.
+TEST_F(Import, ACostTooLargeToShowAddsNothing) {
+    const std::string before = lineOf({});
+    writeFileBytes(path("MARLEK.DAT"), before);
+    writeFileBytes(path("MARLEK.CFG"), "99999999\r\n0\r\n\r\n");
+    std::string file = intervals(0, 10000);
+    file.replace(file.rfind("}\n]"), 3, "},\n{\"start\":\"20110301T000000Z\",\"end\":\"20110304T000000Z\"}\n]");
+    putFile(path("timew.json"), file);
+    CommandResult result = runMarlek(dir.path, {"import", "--format", "timewarrior", "timew.json"}, {"TZ=UTC0"});
+    EXPECT_EQ(result.status, 207);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "marlek: Runtime error 207 at roundToInteger.\n");
+    EXPECT_EQ(log(), before);
     EXPECT_FALSE(fileExists(path("SORTFILE.DAT")));
 }
 

@@ -27,6 +27,7 @@ void checkEntry(const LogEntry& entry) {
         propertyFailed("a time on line past 99:99");
     if (entry.hour > 23 || entry.minute > 59 || entry.day < 1 || entry.day > 31)
         propertyFailed("a stamp past the clock or the calendar");
+    if (entry.year < 1900 || entry.year > 9999) propertyFailed("a year before 1900 or past 9999");
     std::int32_t cents = 0;
     if (!entryCentsInRange(entry, cents)) propertyFailed("a cost beyond 32-bit cents");
 }
@@ -58,6 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     for (const LogEntry& entry : result.entries) checkEntry(entry);
+    if (format == ImportFormat::timewarrior ? result.startMinutes.size() != result.entries.size()
+                                            : !result.startMinutes.empty())
+        propertyFailed("a start in UTC not for each interval of timewarrior");
     std::string again = csvOf(result.entries);
     ImportedEntries back;
     if (!readImport(ImportFormat::csv, again, RateSettings{}, back, problem))

@@ -16,6 +16,11 @@ void runtimeError(int errorNumber, std::string_view location) {
     throw FuzzRuntimeError{errorNumber, std::string(location)};
 }
 
+// The reason in words goes to standard error only; the failure is the same.
+void runtimeError(int errorNumber, std::string_view location, std::string_view) {
+    runtimeError(errorNumber, location);
+}
+
 // The rest of what program_end.cpp defines. The targets neither end the
 // program on purpose nor take signals, so an end is a failure like any other
 // and holding signals has nothing to hold off.

@@ -4,6 +4,7 @@
 
 #include "store/calendar.h"
 #include "store/entry_walk.h"
+#include "store/run_sort.h"
 
 namespace {
 
@@ -77,38 +78,44 @@ void mergeEntriesByValue(const std::vector<LogEntry>& ours, const std::vector<Lo
     merge.conflicts = findConflicts(changes);
 }
 
+namespace {
+
+// A line of no known month is dated by the one before it, which may be an
+// added one: each entry is placed in turn, the whole log read.
+std::vector<const LogEntry*> placeInTurn(const std::vector<const LogEntry*>& log,
+                                         const std::vector<const LogEntry*>& added) {
+    std::vector<const LogEntry*> placed = log;
+    for (const LogEntry* entry : added) {
+        int month = monthNumber(entry->monthName);
+        const Real newKey = entryChronoKey(*entry, month);
+        std::size_t at = 0;
+        for (; at < placed.size(); ++at) {
+            if (int lineMonth = monthNumber(placed[at]->monthName); lineMonth != 0)
+                month = lineMonth;
+            if (entryChronoKey(*placed[at], month) > newKey) break;
+        }
+        placed.insert(placed.begin() + static_cast<std::ptrdiff_t>(at), entry);
+    }
+    return placed;
+}
+
+}  // namespace
+
 std::vector<const LogEntry*> placeAsRecorded(const std::vector<const LogEntry*>& log,
                                              const std::vector<const LogEntry*>& added) {
     if (added.empty()) return log;
-    bool monthsKnown = true;
-    for (const std::vector<const LogEntry*>* entries : {&log, &added})
-        for (const LogEntry* entry : *entries)
-            if (monthNumber(entry->monthName) == 0) monthsKnown = false;
-    if (!monthsKnown) {
-        // A line of no known month is dated by the one before it, which may
-        // be an added one: each entry is placed in turn, the whole log read.
-        std::vector<const LogEntry*> placed = log;
-        for (const LogEntry* entry : added) {
-            int month = monthNumber(entry->monthName);
-            const Real newKey = entryChronoKey(*entry, month);
-            std::size_t at = 0;
-            for (; at < placed.size(); ++at) {
-                if (int lineMonth = monthNumber(placed[at]->monthName); lineMonth != 0)
-                    month = lineMonth;
-                if (entryChronoKey(*placed[at], month) > newKey) break;
-            }
-            placed.insert(placed.begin() + static_cast<std::ptrdiff_t>(at), entry);
-        }
-        return placed;
-    }
-    // Every key is the entry's own. An added entry goes before the first
-    // entry of the log whose key is greater, which is where the greatest key
-    // so far first passes its own; entries added before the same entry stand
-    // in the order of their keys, equal keys in the order they came.
+    // Every key is the entry's own, while every month is known. An added
+    // entry goes before the first entry of the log whose key is greater,
+    // which is where the greatest key so far first passes its own; entries
+    // added before the same entry stand in the order of their keys, equal
+    // keys in the order they came. One pass over each, as a long log or
+    // import is read from memory, not from the cache.
     std::vector<Real> highest(log.size());
     Real most = 0;
     for (std::size_t i = 0; i < log.size(); ++i) {
-        const Real key = entryChronoKey(*log[i], monthNumber(log[i]->monthName));
+        const int month = monthNumber(log[i]->monthName);
+        if (month == 0) return placeInTurn(log, added);
+        const Real key = entryChronoKey(*log[i], month);
         most = i == 0 || key > most ? key : most;
         highest[i] = most;
     }
@@ -120,15 +127,19 @@ std::vector<const LogEntry*> placeAsRecorded(const std::vector<const LogEntry*>&
     std::vector<Insertion> insertions;
     insertions.reserve(added.size());
     for (const LogEntry* entry : added) {
-        const Real key = entryChronoKey(*entry, monthNumber(entry->monthName));
+        const int month = monthNumber(entry->monthName);
+        if (month == 0) return placeInTurn(log, added);
+        const Real key = entryChronoKey(*entry, month);
         const auto before = static_cast<std::size_t>(
             std::upper_bound(highest.begin(), highest.end(), key) - highest.begin());
         insertions.push_back({before, key, entry});
     }
-    std::stable_sort(insertions.begin(), insertions.end(),
-                     [](const Insertion& a, const Insertion& b) {
-                         return a.before != b.before ? a.before < b.before : a.key < b.key;
-                     });
+    const auto earlier = [](const Insertion& a, const Insertion& b) {
+        return a.before != b.before ? a.before < b.before : a.key < b.key;
+    };
+    // Entries added in date order, as an import gives them, are nearly in
+    // their order already.
+    sortRuns(insertions.begin(), insertions.end(), earlier);
     std::vector<const LogEntry*> placed;
     placed.reserve(log.size() + added.size());
     std::size_t next = 0;

@@ -385,10 +385,16 @@ void writeLogLine(TextFile& file, const LogEntry& entry) {
 }
 
 std::string logLineText(const LogEntry& entry) {
-    std::string text = entry.weekdayName + entry.monthName;
+    std::string text;
+    appendLogLine(text, entry);
+    return text;
+}
+
+void appendLogLine(std::string& text, const LogEntry& entry) {
+    text += entry.weekdayName;
+    text += entry.monthName;
     char rest[lineRestRoom];
     text.append(rest, static_cast<std::size_t>(putLineRest(rest, entry) - rest));
-    return text;
 }
 
 bool inWritersForm(std::string_view line, const LogEntry& entry) {

@@ -19,6 +19,8 @@ bool readLogLine(TextFile& file, LogEntry& entry);
 void writeLogLine(TextFile& file, const LogEntry& entry);
 // The bytes writeLogLine writes for entry.
 std::string logLineText(const LogEntry& entry);
+// The same bytes put after text, for writers that make many lines at once.
+void appendLogLine(std::string& text, const LogEntry& entry);
 // True when line (its line end included) is exactly what writeLogLine writes
 // for entry, its names three characters each: a rewrite may copy it as bytes.
 bool inWritersForm(std::string_view line, const LogEntry& entry);

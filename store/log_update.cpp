@@ -1,8 +1,13 @@
 #include "store/log_update.h"
 
+#include <algorithm>
+#include <string>
+
 #include "store/data_files.h"
+#include "store/file_system.h"
 #include "store/log_entries.h"
 #include "store/log_scan.h"
+#include "store/parallel.h"
 #include "store/text_file.h"
 
 namespace {
@@ -33,8 +38,8 @@ void beginDryRun(LogSession& session, const RateSettings& settings) {
     readCurrentLog(session);
 }
 
-std::vector<LogEntry> updatedEntries(const std::vector<LogEntry>& current,
-                                     const LogUpdate& update) {
+std::vector<const LogEntry*> updatedEntries(const std::vector<LogEntry>& current,
+                                            const LogUpdate& update) {
     const std::vector<char> gone = lastEqualEntries(current, update.removed);
     std::vector<const LogEntry*> kept;
     kept.reserve(current.size());
@@ -43,23 +48,36 @@ std::vector<LogEntry> updatedEntries(const std::vector<LogEntry>& current,
     std::vector<const LogEntry*> added;
     added.reserve(update.added.size());
     for (const LogEntry& entry : update.added) added.push_back(&entry);
-    std::vector<LogEntry> updated;
-    const std::vector<const LogEntry*> placed = placeAsRecorded(kept, added);
-    updated.reserve(placed.size());
-    for (const LogEntry* entry : placed) updated.push_back(*entry);
-    return updated;
+    return placeAsRecorded(kept, added);
 }
 
+// The lines of the new log, made over several cores a part at a time, each
+// part's text apart, to be written out in order.
+constexpr std::size_t linesPerPart = 4096;
+
 void applyLogUpdate(LogSession& session, const LogUpdate& update) {
-    std::vector<LogEntry> updated = updatedEntries(session.current, update);
+    const std::vector<const LogEntry*> updated = updatedEntries(session.current, update);
     // Nothing added and nothing found to remove: the log stays untouched.
     if (update.added.empty() && updated.size() == session.current.size()) return;
+    std::vector<std::string> texts((updated.size() + linesPerPart - 1) / linesPerPart);
+    forEachPart(texts.size(), usableCores(), [&](std::size_t index) {
+        const std::size_t from = index * linesPerPart;
+        const std::size_t to = std::min(updated.size(), from + linesPerPart);
+        std::string& text = texts[index];
+        text.reserve((to - from) * 64);
+        for (std::size_t i = from; i < to; ++i) appendLogLine(text, *updated[i]);
+    });
+    rewriteLog(session, texts);
+}
+
+void rewriteLog(LogSession& session, const std::vector<std::string>& texts) {
     TextFile sorted;
     createReplacement(sorted, session.rewrite, sortPath(session.settings));
-    for (const LogEntry& entry : updated) writeLogLine(sorted, entry);
+    // Each text is written where it stands, not copied to the file's buffer
+    // first: the lines of a long log are megabytes.
+    for (const std::string& text : texts) writeBytes(sorted.fd, text, sorted.name, sorted.path);
     replaceFile(sorted, session.rewrite);
     session.rewrite.exists = true;
-    session.current = std::move(updated);
 }
 
 void endLogUpdate(LogSession& session) { endRewrite(session.rewrite); }

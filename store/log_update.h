@@ -39,12 +39,19 @@ void beginLogUpdate(LogSession& session, const RateSettings& settings);
 void beginDryRun(LogSession& session, const RateSettings& settings);
 // Rewrites the log as current with update applied, through the safe
 // replacement (SORTFILE.DAT beside it). When update adds and removes nothing,
-// nothing is written at all. current is left as the log now stands.
+// nothing is written at all. current is left as it was read: only
+// endLogUpdate follows.
 void applyLogUpdate(LogSession& session, const LogUpdate& update);
+// The rewrite of applyLogUpdate on its own, for a caller that makes the
+// lines beside work of its own: texts, in order, are the lines of
+// updatedEntries(current, update), as appendLogLine writes them.
+void rewriteLog(LogSession& session, const std::vector<std::string>& texts);
 // Lets the lock go.
 void endLogUpdate(LogSession& session);
 
 // current with update applied, as applyLogUpdate writes it: the removals
 // first, then each added entry before the first later entry, after every
 // entry of an equal key, as recording places it.
-std::vector<LogEntry> updatedEntries(const std::vector<LogEntry>& current, const LogUpdate& update);
+// The entries point into current and update.
+std::vector<const LogEntry*> updatedEntries(const std::vector<LogEntry>& current,
+                                            const LogUpdate& update);
