@@ -239,11 +239,11 @@ TEST(CommandLine, ValuesReachTheOptions) {
     EXPECT_FALSE(line.merge.remove);
     EXPECT_EQ(line.merge.base, "");
     line = parsedLine({"import", "--dry-run", "--format", "timewarrior"});
-    EXPECT_EQ(line.import.format, ImportFormat::timewarrior);
+    EXPECT_EQ(line.import.format, &rowNamed(importFormats, "timewarrior"));
     EXPECT_TRUE(line.import.dryRun);
     EXPECT_EQ(line.import.file, "-");
     line = parsedLine({"import", "week.timeclock", "--format=timeclock"});
-    EXPECT_EQ(line.import.format, ImportFormat::timeclock);
+    EXPECT_EQ(line.import.format, &rowNamed(importFormats, "timeclock"));
     EXPECT_FALSE(line.import.dryRun);
     EXPECT_EQ(line.import.file, "week.timeclock");
     line = parsedLine({"merge", "--remove", "--base", "old.DAT", "x.DAT"});

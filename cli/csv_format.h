@@ -4,11 +4,14 @@
 // the entries with their own rates.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "cli/export_text.h"
+#include "cli/import_text.h"
 #include "cli/text_output.h"
 #include "store/log_entry.h"
+#include "store/rate_settings.h"
 
 // Its columns, in order: the header line, and what the import checks it
 // against.
@@ -22,3 +25,8 @@ char* putCsvField(char* at, std::string_view text);
 void putCsvStart(TextOutput& out, const ExportSettings& settings);
 char* putCsvEntry(char* at, const ExportSettings& settings, const LogEntry& entry, int month,
                   std::int32_t cents, bool first);
+
+// The export read back, its header checked and each line an entry with its
+// own rates (rates are not wanted); false, with problem, at the first fault.
+bool readCsv(std::string& input, const RateSettings& rates, ImportedEntries& result,
+             ImportProblem& problem);

@@ -23,7 +23,7 @@
 struct ExportFormat {
     std::string_view name;  // after --format
     // In the usage: what it is, then its columns or keys.
-    std::string_view about;
+    std::string_view about = {};
     std::span<const std::string_view> columns = {};
     // What comes before the first entry and after the last (none: nothing).
     void (*putStart)(TextOutput& out, const ExportSettings& settings) = nullptr;

@@ -3,10 +3,84 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
 
+#include "cli/arguments.h"
 #include "store/calendar.h"
 
 namespace {
+
+// hledger's date with its year: YYYY/M/D, the separator '/', '-' or '.',
+// the same twice, the month and day of one or more digits.
+const char* timeclockDate(std::string_view word, CivilTime& t) {
+    std::size_t first = 0;
+    while (first < word.size() && isDigit(word[first])) ++first;
+    if (first == word.size() || first == 0) return "not a date (YYYY/MM/DD)";
+    const char separator = word[first];
+    if (separator != '/' && separator != '-' && separator != '.') return "not a date (YYYY/MM/DD)";
+    const std::size_t second = word.find(separator, first + 1);
+    if (second == std::string_view::npos) {
+        int day = 0;
+        return digitsValue(word.substr(first + 1), day, 9) ? "a date without its year"
+                                                           : "not a date (YYYY/MM/DD)";
+    }
+    if (!digitsValue(word.substr(first + 1, second - first - 1), t.month, 9) ||
+        !digitsValue(word.substr(second + 1), t.day, 9))
+        return "not a date (YYYY/MM/DD)";
+    if (first != 4 || !digitsValue(word.substr(0, 4), t.year, 9))
+        return "a year of other than four digits";
+    if (!calendarHas(t)) return "a date the calendar lacks";
+    if (t.year < firstYear) return "a year before 1900";
+    return nullptr;
+}
+
+// HH:MM or HH:MM:SS, two digits each, perhaps a zone (+HHMM or -HHMM) after
+// it, which hledger ignores and so does Marlek.
+const char* timeclockTime(std::string_view word, CivilTime& t) {
+    if (word.size() >= 10 && (word[word.size() - 5] == '+' || word[word.size() - 5] == '-')) {
+        int zone = 0;
+        if (digitsValue(word.substr(word.size() - 4), zone, 9)) word.remove_suffix(5);
+    }
+    if ((word.size() != 5 && word.size() != 8) || word[2] != ':' ||
+        (word.size() == 8 && word[5] != ':'))
+        return "not a time of day (HH:MM or HH:MM:SS)";
+    t.second = 0;
+    if (!digitsValue(word.substr(0, 2), t.hour, 9) ||
+        !digitsValue(word.substr(3, 2), t.minute, 9) ||
+        (word.size() == 8 && !digitsValue(word.substr(6, 2), t.second, 9)))
+        return "not a time of day (HH:MM or HH:MM:SS)";
+    if (!clockHas(t)) return "not a time of day (HH:MM or HH:MM:SS)";
+    return nullptr;
+}
+
+enum class TimeclockLine { nothing, in, out };
+
+// One line: a blank one or a comment (';', '#' or '*' after any blanks) is
+// nothing; an i or o line gives its time.
+TimeclockLine readTimeclockLine(std::string_view line, CivilTime& t, std::string& what) {
+    std::string_view rest = skipBlanks(line);
+    if (rest.empty() || rest.front() == ';' || rest.front() == '#' || rest.front() == '*')
+        return TimeclockLine::nothing;
+    if ((line.front() != 'i' && line.front() != 'o') || line.size() < 2 || !isBlank(line[1])) {
+        what = "not an i or o line, a comment or a blank line";
+        return TimeclockLine::nothing;
+    }
+    rest = skipBlanks(line.substr(1));
+    const std::string_view date = nextWord(rest);
+    if (const char* problem = timeclockDate(date, t)) {
+        what = std::string(problem) + ": " + shown(date);
+        return TimeclockLine::nothing;
+    }
+    rest = skipBlanks(rest);
+    const std::string_view time = nextWord(rest);
+    if (const char* problem = timeclockTime(time, t)) {
+        what = std::string(problem) + ": " + shown(time);
+        return TimeclockLine::nothing;
+    }
+    // The account and description that may follow are not the log's.
+    return line.front() == 'i' ? TimeclockLine::in : TimeclockLine::out;
+}
 
 // Where the account ends on the in line of the timeclock entry at `entry`:
 // "i DATE TIME ACCOUNT  ...", the account after the third blank.
@@ -159,4 +233,34 @@ void putTimeclockAccounts(TextOutput& text, const ExportSettings& settings, std:
         unmoved = start;
     }
     advance(text, base + used + growth);
+}
+
+bool readTimeclock(std::string& input, const RateSettings& rates, ImportedEntries& result,
+                   ImportProblem& problem) {
+    Lines lines{withoutByteOrderMark(input)};
+    std::string_view line;
+    std::string what;
+    bool open = false;
+    CivilTime in, t;
+    long inLine = 0;
+    while (nextLine(lines, line)) {
+        const TimeclockLine kind = readTimeclockLine(line, t, what);
+        if (!what.empty()) return failAt(problem, lines.number, what);
+        if (kind == TimeclockLine::in) {
+            // An i after an i: the first was never closed.
+            if (open) result.stillOpen.push_back(inLine);
+            open = true;
+            in = t;
+            inLine = lines.number;
+        } else if (kind == TimeclockLine::out) {
+            if (!open) return failAt(problem, lines.number, "an o without an i before it");
+            int minutes = 0;
+            if (const char* interval = intervalMinutes(secondsOf(t) - secondsOf(in), minutes))
+                return failAt(problem, lines.number, interval);
+            result.entries.push_back(intervalEntry(in, weekdayOf(in), minutes, rates));
+            open = false;
+        }
+    }
+    if (open) result.stillOpen.push_back(inLine);
+    return true;
 }

@@ -4,11 +4,14 @@
 // as a recording is.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "cli/export_text.h"
+#include "cli/import_text.h"
 #include "cli/text_output.h"
 #include "store/log_entry.h"
+#include "store/rate_settings.h"
 
 // An entry's i and o lines, put on the account itself; putTimeclockAccounts
 // moves those open beside others to sub-accounts.
@@ -52,3 +55,10 @@ inline int timeclockAccount(TimeclockAccounts& accounts, const LogEntry& entry, 
 // lines. The text after the first such entry moves along to make room.
 void putTimeclockAccounts(TextOutput& text, const ExportSettings& settings, std::size_t from,
                           const std::size_t* ends, const int* accounts, std::size_t count);
+
+// The file read back: "i DATE TIME [ACCOUNT  DESCRIPTION]" and "o DATE TIME"
+// lines in local time, with comment and blank lines between, each interval
+// priced at rates; an i without its o is still open. False, with problem, at
+// the first fault.
+bool readTimeclock(std::string& input, const RateSettings& rates, ImportedEntries& result,
+                   ImportProblem& problem);
