@@ -53,11 +53,7 @@ TEST(ExportCsv, ReadsTheExportBack) {
 
 TEST(ExportCsv, NamesTheLineAndFieldAtFault) {
     const std::string header = "date,time,weekday,hours,minutes,hourly_rate,surcharge_rate,cost\r\n";
-    struct Case {
-        std::string input;
-        long at;
-        const char* what;
-    } cases[] = {
+    const Refusal cases[] = {
         {"", 0, "empty, not even the header of marlek's CSV export"},
         {"date,time\r\n", 1, "not the header of marlek's CSV export (date,time,weekday,hours,minutes,hourly_rate,surcharge_rate,cost)"},
         {header + "1992-01-03,14:05,FRI,1,30,12.50,0.30\r\n", 2, "7 fields where the export has 8"},
@@ -78,12 +74,7 @@ TEST(ExportCsv, NamesTheLineAndFieldAtFault) {
         {header + "1992-01-03,14:05,FRI,1,30,12.50,0.30,$19.20\r\n", 2, "not an amount in the cost field: '$19.20'"},
         {header + "1992-01-03,14:05,FRI,99,30,100000000.00,0.30,0.00\r\n", 2, "a cost beyond what an entry can cost"},
     };
-    for (const Case& c : cases) {
-        Reading r = reading("csv", c.input);
-        EXPECT_FALSE(r.read) << c.input;
-        EXPECT_EQ(r.problem.at, c.at) << c.input;
-        EXPECT_EQ(r.problem.what, c.what) << c.input;
-    }
+    expectRefusals("csv", cases);
 }
 
 }  // namespace

@@ -17,14 +17,8 @@ struct ExportOptions {
 };
 
 constexpr void putExportUsage(UsageText& text) {
-    putUsage(text, "Usage: marlek export --format ");
-    putRowNames(text, exportFormats, "|");
-    putUsage(text,
-             " [OPTION]...\n"
-             "Writes the entries of the log, in log order, to standard output.\n"
-             "\n"
-             "Formats:\n");
-    putFormatList(text, exportFormats);
+    putFormatsUsage(text, "export", exportFormats, " [OPTION]...\n",
+                    "Writes the entries of the log, in log order, to standard output.\n");
     putUsage(text,
              "\n"
              "Options:\n"

@@ -18,15 +18,9 @@ struct ImportOptions {
 };
 
 constexpr void putImportUsage(UsageText& text) {
-    putUsage(text, "Usage: marlek import --format ");
-    putRowNames(text, importFormats, "|");
-    putUsage(text,
-             " [--dry-run] [FILE]\n"
-             "Adds the entries of FILE (standard input without FILE or with -) to the log,\n"
-             "under the lock, as one rewrite; each goes where recording it would put it.\n"
-             "\n"
-             "Formats:\n");
-    putFormatList(text, importFormats);
+    putFormatsUsage(text, "import", importFormats, " [--dry-run] [FILE]\n",
+                    "Adds the entries of FILE (standard input without FILE or with -) to the log,\n"
+                    "under the lock, as one rewrite; each goes where recording it would put it.\n");
     putUsage(text,
              "\n"
              "The intervals of timewarrior and timeclock are priced at the rates of\n"

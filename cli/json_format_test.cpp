@@ -55,11 +55,7 @@ TEST(ExportJson, NamesTheElementAndFieldAtFault) {
     auto with = [](std::string text, const std::string& from, const std::string& to) {
         return text.replace(text.find(from), from.size(), to);
     };
-    struct Case {
-        std::string input;
-        long at;
-        const char* what;
-    } cases[] = {
+    const Refusal cases[] = {
         {"[" + good + ",\n  " + with(good, "\"weekday\": \"FRI\", ", "") + "]", 2, "no weekday field"},
         {"[" + with(good, "1992-01-03T14:05", "1992-01-03 14:05") + "]", 1, "not a date and time (YYYY-MM-DDTHH:MM) in the start field: '1992-01-03 14:05'"},
         {"[" + with(good, "1992-01-03T14:05", "1992-02-30T14:05") + "]", 1, "a date the calendar lacks in the start field: '1992-02-30T14:05'"},
@@ -79,12 +75,7 @@ TEST(ExportJson, NamesTheElementAndFieldAtFault) {
         {"[" + good + "," + good + ",]", 3, "not JSON: a comma, colon or bracket missing or astray"},
         {"[" + with(good, "\"minutes\": 90", "\"minutes\": 90, \"minutes\": 90") + "]", 1, "the minutes field twice"},
     };
-    for (const Case& c : cases) {
-        Reading r = reading("json", c.input);
-        EXPECT_FALSE(r.read) << c.input;
-        EXPECT_EQ(r.problem.at, c.at) << c.input;
-        EXPECT_EQ(r.problem.what, c.what) << c.input;
-    }
+    expectRefusals("json", cases);
 }
 
 // The readers take no padding for granted: an input without room after it

@@ -139,11 +139,7 @@ TEST(Timeclock, SkipsAnIWithoutItsO) {
 }
 
 TEST(Timeclock, NamesTheLineAtFault) {
-    struct Case {
-        std::string input;
-        long at;
-        const char* what;
-    } cases[] = {
+    const Refusal cases[] = {
         {"; fine\no 2026/12/20 22:45\n", 2, "an o without an i before it"},
         {"i 2026/12/20 21:15\no 2026/12/20 22:45\no 2026/12/20 22:50\n", 3, "an o without an i before it"},
         {"b 2026/12/20 21:15 3600\n", 1, "not an i or o line, a comment or a blank line"},
@@ -166,12 +162,7 @@ TEST(Timeclock, NamesTheLineAtFault) {
         {"i 2026/12/20 21:15\no 2026/12/20 21:14\n", 2, "an end before its start"},
         {"i 2026/12/01 00:00\no 2026/12/05 04:00\n", 2, "an interval of 100 hours or more"},
     };
-    for (const Case& c : cases) {
-        Reading r = reading("timeclock", c.input);
-        EXPECT_FALSE(r.read) << c.input;
-        EXPECT_EQ(r.problem.at, c.at) << c.input;
-        EXPECT_EQ(r.problem.what, c.what) << c.input;
-    }
+    expectRefusals("timeclock", cases);
 }
 
 }  // namespace

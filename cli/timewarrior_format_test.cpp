@@ -90,11 +90,7 @@ TEST_F(Timewarrior, TakesAnyOrderOfFields) {
 
 TEST_F(Timewarrior, NamesTheElementAtFault) {
     const std::string good = "{\"start\":\"20261220T211500Z\",\"end\":\"20261220T224500Z\"}";
-    struct Case {
-        std::string input;
-        long at;
-        const char* what;
-    } cases[] = {
+    const Refusal cases[] = {
         {"", 0, "no JSON at all"},
         {"{}", 0, "not a JSON array"},
         {"[", 0, "not JSON: an array or object not closed"},
@@ -122,12 +118,7 @@ TEST_F(Timewarrior, NamesTheElementAtFault) {
         {"[{\"tags\":[{\"a\":" + nested(29) + "}]," + good.substr(1) + "]", 1, "not JSON Marlek reads: arrays and objects nested too deep (more than 32 levels)"},
         {"[{\"x\":" + nested(200000) + "}]", 1, "not JSON Marlek reads: arrays and objects nested too deep (more than 32 levels)"},
     };
-    for (const Case& c : cases) {
-        Reading r = reading("timewarrior", c.input);
-        EXPECT_FALSE(r.read) << c.input;
-        EXPECT_EQ(r.problem.at, c.at) << c.input;
-        EXPECT_EQ(r.problem.what, c.what) << c.input;
-    }
+    expectRefusals("timewarrior", cases);
 }
 
 // An interval of twelve minutes every 97 minutes for two years from the

@@ -122,3 +122,19 @@ constexpr void putFormatList(UsageText& text, const Rows& rows) {
         label = 0;
     }
 }
+
+// The head of the usage of a command whose --format names a row of rows:
+// "Usage: marlek COMMAND --format A|B|C", the rest of that line (after),
+// the lines that say what it does (about), and the "Formats:" list.
+template <typename Rows>
+constexpr void putFormatsUsage(UsageText& text, std::string_view command, const Rows& rows,
+                               std::string_view after, std::string_view about) {
+    putUsage(text, "Usage: marlek ");
+    putUsage(text, command);
+    putUsage(text, " --format ");
+    putRowNames(text, rows, "|");
+    putUsage(text, after);
+    putUsage(text, about);
+    putUsage(text, "\nFormats:\n");
+    putFormatList(text, rows);
+}

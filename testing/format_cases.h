@@ -4,7 +4,10 @@
 // import format's row, as the log lines it makes. The formats' cases live
 // beside each format (cli/csv_format_test.cpp and so on).
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,6 +110,23 @@ inline Reading reading(std::string_view format, std::string input) {
     for (const LogEntry& entry : result.entries) r.lines.push_back(logLineText(entry));
     r.stillOpen = result.stillOpen;
     return r;
+}
+
+// A text that a format's reader refuses: where it stops (the line or
+// element, 0 for the whole) and what it says.
+struct Refusal {
+    std::string input;
+    long at;
+    const char* what;
+};
+
+inline void expectRefusals(std::string_view format, std::span<const Refusal> cases) {
+    for (const Refusal& c : cases) {
+        Reading r = reading(format, c.input);
+        EXPECT_FALSE(r.read) << c.input;
+        EXPECT_EQ(r.problem.at, c.at) << c.input;
+        EXPECT_EQ(r.problem.what, c.what) << c.input;
+    }
 }
 
 inline std::string lineAt(ExampleEntry e) {
