@@ -16,8 +16,12 @@ interleaved runs:
     and 100 removed entries a side, beside a floor (reading the three and
     writing one of them to a new file with fsync and rename, in this one
     process) and beside `git merge-file` on the same files followed by
-    `sync` of its result (when the binary has merge-file).
-
+    `sync` of its result (when the binary has merge-file);
+  - with a session open, `marlek status` on a log of 1,000,000 lines beside
+    `cat` of the log and on one of 1,000 lines beside `marlek --version`,
+    and `marlek stop` (the session recorded into the long log) beside the
+    copy floor (when the binary has status); --only-sessions runs these
+    alone;
   - `marlek report`, `merge` and `merge-file` on a log whose one line of
     16 and 64 MB has no line break (alone, and amid 20,000 entries), each
     refused with status 106, beside `cat` of the file: the time grows with
@@ -308,6 +312,73 @@ def bench_merge(lines, binaries, runs, workdir):
               "conflicts" if statuses["git"] else "clean"))
 
 
+def open_session(directory, hours_ago=1):
+    """MARLEK.ON with the unnamed session open in this boot since hours_ago."""
+    with open("/proc/sys/kernel/random/boot_id") as source:
+        boot = source.read().strip()
+    start = datetime.datetime.now().astimezone() - datetime.timedelta(hours=hours_ago)
+    with open(os.path.join(directory, "MARLEK.ON"), "w", newline="") as out:
+        out.write("- %s %s\r\n" % (start.isoformat(timespec="seconds"), boot))
+
+
+def timed_stop(binary, directory, pristine):
+    """marlek stop of the open session into a fresh copy of the log."""
+    log = os.path.join(directory, "MARLEK.DAT")
+    shutil.copyfile(pristine, log)
+    open_session(directory)
+    os.sync()  # nothing else of ours waits to be flushed
+    before = os.stat(log)
+    elapsed = timed_run([binary, "stop"], directory)
+    after = os.stat(log)
+    if after.st_ino == before.st_ino or after.st_size <= before.st_size or \
+            os.path.exists(os.path.join(directory, "MARLEK.ON")):
+        raise RuntimeError("%s stop: the session was not recorded" % binary)
+    return elapsed
+
+
+def bench_sessions(binaries, runs, workdir, long_lines=1_000_000, short_lines=1000):
+    """status on a long and a short log with a session open, and stop."""
+    long_log = os.path.join(workdir, "log-%d.dat" % long_lines)
+    short_log = os.path.join(workdir, "log-%d.dat" % short_lines)
+    make_log(long_log, long_lines)
+    make_log(short_log, short_lines)
+    print("\nsessions: status on %d lines (%.1f MB) and on %d lines, stop into %d lines"
+          % (long_lines, os.path.getsize(long_log) / 1e6, short_lines, long_lines))
+    dirs = {}
+    for name in binaries:
+        for size, source in (("long", long_log), ("short", short_log), ("stop", long_log)):
+            folder = os.path.join(workdir, "sessions-%s-%s" % (name, size))
+            os.makedirs(folder, exist_ok=True)
+            for stale in ("MARLEK.CFG", "SORTFILE.DAT", "SESSIONS.TMP"):
+                if os.path.exists(os.path.join(folder, stale)):
+                    os.unlink(os.path.join(folder, stale))
+            shutil.copyfile(source, os.path.join(folder, "MARLEK.DAT"))
+            open_session(folder)
+            dirs[name, size] = folder
+    first = dirs[next(iter(binaries)), "long"]
+    times = {"cat": [], "version": {name: [] for name in binaries}, "floor": []}
+    per = {name: {key: [] for key in ("long", "short", "stop")} for name in binaries}
+    for run in range(runs):
+        order = list(binaries)
+        order = order[run % len(order):] + order[:run % len(order)]
+        times["cat"].append(timed_run(["cat", os.path.join(first, "MARLEK.DAT")], first))
+        for name in order:
+            binary = binaries[name]
+            per[name]["long"].append(timed_run([binary, "status"], dirs[name, "long"]))
+            per[name]["short"].append(timed_run([binary, "status"], dirs[name, "short"]))
+            times["version"][name].append(timed_run([binary, "--version"], dirs[name, "short"]))
+        times["floor"].append(copy_floor(first))
+        for name in order:
+            per[name]["stop"].append(timed_stop(binaries[name], dirs[name, "stop"], long_log))
+    cat, floor = median(times["cat"]), median(times["floor"])
+    for name in binaries:
+        figures = {key: median(values) for key, values in per[name].items()}
+        print(" %s (%s)" % (name, binaries[name]))
+        show("marlek status, %d lines" % long_lines, figures["long"], cat, "cat")
+        show("marlek status, %d lines" % short_lines, figures["short"], median(times["version"][name]),
+             "--version")
+        show("marlek stop, %d lines" % long_lines, figures["stop"], floor, "copy floor")
+
 def make_long_line_logs(workdir, megabytes):
     """A log that is one line of `megabytes` MB with no line break, and the
     same line amid 20,000 entries (10,000 before it, 10,000 after)."""
@@ -518,6 +589,7 @@ def main():
     parser.add_argument("--merge-lines", type=int, default=1_000_000,
                         help="lines of each log merge-file merges (0: no merge figures)")
     parser.add_argument("--only-merge", action="store_true", help="the merge figures alone")
+    parser.add_argument("--only-sessions", action="store_true", help="the sessions' figures alone")
     parser.add_argument("--long-line-mb", type=int, nargs="*", default=[16, 64],
                         help="lengths in MB of the long line refused (none: no such figures)")
     parser.add_argument("--long-line-runs", type=int, default=3, help="runs of each long-line figure")
@@ -531,6 +603,9 @@ def main():
     sizes = options.sizes + ([10_000_000] if options.large else [])
     os.makedirs(options.workdir, exist_ok=True)
     print("whole-process figures, medians of %d interleaved runs, %d cores" % (options.runs, os.cpu_count()))
+    if options.only_sessions:
+        bench_sessions(binaries, options.runs, options.workdir)
+        return 0
     if (options.long_line_mb and not options.only_merge
             and all(has_command(b, options.workdir, "merge-file") for b in binaries.values())):
         bench_long_line(options.long_line_mb, binaries, options.long_line_runs, options.workdir)
@@ -540,6 +615,8 @@ def main():
         bench_merge(options.merge_lines, binaries, options.runs, options.workdir)
     if options.only_merge:
         return 0
+    if all(has_command(b, options.workdir, "status") for b in binaries.values()):
+        bench_sessions(binaries, options.runs, options.workdir)
     results = {size: bench_size(size, binaries, options.runs, options.workdir) for size in sizes}
     if len(sizes) > 1:
         print("\ngrowth between sizes (time ratio / line ratio; 1.0 is linear)")

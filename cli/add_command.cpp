@@ -10,14 +10,8 @@
 Parsed parseAdd(Arguments& args, AddOptions& options) {
     static const option longOptions[] = {
         {"at", required_argument, nullptr, 'a'}, {"help", no_argument, nullptr, 'h'}, {}};
-    for (int code; (code = nextOption(args, "h", longOptions)) != -1;) {
-        if (code != 'a') continue;
-        if (parseStamp(optarg, options.stamp))
-            options.stampGiven = true;
-        else
-            usageProblem(
-                args, "--at: not a date and time: " + quoted(optarg) + " (\"YYYY-MM-DD HH:MM\")");
-    }
+    for (int code; (code = nextOption(args, "h", longOptions)) != -1;)
+        if (code == 'a') takeAtOption(args, options.stamp, options.stampGiven);
     const std::vector<std::string_view> operands = operandsOf(args);
     if (operands.empty())
         usageProblem(args, "needs a DURATION");
@@ -40,14 +34,22 @@ int runAdd(const AddOptions& line) {
     recordLogEntry(entry, settings, monthTotal);
 
     TextOutput out;
-    putText(out, browsedRow(entry));
-    putText(out, "\nTOTAL COST FOR ");
-    putText(out, entry.monthName);
+    putRecordedEntries(out, {entry}, monthTotal);
+    flushOutput(out);
+    return 0;
+}
+
+void putRecordedEntries(TextOutput& out, const std::vector<LogEntry>& entries, Real monthTotal) {
+    for (const LogEntry& entry : entries) {
+        putText(out, browsedRow(entry));
+        putChar(out, '\n');
+    }
+    const LogEntry& last = entries.back();
+    putText(out, "TOTAL COST FOR ");
+    putText(out, last.monthName);
     putChar(out, ' ');
-    putInteger(out, entry.year);
+    putInteger(out, last.year);
     putText(out, " : $");
     putText(out, moneyForm(monthTotal));
     putChar(out, '\n');
-    flushOutput(out);
-    return 0;
 }

@@ -3,9 +3,12 @@
 // on the main screen at its stamp.
 
 #include <string_view>
+#include <vector>
 
 #include "cli/arguments.h"
+#include "cli/text_output.h"
 #include "store/clock_stamp.h"
+#include "store/log_entry.h"
 
 struct AddOptions {
     int hoursOnLine = 0;
@@ -31,3 +34,6 @@ inline constexpr std::string_view addUsage =
 Parsed parseAdd(Arguments& args, AddOptions& options);
 // Records the entry, prints its browser row and its month's total; 0.
 int runAdd(const AddOptions& options);
+// Each entry as the log browser shows it, then the total of the last one's
+// month ("TOTAL COST FOR NOV 2026 : $  19.20"): what add and stop print.
+void putRecordedEntries(TextOutput& out, const std::vector<LogEntry>& entries, Real monthTotal);

@@ -175,6 +175,14 @@ bool parseStamp(std::string_view text, ClockStamp& stamp) {
     return true;
 }
 
+void takeAtOption(Arguments& args, ClockStamp& stamp, bool& given) {
+    if (parseStamp(optarg, stamp))
+        given = true;
+    else
+        usageProblem(args,
+                     "--at: not a date and time: " + quoted(optarg) + " (\"YYYY-MM-DD HH:MM\")");
+}
+
 // Two blanks or a tab would end the name, and brackets or a leading
 // semicolon mean something else.
 bool goodAccountName(std::string_view name) {

@@ -111,6 +111,10 @@ bool takeRangeOption(Arguments& args, int code, DateRange& range);
 // Ends a range's parsing: --from may not be after --to.
 void checkRange(Arguments& args, const DateRange& range);
 
+// --at's value (optarg), as add, start and stop take it: the stamp, and
+// given set; otherwise the usage error.
+void takeAtOption(Arguments& args, ClockStamp& stamp, bool& given);
+
 // The value of text made of one to most digits and nothing else.
 bool digitsValue(std::string_view text, int& value, std::size_t most = 4);
 

@@ -8,6 +8,8 @@
 #include "cli/report_command.h"
 #include "cli/merge_command.h"
 #include "cli/merge_file_command.h"
+#include "cli/run_command.h"
+#include "cli/session_commands.h"
 #include "cli/text_output.h"
 #include "store/file_lock.h"
 
@@ -38,6 +40,14 @@ constexpr Subcommand table[] = {
      startSubcommand<MergeOptions, parseMerge, runMerge>},
     {"import", "add the sessions of timewarrior or a timeclock file, or marlek's own export",
      importUsage, startSubcommand<ImportOptions, parseImport, runImport>},
+    {"start", "open a session: on line from now until stop records it", startUsage,
+     startSubcommand<StartOptions, parseStart, runStart>},
+    {"stop", "close a session and record its time on line, stamped at its start", stopUsage,
+     startSubcommand<StopOptions, parseStop, runStop>},
+    {"status", "the open sessions, their cost so far and the month's total, on one line",
+     statusUsage, startSubcommand<StatusOptions, parseStatus, runStatus>},
+    {"run", "a session as long as COMMAND runs in the foreground", runUsage,
+     startSubcommand<RunOptions, parseRun, runRun>},
     {"help", "show this help, or the help of COMMAND", helpUsage,
      startSubcommand<HelpOptions, parseHelp, runHelp>},
 };

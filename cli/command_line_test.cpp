@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "cli/import_command.h"
 #include "cli/merge_command.h"
 #include "cli/merge_file_command.h"
+#include "cli/run_command.h"
+#include "cli/session_commands.h"
 #include "store/calendar.h"
 #include "testing/row_named.h"
 
@@ -41,6 +44,10 @@ struct ParsedLine {
     MergeFileOptions mergeFile;
     MergeOptions merge;
     ImportOptions import;
+    StartOptions start;
+    StopOptions stop;
+    StatusOptions status;
+    RunOptions run;
 };
 
 ParsedLine parsedLine(const std::vector<std::string>& arguments) {
@@ -59,6 +66,10 @@ ParsedLine parsedLine(const std::vector<std::string>& arguments) {
     if (args.name == "merge-file") line.parsed = parseMergeFile(args, line.mergeFile);
     if (args.name == "merge") line.parsed = parseMerge(args, line.merge);
     if (args.name == "import") line.parsed = parseImport(args, line.import);
+    if (args.name == "start") line.parsed = parseStart(args, line.start);
+    if (args.name == "stop") line.parsed = parseStop(args, line.stop);
+    if (args.name == "status") line.parsed = parseStatus(args, line.status);
+    if (args.name == "run") line.parsed = parseRun(args, line.run);
     line.error = args.error;
     return line;
 }
@@ -67,6 +78,17 @@ struct LineCase {
     std::vector<std::string> arguments;
     const char* error;  // nullptr: parsed
 };
+
+// Each line parses, or stops at its usage error.
+void expectLines(std::span<const LineCase> cases) {
+    for (const LineCase& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.arguments) joined += a + " ";
+        ParsedLine line = parsedLine(c.arguments);
+        EXPECT_EQ(line.parsed, c.error == nullptr ? Parsed::run : Parsed::usageError) << joined << ": " << line.error;
+        EXPECT_EQ(line.error, c.error == nullptr ? "" : c.error) << joined;
+    }
+}
 
 // The program's own options, before any subcommand.
 TEST(CommandLine, ProgramOptions) {
@@ -186,13 +208,71 @@ TEST(CommandLine, SubcommandLines) {
         {{"import", "--format"}, "import: --format needs a value"},
         {{"import", "--format", "csv", "--dry-run=yes"}, "import: --dry-run takes no value"},
     };
-    for (const LineCase& c : cases) {
-        std::string joined;
-        for (const std::string& a : c.arguments) joined += a + " ";
-        ParsedLine line = parsedLine(c.arguments);
-        EXPECT_EQ(line.parsed, c.error == nullptr ? Parsed::run : Parsed::usageError) << joined << ": " << line.error;
-        EXPECT_EQ(line.error, c.error == nullptr ? "" : c.error) << joined;
-    }
+    expectLines(cases);
+}
+
+TEST(CommandLine, SessionLines) {
+    const LineCase cases[] = {
+        {{"start"}, nullptr},
+        {{"start", "--id", "ppp0", "--at", "2026-11-28 21:15"}, nullptr},
+        {{"start", "--id=Mobile-Broadband"}, nullptr},
+        {{"start", "--id", "a b"}, "start: --id: not a name: 'a b' (one word of letters, digits and . _ - + @, up to 64)"},
+        {{"start", "--id", ""}, "start: --id: not a name: '' (one word of letters, digits and . _ - + @, up to 64)"},
+        {{"start", "--id", "-x"}, "start: --id: not a name: '-x' (one word of letters, digits and . _ - + @, up to 64)"},
+        {{"start", "--id"}, "start: --id needs a value"},
+        {{"start", "--at", "21:15"}, "start: --at: not a date and time: '21:15' (\"YYYY-MM-DD HH:MM\")"},
+        {{"start", "ppp0"}, "start: unexpected argument 'ppp0'"},
+        {{"start", "--seconds", "5"}, "start: unknown option '--seconds'"},
+        {{"stop"}, nullptr},
+        {{"stop", "--id", "ppp0", "--seconds", "5400"}, nullptr},
+        {{"stop", "--at", "2026-11-28T22:00:30"}, nullptr},
+        {{"stop", "--seconds", "999999999"}, nullptr},
+        {{"stop", "--seconds", "1000000000"}, "stop: --seconds: not a number of seconds: '1000000000' (0 to 999999999)"},
+        {{"stop", "--seconds", "-5"}, "stop: --seconds: not a number of seconds: '-5' (0 to 999999999)"},
+        {{"stop", "--seconds", "1.5"}, "stop: --seconds: not a number of seconds: '1.5' (0 to 999999999)"},
+        {{"stop", "--seconds", ""}, "stop: --seconds: not a number of seconds: '' (0 to 999999999)"},
+        {{"stop", "--at", "2026-11-28 22:00", "--seconds", "60"}, "stop: --at and --seconds: give one of them"},
+        {{"stop", "--at", "2026-11-31 22:00"}, "stop: --at: not a date and time: '2026-11-31 22:00' (\"YYYY-MM-DD HH:MM\")"},
+        {{"stop", "--id", "ppp0/1"}, "stop: --id: not a name: 'ppp0/1' (one word of letters, digits and . _ - + @, up to 64)"},
+        {{"status"}, nullptr},
+        {{"status", "--format", "json"}, nullptr},
+        {{"status", "--format=text"}, nullptr},
+        {{"status", "--format", "xml"}, "status: --format: not a format: 'xml' (text or json)"},
+        {{"status", "--format"}, "status: --format needs a value"},
+        {{"status", "now"}, "status: unexpected argument 'now'"},
+        {{"run", "ssh", "host"}, nullptr},
+        {{"run", "--id", "vpn", "--", "pon", "provider", "nodetach"}, nullptr},
+        {{"run"}, "run: needs a COMMAND"},
+        {{"run", "--id", "vpn"}, "run: needs a COMMAND"},
+        {{"run", "--"}, "run: needs a COMMAND"},
+        {{"run", "--bogus", "ssh"}, "run: unknown option '--bogus'"},
+        {{"run", "--id", "a b", "ssh"}, "run: --id: not a name: 'a b' (one word of letters, digits and . _ - + @, up to 64)"},
+    };
+    expectLines(cases);
+
+    ParsedLine line = parsedLine({"start", "--id", "ppp0", "--at", "2026-11-28 21:15"});
+    EXPECT_EQ(line.start.id, "ppp0");
+    EXPECT_TRUE(line.start.stampGiven);
+    EXPECT_EQ(line.start.stamp.weekdayName, "SAT");
+    EXPECT_FALSE(parsedLine({"start"}).start.stampGiven);
+    EXPECT_EQ(parsedLine({"start"}).start.id, "");
+    EXPECT_EQ(parsedLine({"stop"}).stop.end, SessionEnd::now);
+    line = parsedLine({"stop", "--seconds", "5400", "--id", "ppp0"});
+    EXPECT_EQ(line.stop.end, SessionEnd::seconds);
+    EXPECT_EQ(line.stop.seconds, 5400);
+    EXPECT_EQ(line.stop.id, "ppp0");
+    line = parsedLine({"stop", "--at", "2026-11-28 22:00"});
+    EXPECT_EQ(line.stop.end, SessionEnd::at);
+    EXPECT_EQ(line.stop.stamp.hour, 22);
+    EXPECT_EQ(parsedLine({"status"}).status.format, StatusFormat::text);
+    EXPECT_EQ(parsedLine({"status", "--format", "json"}).status.format, StatusFormat::json);
+    // The command's own options stay its own, in their order.
+    line = parsedLine({"run", "--id", "vpn", "ssh", "-v", "--id", "x", "host"});
+    EXPECT_EQ(line.run.id, "vpn");
+    EXPECT_EQ(line.run.command, (std::vector<std::string>{"ssh", "-v", "--id", "x", "host"}));
+    line = parsedLine({"run", "--", "--odd-name", "-h"});
+    EXPECT_EQ(line.parsed, Parsed::run);
+    EXPECT_EQ(line.run.command, (std::vector<std::string>{"--odd-name", "-h"}));
 }
 
 // --help anywhere among a subcommand's options shows its help, even after a

@@ -18,8 +18,9 @@
 inline constexpr std::string_view jsonKeys[] = {"start",       "weekday",        "minutes",
                                                 "hourly_rate", "surcharge_rate", "cost"};
 
-// A JSON string, its quotes, backslash and control characters escaped, a
-// byte past ASCII in UTF-8.
+// text as a JSON string, quotes included, its quotes, backslashes and
+// control characters escaped, a byte past ASCII in UTF-8: at most 2 bytes
+// and 6 a byte of text.
 char* putJsonString(char* at, std::string_view text);
 
 void putJsonStart(TextOutput& out, const ExportSettings& settings);

@@ -29,7 +29,7 @@ _marlek()
     local cur prev words cword split
     _init_completion -s || return
 
-    local commands="add report export merge-file merge import help"
+    local commands="add report export merge-file merge import start stop status run help"
 
     # The command: the first word after the program's own options (-C DIR,
     # -CDIR, --help, --version, a "--" that ends them).
@@ -71,11 +71,35 @@ _marlek()
     fi
 
     # Options stop at a "--" after the command; getopt_long takes them
-    # before and after the operands alike.
+    # before and after the operands alike, but for run's, which stop at its
+    # COMMAND: from there on the line is that command's.
     local options_end=false
     for ((i = at + 1; i < cword; i++)); do
         [[ ${words[i]} == -- ]] && options_end=true
     done
+    # The command's own completion takes over, as for sudo's (its compopt,
+    # like ours below, says nothing when none is running).
+    if [[ $command == run ]]; then
+        local start=""
+        for ((i = at + 1; i < cword; i++)); do
+            case ${words[i]} in
+                --id) ((i++)) ;;
+                --)
+                    start=$((i + 1))
+                    break
+                    ;;
+                -*) ;;
+                *)
+                    start=$i
+                    break
+                    ;;
+            esac
+        done
+        if [[ -n $start ]]; then
+            _command_offset "$start" 2>/dev/null
+            return
+        fi
+    fi
 
     local options="" value=""
     case $command in
@@ -85,6 +109,10 @@ _marlek()
         merge-file) options="--help" ;;
         merge) options="--base= --dry-run --remove --help" ;;
         import) options="--format= --dry-run --help" ;;
+        start) options="--id= --at= --help" ;;
+        stop) options="--id= --at= --seconds= --help" ;;
+        status) options="--format= --help" ;;
+        run) options="--id= --help" ;;
         help) options="--help" ;;
         *) return ;;
     esac
@@ -100,12 +128,13 @@ _marlek()
             report:--color) COMPREPLY=($(compgen -W "auto always never" -- "$cur")) ;;
             export:--format) COMPREPLY=($(compgen -W "csv json journal timeclock" -- "$cur")) ;;
             import:--format) COMPREPLY=($(compgen -W "timewarrior timeclock csv json" -- "$cur")) ;;
+            status:--format) COMPREPLY=($(compgen -W "text json" -- "$cur")) ;;
             merge:--base) _filedir ;;
             *:--from | *:--to)
                 # A date: today's as a start.
                 COMPREPLY=($(compgen -W "$(date +%Y-%m-%d)" -- "$cur"))
                 ;;
-            *) ;; # --at, --account, --against: free text
+            *) ;; # --at, --account, --against, --id, --seconds: free text
         esac
         return
     fi
@@ -130,7 +159,8 @@ _marlek()
         merge-file) ((operands < 4)) && _filedir ;;
         merge) _filedir ;;
         import) ((operands == 0)) && _filedir ;;
-        *) ;; # add's DURATION; report and export take none
+        run) COMPREPLY=($(compgen -c -- "$cur")) ;;
+        *) ;; # add's DURATION; report, export, start, stop and status take none
     esac
 } &&
     complete -F _marlek marlek

@@ -58,7 +58,7 @@ function __marlek_operands
             continue
         end
         switch $word
-            case --at --by --from --to --format --account --against --base
+            case --at --by --from --to --format --account --against --base --id --seconds
                 set seen value
             case '-*'
             case '*'
@@ -80,10 +80,14 @@ complete -c marlek -n __marlek_no_command -a export -d 'every entry, for another
 complete -c marlek -n __marlek_no_command -a merge-file -d 'merge two copies of the log (git merge driver)'
 complete -c marlek -n __marlek_no_command -a merge -d 'fold other copies of the log into the log'
 complete -c marlek -n __marlek_no_command -a import -d 'add another time tracker\'s sessions'
+complete -c marlek -n __marlek_no_command -a start -d 'open a session, on line from now'
+complete -c marlek -n __marlek_no_command -a stop -d 'close a session and record it'
+complete -c marlek -n __marlek_no_command -a status -d "the open sessions and the month's total"
+complete -c marlek -n __marlek_no_command -a run -d 'a session as long as a command runs'
 complete -c marlek -n __marlek_no_command -a help -d 'show the help of a command'
 
 # Every command's --help.
-for command in add report export merge-file merge import help
+for command in add report export merge-file merge import start stop status run help
     complete -c marlek -n "__marlek_using $command" -s h -l help -d 'show this help and exit'
 end
 
@@ -112,4 +116,16 @@ complete -c marlek -n '__marlek_using import' -l format -x -a 'timewarrior timec
 complete -c marlek -n '__marlek_using import' -l dry-run -d 'print what would be added, change nothing'
 complete -c marlek -n '__marlek_using import; and test (__marlek_operands) -eq 0' -F
 
-complete -c marlek -n '__marlek_using help; and test (__marlek_operands) -eq 0' -a 'add report export merge-file merge import help'
+for command in start stop run
+    complete -c marlek -n "__marlek_using $command; and test (__marlek_operands) -eq 0" -l id -x -d "the session's name, such as ppp0"
+end
+for command in start stop
+    complete -c marlek -n "__marlek_using $command" -l at -x -d 'then instead of now: "YYYY-MM-DD HH:MM"'
+end
+complete -c marlek -n '__marlek_using stop' -l seconds -x -d 'on line the last N seconds'
+complete -c marlek -n '__marlek_using status' -l format -x -a 'text json' -d 'the form of the output'
+# run's COMMAND, then that command's own words.
+complete -c marlek -n '__marlek_using run; and test (__marlek_operands) -eq 0' -a '(__fish_complete_command)'
+complete -c marlek -n '__marlek_using run; and test (__marlek_operands) -gt 0' -a '(__fish_complete_subcommand --fcs-skip=2)'
+
+complete -c marlek -n '__marlek_using help; and test (__marlek_operands) -eq 0' -a 'add report export merge-file merge import start stop status run help'

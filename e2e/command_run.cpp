@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -124,4 +125,18 @@ CommandResult runMarlek(const std::string& directory, const std::vector<std::str
     run.directory = directory;
     run.environment = environment;
     return runCommand(run);
+}
+
+bool testUser(const char* name, unsigned& uid, unsigned& gid) {
+    if (::geteuid() != 0) return false;
+    if (::getpwnam(name) == nullptr) {
+        CommandRun add;
+        add.arguments = {"useradd", "-M", "-N", "-s", "/usr/sbin/nologin", name};
+        runCommand(add);
+    }
+    const passwd* user = ::getpwnam(name);  // made here or by a test beside this one
+    if (user == nullptr) return false;
+    uid = user->pw_uid;
+    gid = user->pw_gid;
+    return true;
 }

@@ -33,3 +33,8 @@ std::string marlekBinary();
 // `marlek ARGUMENTS...` in directory.
 CommandResult runMarlek(const std::string& directory, const std::vector<std::string>& arguments,
                         const std::vector<std::string>& environment = {});
+
+// A real user of the tests' own, for a case that needs one who is not root
+// (a limit root is exempt from, a log another user owns): made with useradd
+// the first time, with no home and no shell. False when not root.
+bool testUser(const char* name, unsigned& uid, unsigned& gid);

@@ -94,7 +94,7 @@ struct CompletionFixture : testing::Test {
     }
 };
 
-const char* const allCommands = "add export help import merge merge-file report";
+const char* const allCommands = "add export help import merge merge-file report run start status stop";
 
 struct TypedLine {
     const char* line;
@@ -150,6 +150,19 @@ TEST_F(CompletionFixture, BashCompletesTypedLines) {
         {"marlek help ", allCommands},
         {"marlek help me", "merge merge-file"},
         {"marlek help add ", ""},
+        {"marlek st", "start status stop"},
+        {"marlek start --", "--at= --help --id="},
+        {"marlek stop --", "--at= --help --id= --seconds="},
+        {"marlek stop --id ppp0 --s", "--seconds="},
+        {"marlek stop --seconds ", ""},
+        {"marlek status --format ", "json text"},
+        {"marlek status --format=j", "json"},
+        {"marlek run --", "--help --id="},
+        {"marlek run --id ", ""},
+        // COMMAND, then its own words, as the shell completes them.
+        {"marlek run --id vpn mkfif", "mkfifo"},
+        {"marlek run -- mkfif", "mkfifo"},
+        {"marlek run ls oth", "other.dat"},
     };
     std::vector<std::string> lines;
     for (const TypedLine& c : cases) lines.push_back(c.line);
@@ -186,6 +199,11 @@ TEST_F(CompletionFixture, FishCompletesTypedLines) {
         {"marlek merge-file a b c d ", ""},
         {"marlek help ", allCommands},
         {"marlek help add ", ""},
+        {"marlek stop --", "--at --help --id --seconds"},
+        {"marlek status --format ", "json text"},
+        {"marlek run --", "--help --id"},
+        {"marlek run --id vpn mkfif", "mkfifo"},
+        {"marlek run ls oth", "other.dat"},
     };
     for (const TypedLine& c : cases) EXPECT_EQ(fishCandidates(c.line), c.candidates) << "\"" << c.line << "\"";
 }

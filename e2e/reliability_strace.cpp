@@ -114,6 +114,10 @@ std::vector<std::string> tracedCalls(const std::string& traceFile) {
     std::ifstream in(traceFile);
     std::string line;
     while (std::getline(in, line)) {
+        // strace -f puts the thread's id in front.
+        const std::size_t digits = line.find_first_not_of("0123456789");
+        if (digits > 0 && digits != std::string::npos && line[digits] == ' ')
+            line.erase(0, line.find_first_not_of(' ', digits));
         // "name(args) = result"; signals ("---") and the end ("+++") are no calls.
         auto paren = line.find('(');
         if (paren == std::string::npos || line.rfind("---", 0) == 0 || line.rfind("+++", 0) == 0)

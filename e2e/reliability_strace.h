@@ -47,7 +47,8 @@ testing::AssertionResult finishTracer(Tracer& tracer);
 // and absolute (as a descriptor's path reads), and the directory itself.
 std::vector<std::string> tracedPaths(const std::string& dir, const std::vector<std::string>& names);
 
-// The names of the calls in a trace file, in the order they were made.
+// The names of the calls in a trace file, in the order they were made (with
+// strace -f, of every thread).
 std::vector<std::string> tracedCalls(const std::string& traceFile);
 
 // For each call of a sequence, its place among the calls of the same name

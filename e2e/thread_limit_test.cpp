@@ -4,7 +4,6 @@
 // since root is exempt from the limit.
 
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -21,21 +20,6 @@ namespace fs = std::filesystem;
 
 const char* const userName = "marlekthreads";
 const char* const fakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-
-// The user's ids, made with useradd the first time; false when not root.
-bool limitedUser(uid_t& uid, gid_t& gid) {
-    if (::geteuid() != 0) return false;
-    if (::getpwnam(userName) == nullptr) {
-        CommandRun add;
-        add.arguments = {"useradd", "-M", "-N", "-s", "/usr/sbin/nologin", userName};
-        runCommand(add);
-    }
-    const passwd* user = ::getpwnam(userName);  // made here or by a test beside this one
-    if (user == nullptr) return false;
-    uid = user->pw_uid;
-    gid = user->pw_gid;
-    return true;
-}
 
 // The program as the user, allowed `processes` processes and threads in all.
 std::vector<std::string> asLimitedUser(uid_t uid, gid_t gid, int processes) {
@@ -57,7 +41,7 @@ std::string januaryLog() {
 class ThreadLimit : public testing::Test {
 protected:
     void SetUp() override {
-        if (!limitedUser(uid, gid)) GTEST_SKIP() << "needs root, to run the program as a user of its own";
+        if (!testUser(userName, uid, gid)) GTEST_SKIP() << "needs root, to run the program as a user of its own";
         putFile(dir.path + "/MARLEK.DAT", januaryLog());
         for (const auto& item : fs::recursive_directory_iterator(dir.path))
             ASSERT_EQ(::chown(item.path().c_str(), uid, gid), 0);
@@ -72,8 +56,7 @@ protected:
         return runCommand(run);
     }
     TempDir dir;
-    uid_t uid = 0;
-    gid_t gid = 0;
+    unsigned uid = 0, gid = 0;
 };
 
 // One process in all: no thread starts, the program reads alone. Two: one

@@ -147,6 +147,11 @@ void lookBeforeRewrite(Rewrite& rewrite, std::string_view name) {
     lookAtTarget(rewrite, false);
 }
 
+void lookInTurn(Rewrite& rewrite, std::string_view name) {
+    startRewrite(rewrite, name);
+    lookAtTarget(rewrite, true);
+}
+
 void endRewrite(Rewrite& rewrite) { releaseFileLock(rewrite.lock); }
 
 OpenedFile createReplacementFile(const Rewrite& rewrite, std::string_view tempName) {

@@ -40,6 +40,11 @@ void beginRewrite(Rewrite& rewrite, std::string_view name);
 // so it asks only that the file be a plain file, not that the user may write
 // it (a log on a read-only disk, or another user's, can still be read).
 void lookBeforeRewrite(Rewrite& rewrite, std::string_view name);
+// beginRewrite's look, the user's leave to write included, without taking
+// the lock: for a file changed in a turn of the lock that another rewrite
+// holds (MARLEK.ON beside the log), or the same file looked at again once
+// replaced in the turn. rewrite.lock is left as it was.
+void lookInTurn(Rewrite& rewrite, std::string_view name);
 // Lets the lock go, once the replacement is on disk.
 void endRewrite(Rewrite& rewrite);
 

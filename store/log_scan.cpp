@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -312,6 +313,57 @@ bool passSameLine(LogPart& part, std::string_view line) {
     part.entryLine = std::string_view(data, line.size());
     part.entryStart = start;
     part.at += line.size();
+    // A Ctrl-Z where the line ended ends the log, as for a line read.
+    if (part.at < part.blockLength && part.block[part.at] == 26) part.endsLog = true;
+    return true;
+}
+
+namespace {
+
+// The first byte below a blank (a CR, a LF, a Ctrl-Z, a tab) among the first
+// `limit` bytes at data, eight bytes at a time: its offset, or limit. The
+// lowest byte a word flags is always one below a blank.
+std::size_t firstControlByte(const char* data, std::size_t limit) {
+    constexpr std::uint64_t blanks = 0x2020202020202020u, highBits = 0x8080808080808080u;
+    std::size_t i = 0;
+    for (; i + 8 <= limit; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        const std::uint64_t below = (word - blanks) & ~word & highBits;
+        if (below != 0) return i + static_cast<std::size_t>(std::countr_zero(below)) / 8;
+    }
+    for (; i < limit; ++i)
+        if (static_cast<unsigned char>(data[i]) < ' ') return i;
+    return limit;
+}
+
+}  // namespace
+
+bool passLineOfAnotherMonth(LogPart& part, std::string_view monthName) {
+    // No longer than the quick reader takes a line.
+    constexpr std::size_t longestLine = 160;
+    if (!part.started || part.finished || part.endsLog || partStopped(part) ||
+        monthName.size() != 3)
+        return false;
+    const std::int64_t start = offsetOf(part);
+    const std::size_t left = inView(part);
+    if (start >= part.to || start >= part.fileSize || left < 8) return false;
+    const char* data = part.block.get() + part.at;
+    if (data[3] == monthName[0] && data[4] == monthName[1] && data[5] == monthName[2]) return false;
+    // The line runs to its CR LF or LF; any other byte below a blank (a CR
+    // alone, a Ctrl-Z, a tab) is the readers' to judge.
+    const std::size_t limit = left - 1 < longestLine ? left - 1 : longestLine;
+    std::size_t length = firstControlByte(data, limit);
+    if (length < 6 || length == limit) return false;
+    if (data[length] == '\r' && data[length + 1] == '\n')
+        length += 2;
+    else if (data[length] == '\n')
+        length += 1;
+    else
+        return false;
+    ++part.lines;
+    part.at += length;
     // A Ctrl-Z where the line ended ends the log, as for a line read.
     if (part.at < part.blockLength && part.block[part.at] == 26) part.endsLog = true;
     return true;

@@ -100,6 +100,15 @@ bool readDatedPartEntry(LogPart& part, LogEntry& entry, int& month);
 // was, when they differ or the part is not at such a line.
 bool passSameLine(LogPart& part, std::string_view line);
 
+// Passes over the part's next line unread when it is a line of another month
+// than monthName: six bytes or more whose fourth to sixth are not monthName,
+// its LF or CR LF in view within a line's length, and no other byte below a
+// blank (a CR, a Ctrl-Z, a tab) before it. True then, the line counted as a line
+// but not as an entry; false, the part left as it was, otherwise (and before
+// its first entry is read). For a reader of one month's entries that leaves
+// the other lines, unchecked, to the readers that check them.
+bool passLineOfAnotherMonth(LogPart& part, std::string_view monthName);
+
 // After the parts are read: how many of them count, up to the one whose
 // Ctrl-Z ended the log. A bad line in them ends the program with error 106
 // at its operation, and a failed read with its error, as the reader from the

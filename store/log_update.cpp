@@ -38,6 +38,11 @@ void beginDryRun(LogSession& session, const RateSettings& settings) {
     readCurrentLog(session);
 }
 
+void readLogInTurn(LogSession& session) {
+    lookInTurn(session.rewrite, logPath(session.settings));
+    readCurrentLog(session);
+}
+
 std::vector<const LogEntry*> updatedEntries(const std::vector<LogEntry>& current,
                                             const LogUpdate& update) {
     const std::vector<char> gone = lastEqualEntries(current, update.removed);

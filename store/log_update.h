@@ -37,6 +37,11 @@ void beginLogUpdate(LogSession& session, const RateSettings& settings);
 // no lock is taken, so nothing (not even MARLEK.LCK) is created; the session
 // must not be applied.
 void beginDryRun(LogSession& session, const RateSettings& settings);
+// Looks at the log afresh and reads it into session.current, in a turn of
+// the lock that session.rewrite already holds (beginRewrite on
+// logPath(session.settings)): for a caller that changes another file beside
+// the log in the same turn, or has replaced the log once already.
+void readLogInTurn(LogSession& session);
 // Rewrites the log as current with update applied, through the safe
 // replacement (SORTFILE.DAT beside it). When update adds and removes nothing,
 // nothing is written at all. current is left as it was read: only

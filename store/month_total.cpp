@@ -9,6 +9,7 @@
 #include "store/data_files.h"
 #include "store/file_names.h"
 #include "store/log_file.h"
+#include "store/log_scan.h"
 #include "store/parallel.h"
 #include "store/text_file.h"
 
@@ -21,6 +22,8 @@ struct MonthScan {
     LogView view;
     std::string_view monthName;
     std::uint16_t year = 0;
+    bool otherMonthsUnread = false;
+    NotAFile notAFile = NotAFile::isNone;
     std::vector<std::vector<std::int32_t>> charges;
 };
 
@@ -31,40 +34,59 @@ void readMonthPart(MonthScan& scan, std::size_t index) {
     std::vector<std::int32_t> found;  // the thread's own, apart from its neighbours'
     while (readPartEntry(part, entry)) {
         bool counts = entry.year == scan.year && sameMonthName(entry.monthName, scan.monthName);
-        if (!counts && chargeCannotOverflow(entry)) continue;
-        if (!entryCentsInRange(entry, cents)) {
-            failPart(part, 207, "roundToInteger");
-            break;
+        if (counts || !chargeCannotOverflow(entry)) {
+            if (!entryCentsInRange(entry, cents)) {
+                failPart(part, 207, "roundToInteger");
+                break;
+            }
+            if (counts) found.push_back(cents);
         }
-        if (counts) found.push_back(cents);
+        if (scan.otherMonthsUnread)
+            while (passLineOfAnotherMonth(part, scan.monthName)) {
+            }
     }
     scan.charges[index] = std::move(found);
 }
 
-}  // namespace
-
-void computeMonthTotal(Real& monthTotal, std::string_view monthName, std::uint16_t year,
-                       LogCounts& counts) {
+void scanMonth(MonthScan& scan, Real& monthTotal, LogCounts& counts) {
     RateSettings settings = loadRateSettings();
     std::string path = logPath(settings);
     monthTotal = 0;
     counts = LogCounts{};
     TextFile log;
-    if (!openIfPresent(log, path, NotAFile::isNone)) return;
-    MonthScan scan;
-    scan.monthName = monthName;
-    scan.year = year;
+    if (!openIfPresent(log, path, scan.notAFile)) return;
     openLogView(scan.view, log);
     closeFile(log);
     scan.charges.resize(scan.view.parts.size());
     forEachPart(scan.view.parts.size(), scan.view.threads,
                 [&](std::size_t index) { readMonthPart(scan, index); });
     std::size_t parts = partsInLog(scan.view);
-    keepEntryCounts(scan.view, parts, counts);
+    // Lines passed over unread are no entries counted.
+    if (!scan.otherMonthsUnread) keepEntryCounts(scan.view, parts, counts);
     closeLogView(scan.view);
     // Each charge is rounded before it is added, one after the other.
     for (std::size_t i = 0; i < parts; ++i)
         for (std::int32_t cents : scan.charges[i]) monthTotal += cents / Real{100};
+}
+
+}  // namespace
+
+void computeMonthTotal(Real& monthTotal, std::string_view monthName, std::uint16_t year,
+                       LogCounts& counts) {
+    MonthScan scan;
+    scan.monthName = monthName;
+    scan.year = year;
+    scanMonth(scan, monthTotal, counts);
+}
+
+void computeMonthTotalOfItsLines(Real& monthTotal, std::string_view monthName, std::uint16_t year) {
+    MonthScan scan;
+    scan.monthName = monthName;
+    scan.year = year;
+    scan.otherMonthsUnread = true;
+    scan.notAFile = NotAFile::ends;
+    LogCounts unused;
+    scanMonth(scan, monthTotal, unused);
 }
 
 void computeMonthTotal(Real& monthTotal, std::string_view monthName, std::uint16_t year) {

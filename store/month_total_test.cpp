@@ -83,4 +83,52 @@ TEST_F(MonthTotalTest, ADamagedLineEndsWith106) {
                 "Runtime error 106 at readInteger MARLEK\\.DAT\\.");
 }
 
+// A status bar's total passes the other months' lines over by their line
+// ends: the total is the same for every log the readers take, whatever its
+// line ends, Ctrl-Z, tabs, long or short lines.
+TEST_F(MonthTotalTest, TheMonthsOwnLinesGiveTheSameTotal) {
+    const std::string jan = line("FRIJAN", 3, 1992, 1, 30), feb = line("SATFEB", 1, 1992, 2, 0);
+    const std::string lfOnly = jan.substr(0, jan.size() - 2) + "\n";
+    const std::string crOnly = feb.substr(0, feb.size() - 2) + "\r";
+    std::string blocks;
+    for (int i = 0; i < 3000; ++i) blocks += i % 7 == 0 ? jan : feb;
+    const struct {
+        const char* name;
+        std::string log;
+    } cases[] = {
+        {"CR LF", feb + jan + feb + feb + jan},
+        {"LF", feb.substr(0, feb.size() - 2) + "\n" + lfOnly + lfOnly},
+        {"a CR alone before the month's line", feb + crOnly + jan + feb},
+        {"a CR alone, then the month's line with a LF", feb + crOnly + lfOnly},
+        {"a Ctrl-Z ends the log", jan + feb + feb + "\x1a" + jan},
+        {"a Ctrl-Z after a line's end", jan + feb + feb.substr(0, feb.size() - 2) + "\r\n\x1a\r\n" + jan},
+        {"a tab in another month's line", feb + "SATFEB10\t0 1 1992 2 0  1.2500000000E+01  3.0000000000E-01\r\n" + jan},
+        {"short lines and blank ones", feb + "\r\n  \r\n" + jan + "\r\n"},
+        {"a long line of another month", feb + feb.substr(0, feb.size() - 2) + std::string(300, ' ') + "\r\n" + jan},
+        {"the month of another year", feb + line("WEDJAN", 2, 1991, 1, 30) + jan},
+        {"blocks of thousands of lines", blocks},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        putFile("MARLEK.DAT", c.log);
+        Real whole = -1, own = -2;
+        computeMonthTotal(whole, "JAN", 1992);
+        computeMonthTotalOfItsLines(own, "JAN", 1992);
+        EXPECT_EQ(moneyForm(own), moneyForm(whole));
+        EXPECT_NE(whole, 0);
+    }
+}
+
+TEST_F(MonthTotalTest, TheMonthsOwnLinesLeaveTheOthersUnchecked) {
+    putFile("MARLEK.DAT", line("SATFEB", 1, 1992, 2, 0) + "SATFEB10 0 1 1992 x 0 12.5 0.3\r\n" +
+                              line("FRIJAN", 3, 1992, 1, 30));
+    Real total = 0;
+    computeMonthTotalOfItsLines(total, "JAN", 1992);
+    EXPECT_EQ(moneyForm(total), "  19.20");
+    EXPECT_EXIT(computeMonthTotal(total, "JAN", 1992), testing::ExitedWithCode(106), "readInteger");
+    // The month's own damaged line is met.
+    putFile("MARLEK.DAT", line("SATFEB", 1, 1992, 2, 0) + "FRIJAN10 0 3 1992 x 30 12.5 0.3\r\n");
+    EXPECT_EXIT(computeMonthTotalOfItsLines(total, "JAN", 1992), testing::ExitedWithCode(106), "readInteger");
+}
+
 }  // namespace

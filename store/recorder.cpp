@@ -10,18 +10,26 @@
 void recordLogEntry(const LogEntry& newEntry, const RateSettings& settings, Real& monthTotal) {
     // From before the log is read until its replacement is on disk, no other
     // copy of the program rewrites it.
-    rewriteTextFile(logPath(settings), sortPath(settings), WhenMissing::write,
-                    [&](const Rewrite& rewrite, TextFile& log, TextFile& sorted) {
-                        if (rewrite.exists) {
-                            mergeIntoLog(log, sorted, newEntry, monthTotal);
-                        } else {
-                            // Even the first line reaches the log only whole.
-                            writeLogLine(sorted, newEntry);
-                            monthTotal = roundToCents(entryCharge(newEntry));
-                        }
-                        // The log is replaced only by a complete, flushed copy.
-                        return Rewritten::replaced;
-                    });
+    Rewrite rewrite;
+    beginRewrite(rewrite, logPath(settings));
+    recordInTurn(rewrite, newEntry, settings, monthTotal);
+    endRewrite(rewrite);
+}
+
+void recordInTurn(const Rewrite& rewrite, const LogEntry& newEntry, const RateSettings& settings,
+                  Real& monthTotal) {
+    rewriteTextFileInTurn(rewrite, sortPath(settings), WhenMissing::write,
+                          [&](const Rewrite& begun, TextFile& log, TextFile& sorted) {
+                              if (begun.exists) {
+                                  mergeIntoLog(log, sorted, newEntry, monthTotal);
+                              } else {
+                                  // Even the first line reaches the log only whole.
+                                  writeLogLine(sorted, newEntry);
+                                  monthTotal = roundToCents(entryCharge(newEntry));
+                              }
+                              // The log is replaced only by a complete, flushed copy.
+                              return Rewritten::replaced;
+                          });
 }
 
 LogEntry makeLogEntry(const ClockStamp& stamp, int hours, int minutes, const RateSettings& rates) {

@@ -5,6 +5,7 @@
 
 #include "store/clock_stamp.h"
 #include "store/config_file.h"
+#include "store/file_rewrite.h"
 #include "store/log_file.h"
 #include "store/real.h"
 
@@ -15,6 +16,11 @@ LogEntry makeLogEntry(const ClockStamp& stamp, int hours, int minutes, const Rat
 // line, creating the log when there is none, under the lock of the log's
 // directory, and sets monthTotal to the month's total including it.
 void recordLogEntry(const LogEntry& entry, const RateSettings& settings, Real& monthTotal);
+// The same within a rewrite of the log already begun (beginRewrite on
+// logPath(settings)), for a caller that changes another file beside the log
+// in the same turn of the lock; the rewrite's look at the log is then stale.
+void recordInTurn(const Rewrite& rewrite, const LogEntry& entry, const RateSettings& settings,
+                  Real& monthTotal);
 
 // The main screen's recording of hoursOnLine and minutesOnLine, at the rates
 // of the configuration as it is now. Sets monthTotal to the month's total

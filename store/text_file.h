@@ -55,21 +55,21 @@ enum class WhenMissing { write, leave };
 // work(rewrite, old, replacement) reads and writes and says what is left
 // (Rewritten); old is closed if work left it open, and the lock is let go
 // once the outcome is on disk. A failure anywhere leaves the old file.
+// The same in a turn of the lock already begun (beginRewrite, or lookInTurn
+// under another rewrite's lock): the lock is left as it was, and rewrite's
+// look is stale once the outcome is on disk.
 template <typename Work>
-void rewriteTextFile(std::string_view name, std::string_view tempName, WhenMissing missing,
-                     const Work& work) {
-    Rewrite rewrite;
-    beginRewrite(rewrite, name);
+void rewriteTextFileInTurn(const Rewrite& rewrite, std::string_view tempName, WhenMissing missing,
+                           const Work& work) {
     if (!rewrite.exists && missing == WhenMissing::leave) {
         eraseRewriteTarget(rewrite, tempName);  // anything left at tempName
-        endRewrite(rewrite);
         return;
     }
     TextFile old;
     if (rewrite.exists) openForReading(old, rewrite);
     TextFile replacement;
     createReplacement(replacement, rewrite, tempName);
-    const Rewritten left = work(static_cast<const Rewrite&>(rewrite), old, replacement);
+    const Rewritten left = work(rewrite, old, replacement);
     if (old.fd >= 0) closeFile(old);
     if (left == Rewritten::replaced) {
         replaceFile(replacement, rewrite);
@@ -77,6 +77,14 @@ void rewriteTextFile(std::string_view name, std::string_view tempName, WhenMissi
         closeFile(replacement);
         eraseRewriteTarget(rewrite, tempName);
     }
+}
+
+template <typename Work>
+void rewriteTextFile(std::string_view name, std::string_view tempName, WhenMissing missing,
+                     const Work& work) {
+    Rewrite rewrite;
+    beginRewrite(rewrite, name);
+    rewriteTextFileInTurn(rewrite, tempName, missing, work);
     endRewrite(rewrite);
 }
 
