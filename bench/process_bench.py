@@ -12,6 +12,9 @@ interleaved runs:
   - the browser's peak memory beside the log's size;
   - `marlek report` and `marlek export --format csv` beside `cat` and an awk
     line summing the same monthly costs (when the binary has them);
+  - `marlek check --limit 40`, `marlek report --total` and `marlek report
+    --format json` beside `cat`, and `marlek delete --last` on a fresh copy of
+    the log beside the copy floor (when the binary has them);
   - `marlek merge-file` on three copies of a log that differ by 1,000 added
     and 100 removed entries a side, beside a floor (reading the three and
     writing one of them to a new file with fsync and rename, in this one
@@ -493,6 +496,17 @@ def recording_figures(binary, directory, pristine):
         session.close()
 
 
+def delete_figure(binary, directory, pristine):
+    """`marlek delete --last` on a fresh copy of the log, flushed first."""
+    log = os.path.join(directory, "MARLEK.DAT")
+    shutil.copyfile(pristine, log)
+    os.sync()
+    elapsed = timed_run([binary, "delete", "--last"], directory)
+    if os.path.getsize(log) >= os.path.getsize(pristine):
+        raise RuntimeError("%s: delete --last removed nothing" % binary)
+    return elapsed
+
+
 def has_command(binary, directory, name):
     return subprocess.run([binary, name, "--help"], cwd=directory, stdout=subprocess.DEVNULL,
                           stderr=subprocess.DEVNULL).returncode == 0
@@ -526,9 +540,12 @@ def bench_size(lines, binaries, runs, workdir):
     first = dirs[next(iter(binaries))]
     log = os.path.join(first, "MARLEK.DAT")
     cli = {name: has_command(path, dirs[name], "report") for name, path in binaries.items()}
+    allowance = {name: has_command(path, dirs[name], "check") for name, path in binaries.items()}
+    deletes = {name: has_command(path, dirs[name], "delete") for name, path in binaries.items()}
 
     times = {key: [] for key in ("cat", "awk", "floor")}
-    per = {name: {key: [] for key in ("startup", "browser", "record", "report", "export")}
+    per = {name: {key: [] for key in ("startup", "browser", "record", "report", "export", "check",
+                                      "total", "json", "delete")}
            for name in binaries}
     counts = {name: {} for name in binaries}
     large = lines >= 5_000_000
@@ -547,12 +564,23 @@ def bench_size(lines, binaries, runs, workdir):
             if cli[name]:
                 per[name]["report"].append(timed_run([binaries[name], "report"], dirs[name]))
                 per[name]["export"].append(timed_run([binaries[name], "export", "--format", "csv"], dirs[name]))
+            if allowance[name]:
+                # A status of 1 or 10 is a finding, not a failure.
+                started = time.perf_counter()
+                subprocess.run([binaries[name], "check", "--limit", "40"], cwd=dirs[name],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                per[name]["check"].append(time.perf_counter() - started)
+                per[name]["total"].append(timed_run([binaries[name], "report", "--total"], dirs[name]))
+                per[name]["json"].append(timed_run([binaries[name], "report", "--format", "json"], dirs[name]))
         if not large or run < 3:
             times["floor"].append(copy_floor(first))
             for name in order:
                 record, digit = recording_figures(binaries[name], dirs[name], data)
                 per[name]["record"].append(record)
                 counts[name]["digit"] = digit
+            for name in order:
+                if deletes[name]:
+                    per[name]["delete"].append(delete_figure(binaries[name], dirs[name], data))
             for name in order:
                 shutil.copyfile(data, os.path.join(dirs[name], "MARLEK.DAT"))
 
@@ -570,6 +598,12 @@ def bench_size(lines, binaries, runs, workdir):
             show("marlek report (against awk)", figures["report"], awk, "awk")
             show("marlek export --format csv", figures["export"], cat, "cat")
             show("marlek export --format csv (against awk)", figures["export"], awk, "awk")
+        if allowance[name]:
+            show("marlek check --limit 40", figures["check"], cat, "cat")
+            show("marlek report --total", figures["total"], cat, "cat")
+            show("marlek report --format json", figures["json"], cat, "cat")
+        if deletes[name]:
+            show("marlek delete --last", figures["delete"], floor, "copy floor")
         print("  %-44s %9d bytes" % ("one digit typed", counts[name].get("digit", 0)))
         print("  %-44s %9d bytes" % ("one Down in the browser", counts[name].get("down", 0)))
         if "memory" in counts[name]:

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "store/billing_month.h"
 #include "store/calendar.h"
 
 namespace {
@@ -192,4 +193,26 @@ bool goodAccountName(std::string_view name) {
     for (char c : name)
         if (static_cast<unsigned char>(c) < ' ' || c == 127) return false;
     return true;
+}
+
+void takeMonthStart(Arguments& args, const char* value, int& day) {
+    int given = 0;
+    if (digitsValue(value, given, 2) && goodMonthStart(given))
+        day = given;
+    else
+        usageProblem(args,
+                     "--month-starts: not a day of the month: " + quoted(value) + " (1 to 31)");
+}
+
+bool parseAmount(std::string_view text, std::int64_t& cents) {
+    const std::size_t point = text.find('.');
+    const std::string_view dollars = text.substr(0, point);
+    const std::string_view decimals =
+        point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    int whole = 0, part = 0;
+    if (!digitsValue(dollars, whole, 9)) return false;
+    if (point != std::string_view::npos && !digitsValue(decimals, part, 2)) return false;
+    if (decimals.size() == 1) part *= 10;
+    cents = std::int64_t{whole} * 100 + part;
+    return cents > 0;
 }

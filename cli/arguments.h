@@ -7,6 +7,7 @@
 
 #include <getopt.h>
 
+#include <cstdint>
 #include <iterator>
 #include <span>
 #include <string>
@@ -128,3 +129,9 @@ bool parseDate(std::string_view text, int& year, int& month, int& day);
 bool parseStamp(std::string_view text, ClockStamp& stamp);
 // An account name both hledger and ledger take whole.
 bool goodAccountName(std::string_view name);
+
+// --month-starts DAY, as report and check take it: a day of the month, 1 to 31.
+void takeMonthStart(Arguments& args, const char* value, int& day);
+// An amount of money in dollars, "40", "39.5" or "39.50" (at most nine digits
+// before the point, two after it), above nothing: its cents.
+bool parseAmount(std::string_view text, std::int64_t& cents);

@@ -3,11 +3,13 @@
 #include <csignal>
 
 #include "cli/add_command.h"
-#include "cli/import_command.h"
+#include "cli/check_command.h"
+#include "cli/delete_command.h"
 #include "cli/export_command.h"
-#include "cli/report_command.h"
+#include "cli/import_command.h"
 #include "cli/merge_command.h"
 #include "cli/merge_file_command.h"
+#include "cli/report_command.h"
 #include "cli/run_command.h"
 #include "cli/session_commands.h"
 #include "cli/text_output.h"
@@ -34,6 +36,10 @@ constexpr Subcommand table[] = {
      startSubcommand<ReportOptions, parseReport, runReport>},
     {"export", "every entry, for a spreadsheet, a script or an accounting program", exportUsage,
      startSubcommand<ExportOptions, parseExport, runExport>},
+    {"check", "the billing month's spend against an allowance (1 warned, 10 spent)", checkUsage,
+     startSubcommand<CheckOptions, parseCheck, runCheck>},
+    {"delete", "take the latest entry, a stamp's or some dates' entries out of the log",
+     deleteUsage, startSubcommand<DeleteOptions, parseDelete, runDelete>},
     {"merge-file", "merge two copies of the log from their base into OURS (git's merge driver)",
      mergeFileUsage, startSubcommand<MergeFileOptions, parseMergeFile, runMergeFile>},
     {"merge", "fold other copies of the log into the data directory's log", mergeUsage,
@@ -169,7 +175,6 @@ std::string helpSynopsis(std::string_view name, std::string_view usage) {
     }
     return synopsis;
 }
-
 
 std::span<const Subcommand> subcommands() { return table; }
 

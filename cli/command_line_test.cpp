@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "cli/add_command.h"
+#include "cli/check_command.h"
+#include "cli/delete_command.h"
 #include "cli/export_command.h"
 #include "cli/report_command.h"
 #include "cli/import_command.h"
@@ -44,6 +46,8 @@ struct ParsedLine {
     MergeFileOptions mergeFile;
     MergeOptions merge;
     ImportOptions import;
+    CheckOptions check;
+    DeleteOptions deletion;
     StartOptions start;
     StopOptions stop;
     StatusOptions status;
@@ -66,6 +70,8 @@ ParsedLine parsedLine(const std::vector<std::string>& arguments) {
     if (args.name == "merge-file") line.parsed = parseMergeFile(args, line.mergeFile);
     if (args.name == "merge") line.parsed = parseMerge(args, line.merge);
     if (args.name == "import") line.parsed = parseImport(args, line.import);
+    if (args.name == "check") line.parsed = parseCheck(args, line.check);
+    if (args.name == "delete") line.parsed = parseDelete(args, line.deletion);
     if (args.name == "start") line.parsed = parseStart(args, line.start);
     if (args.name == "stop") line.parsed = parseStop(args, line.stop);
     if (args.name == "status") line.parsed = parseStatus(args, line.status);
@@ -167,7 +173,71 @@ TEST(CommandLine, SubcommandLines) {
         {{"report", "--color", "never"}, "report: unexpected argument 'never'"},
         {{"report", "--c"}, "report: ambiguous option '--c' (--chart, --color)"},
         {{"report", "month"}, "report: unexpected argument 'month'"},
-        {{"report", "--format", "csv"}, "report: unknown option '--format'"},
+        {{"report", "--format", "csv"}, nullptr},
+        {{"report", "--format=json", "--by", "day"}, nullptr},
+        {{"report", "--format", "text", "--chart"}, nullptr},
+        {{"report", "--format", "xml"}, "report: --format: not a format: 'xml' (text, csv or json)"},
+        {{"report", "--format", "csv", "--chart"}, "report: --chart is for the text format"},
+        {{"report", "--total", "--from", "2026-12-01"}, nullptr},
+        {{"report", "--tot"}, nullptr},
+        {{"report", "--t", "2026-12-01"}, "report: ambiguous option '--t' (--to, --total)"},
+        {{"report", "--total", "--chart"}, "report: --total prints the total alone: not with --chart or --format"},
+        {{"report", "--total", "--format", "text"}, "report: --total prints the total alone: not with --chart or --format"},
+        {{"report", "--total=yes"}, "report: --total takes no value"},
+        {{"report", "--month-starts", "14"}, nullptr},
+        {{"report", "--month-starts=1", "--by", "month", "--total"}, nullptr},
+        {{"report", "--m", "31"}, nullptr},
+        {{"report", "--month-starts", "0"}, "report: --month-starts: not a day of the month: '0' (1 to 31)"},
+        {{"report", "--month-starts", "32"}, "report: --month-starts: not a day of the month: '32' (1 to 31)"},
+        {{"report", "--month-starts", "014"}, "report: --month-starts: not a day of the month: '014' (1 to 31)"},
+        {{"report", "--month-starts", "-1"}, "report: --month-starts: not a day of the month: '-1' (1 to 31)"},
+        {{"report", "--month-starts", ""}, "report: --month-starts: not a day of the month: '' (1 to 31)"},
+        {{"report", "--month-starts"}, "report: --month-starts needs a value"},
+        {{"report", "--month-starts", "14", "--by", "day"}, "report: --month-starts is for --by month"},
+        {{"report", "--by", "year", "--month-starts", "14"}, "report: --month-starts is for --by month"},
+        {{"check", "--limit", "40"}, nullptr},
+        {{"check", "--limit=39.5", "--warn", "90", "--month-starts", "14", "--remaining", "seconds"}, nullptr},
+        {{"check", "--l", "0.01", "--r", "amount"}, nullptr},
+        {{"check"}, "check: needs --limit AMOUNT"},
+        {{"check", "--warn", "90"}, "check: needs --limit AMOUNT"},
+        {{"check", "--limit"}, "check: --limit needs a value"},
+        {{"check", "--limit", "0"}, "check: --limit: not an amount: '0' (dollars above 0, such as 40 or 39.50)"},
+        {{"check", "--limit", "0.00"}, "check: --limit: not an amount: '0.00' (dollars above 0, such as 40 or 39.50)"},
+        {{"check", "--limit", "-5"}, "check: --limit: not an amount: '-5' (dollars above 0, such as 40 or 39.50)"},
+        {{"check", "--limit", "$40"}, "check: --limit: not an amount: '$40' (dollars above 0, such as 40 or 39.50)"},
+        {{"check", "--limit", "40.505"}, "check: --limit: not an amount: '40.505' (dollars above 0, such as 40 or 39.50)"},
+        {{"check", "--limit", "40."}, "check: --limit: not an amount: '40.' (dollars above 0, such as 40 or 39.50)"},
+        {{"check", "--limit", ".5"}, "check: --limit: not an amount: '.5' (dollars above 0, such as 40 or 39.50)"},
+        {{"check", "--limit", "1e3"}, "check: --limit: not an amount: '1e3' (dollars above 0, such as 40 or 39.50)"},
+        {{"check", "--limit", "1234567890"}, "check: --limit: not an amount: '1234567890' (dollars above 0, such as 40 or 39.50)"},
+        {{"check", "--limit", "40", "--warn", "0"}, "check: --warn: not a percentage: '0' (1 to 100)"},
+        {{"check", "--limit", "40", "--warn", "101"}, "check: --warn: not a percentage: '101' (1 to 100)"},
+        {{"check", "--limit", "40", "--warn", "80%"}, "check: --warn: not a percentage: '80%' (1 to 100)"},
+        {{"check", "--limit", "40", "--month-starts", "32"}, "check: --month-starts: not a day of the month: '32' (1 to 31)"},
+        {{"check", "--limit", "40", "--remaining", "hours"}, "check: --remaining: not a choice: 'hours' (seconds, minutes or amount)"},
+        {{"check", "--limit", "40", "month"}, "check: unexpected argument 'month'"},
+        {{"delete", "--last"}, nullptr},
+        {{"delete", "--last", "--last", "--dry-run"}, nullptr},
+        {{"delete", "--at", "2026-12-20 21:15", "--time", "0:45"}, nullptr},
+        {{"delete", "--at=2026-12-20T21:15:30", "--time=45"}, nullptr},
+        {{"delete", "--from", "2026-12-01", "--to", "2026-12-31", "--dry-run"}, nullptr},
+        {{"delete"}, "delete: needs --last, --at or --from and --to"},
+        {{"delete", "--dry-run"}, "delete: needs --last, --at or --from and --to"},
+        {{"delete", "--last", "--at", "2026-12-20 21:15"}, "delete: --last, --at and --from/--to choose apart: give one"},
+        {{"delete", "--from", "2026-12-01", "--to", "2026-12-31", "--last"},
+         "delete: --last, --at and --from/--to choose apart: give one"},
+        {{"delete", "--at", "2026-12-20"}, "delete: --at: not a date and time: '2026-12-20' (\"YYYY-MM-DD HH:MM\")"},
+        {{"delete", "--at"}, "delete: --at needs a value"},
+        {{"delete", "--last", "--time", "0:45"}, "delete: --time is for --at"},
+        {{"delete", "--at", "2026-12-20 21:15", "--time", "1:60"},
+         "delete: --time: not a duration: '1:60' (H:MM, or whole minutes up to 5999)"},
+        {{"delete", "--from", "2026-12-01"}, "delete: --from and --to go together"},
+        {{"delete", "--to", "2026-12-01"}, "delete: --from and --to go together"},
+        {{"delete", "--from", "2026-12-02", "--to", "2026-12-01"}, "delete: --from is after --to"},
+        {{"delete", "--from", "2026-02-30", "--to", "2026-03-01"}, "delete: --from: not a date: '2026-02-30' (YYYY-MM-DD)"},
+        {{"delete", "--last", "5"}, "delete: unexpected argument '5'"},
+        {{"delete", "--la"}, nullptr},
+        {{"delete", "--last=1"}, "delete: --last takes no value"},
         {{"export"}, "export: needs --format"},
         {{"export", "--f", "csv"}, "export: ambiguous option '--f' (--format, --from)"},
         {{"export", "--fo", "csv"}, nullptr},
@@ -240,6 +310,11 @@ TEST(CommandLine, SessionLines) {
         {{"status", "--format", "xml"}, "status: --format: not a format: 'xml' (text or json)"},
         {{"status", "--format"}, "status: --format needs a value"},
         {{"status", "now"}, "status: unexpected argument 'now'"},
+        {{"status", "--limit", "40", "--warn", "90", "--month-starts", "14", "--format", "json"}, nullptr},
+        {{"status", "--limit", "0"}, "status: --limit: not an amount: '0' (dollars above 0, such as 40 or 39.50)"},
+        {{"status", "--warn", "90"}, "status: --warn and --month-starts are for --limit"},
+        {{"status", "--month-starts", "14"}, "status: --warn and --month-starts are for --limit"},
+        {{"status", "--limit", "40", "--warn", "0"}, "status: --warn: not a percentage: '0' (1 to 100)"},
         {{"run", "ssh", "host"}, nullptr},
         {{"run", "--id", "vpn", "--", "pon", "provider", "nodetach"}, nullptr},
         {{"run"}, "run: needs a COMMAND"},
@@ -266,6 +341,11 @@ TEST(CommandLine, SessionLines) {
     EXPECT_EQ(line.stop.stamp.hour, 22);
     EXPECT_EQ(parsedLine({"status"}).status.format, StatusFormat::text);
     EXPECT_EQ(parsedLine({"status", "--format", "json"}).status.format, StatusFormat::json);
+    EXPECT_EQ(parsedLine({"status"}).status.allowance.limitCents, 0);
+    const ParsedLine limited = parsedLine({"status", "--limit=39.90", "--warn", "95", "--month-starts", "31"});
+    EXPECT_EQ(limited.status.allowance.limitCents, 3990);
+    EXPECT_EQ(limited.status.allowance.warnPercent, 95);
+    EXPECT_EQ(limited.status.allowance.monthStarts, 31);
     // The command's own options stay its own, in their order.
     line = parsedLine({"run", "--id", "vpn", "ssh", "-v", "--id", "x", "host"});
     EXPECT_EQ(line.run.id, "vpn");
@@ -303,6 +383,45 @@ TEST(CommandLine, ValuesReachTheOptions) {
     EXPECT_EQ(parsedLine({"report", "--color"}).report.colour, ColourChoice::always);
     EXPECT_EQ(parsedLine({"report", "--color=always", "--colo=never"}).report.colour, ColourChoice::never);
     EXPECT_EQ(parsedLine({"report", "--color=never", "--color=auto"}).report.colour, ColourChoice::automatic);
+    EXPECT_EQ(line.report.format, ReportFormat::text);
+    EXPECT_EQ(line.report.monthStarts, 0);
+    EXPECT_FALSE(line.report.totalOnly);
+    line = parsedLine({"report", "--format", "json", "--month-starts", "9"});
+    EXPECT_EQ(line.report.format, ReportFormat::json);
+    EXPECT_EQ(line.report.monthStarts, 9);
+    EXPECT_EQ(line.report.period, ReportPeriod::month);
+    EXPECT_EQ(parsedLine({"report", "--format=csv"}).report.format, ReportFormat::csv);
+    EXPECT_TRUE(parsedLine({"report", "--total"}).report.totalOnly);
+
+    line = parsedLine({"check", "--limit", "39.5", "--month-starts=31", "--remaining=minutes"});
+    EXPECT_EQ(line.check.allowance.limitCents, 3950);
+    EXPECT_EQ(line.check.allowance.warnPercent, 80);
+    EXPECT_EQ(line.check.allowance.monthStarts, 31);
+    EXPECT_EQ(line.check.remaining, Remaining::minutes);
+    line = parsedLine({"check", "--limit", "999999999.99", "--warn", "100"});
+    EXPECT_EQ(line.check.allowance.limitCents, 99999999999);
+    EXPECT_EQ(line.check.allowance.warnPercent, 100);
+    EXPECT_EQ(line.check.allowance.monthStarts, 0);
+    EXPECT_EQ(line.check.remaining, Remaining::none);
+    EXPECT_EQ(parsedLine({"check", "--limit", "0.1"}).check.allowance.limitCents, 10);
+
+    line = parsedLine({"delete", "--time", "1:05", "--at", "2026-02-28 23:59", "--dry-run"});
+    EXPECT_EQ(line.deletion.selection.choice, DeleteChoice::stamp);
+    EXPECT_EQ(line.deletion.selection.year, 2026);
+    EXPECT_EQ(line.deletion.selection.month, 2);
+    EXPECT_EQ(line.deletion.selection.day, 28);
+    EXPECT_EQ(line.deletion.selection.hour, 23);
+    EXPECT_EQ(line.deletion.selection.minute, 59);
+    EXPECT_EQ(line.deletion.selection.minutesOnLine, 65);
+    EXPECT_TRUE(line.deletion.dryRun);
+    line = parsedLine({"delete", "--at", "2026-02-28 23:59"});
+    EXPECT_EQ(line.deletion.selection.minutesOnLine, -1);
+    EXPECT_FALSE(line.deletion.dryRun);
+    line = parsedLine({"delete", "--to", "2026-12-31", "--from", "2026-12-01"});
+    EXPECT_EQ(line.deletion.selection.choice, DeleteChoice::dates);
+    EXPECT_EQ(line.deletion.selection.from, (CalendarDate{2026, 12, 1}));
+    EXPECT_EQ(line.deletion.selection.to, (CalendarDate{2026, 12, 31}));
+    EXPECT_EQ(parsedLine({"delete", "--last"}).deletion.selection.choice, DeleteChoice::last);
 
     line = parsedLine({"merge-file", ".merge_file_a", ".merge_file_o", ".merge_file_b"});
     EXPECT_EQ(line.mergeFile.ours, ".merge_file_a");
@@ -382,7 +501,8 @@ TEST(CommandLine, SynopsesFromTheUsage) {
               "--format csv|json|journal|timeclock [--from DATE] [--to DATE]\n"
               "         [--account NAME] [--against NAME]");
     EXPECT_EQ(helpSynopsis("report", reportUsage),
-              "[--by year|month|day] [--from DATE] [--to DATE] [--chart]\n         [--color[=WHEN]]");
+              "[--by year|month|day] [--month-starts DAY] [--from DATE] [--to DATE]\n"
+              "         [--format text|csv|json] [--total] [--chart] [--color[=WHEN]]");
 }
 
 // The program's help lists every subcommand of the table, and each has help

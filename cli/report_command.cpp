@@ -5,53 +5,12 @@
 #include <vector>
 
 #include "cli/entry_reader.h"
+#include "cli/report_formats.h"
 #include "console/terminal_traits.h"
 #include "store/calendar.h"
 #include "store/parallel.h"
 
 namespace {
-
-CalendarDate periodOf(ReportPeriod by, int year, int month, int day) {
-    switch (by) {
-        case ReportPeriod::year: return {year, 1, 1};
-        case ReportPeriod::month: return {year, month, 1};
-        default: return {year, month, day};
-    }
-}
-
-// Whether the date falls in period, one of the kind by: only the fields
-// that the kind of period has are compared.
-bool inPeriod(ReportPeriod by, const CalendarDate& period, int year, int month, int day) {
-    if (period.year != year) return false;
-    if (by == ReportPeriod::year) return true;
-    return period.month == month && (by == ReportPeriod::month || period.day == day);
-}
-
-void add(PeriodTotal& total, std::int64_t minutes, std::int64_t cents) {
-    ++total.entries;
-    total.minutes += minutes;
-    total.cents += cents;
-}
-
-void add(PeriodTotal& total, const PeriodTotal& more) {
-    total.entries += more.entries;
-    total.minutes += more.minutes;
-    total.cents += more.cents;
-}
-
-// The total of the period that starts on period, made empty in its place
-// among periods when there is none. Periods mostly come in date order, so
-// a new one almost always goes after the last.
-PeriodTotal& periodTotalAt(std::vector<PeriodTotal>& periods, const CalendarDate& period) {
-    auto at = periods.end();
-    if (!periods.empty() && periods.back().period >= period)
-        at = std::lower_bound(
-            periods.begin(), periods.end(), period,
-            [](const PeriodTotal& p, const CalendarDate& key) { return p.period < key; });
-    if (at == periods.end() || at->period != period)
-        at = periods.insert(at, PeriodTotal{period, 0, 0, 0});
-    return *at;
-}
 
 void putPadded(TextOutput& out, const std::string& text, std::size_t width, bool right) {
     if (!right) putText(out, text);
@@ -73,38 +32,10 @@ constexpr Choice<ColourChoice> colourChoices[] = {{"auto", ColourChoice::automat
                                                   {"always", ColourChoice::always},
                                                   {"never", ColourChoice::never}};
 
+constexpr Choice<ReportFormat> formatChoices[] = {
+    {"text", ReportFormat::text}, {"csv", ReportFormat::csv}, {"json", ReportFormat::json}};
+
 }  // namespace
-
-void addToReport(LogReport& report, int year, int month, int day, std::int64_t minutes,
-                 std::int64_t cents) {
-    add(report.total, minutes, cents);
-    // The log is in date order, so an entry almost always falls in the last
-    // period: found without working out its period.
-    std::vector<PeriodTotal>& periods = report.periods;
-    if (!periods.empty() && inPeriod(report.by, periods.back().period, year, month, day))
-        return add(periods.back(), minutes, cents);
-    add(periodTotalAt(periods, periodOf(report.by, year, month, day)), minutes, cents);
-}
-
-void addReport(LogReport& report, const LogReport& part) {
-    for (const PeriodTotal& period : part.periods)
-        add(periodTotalAt(report.periods, period.period), period);
-    add(report.total, part.total);
-}
-
-std::string periodText(ReportPeriod by, const CalendarDate& period) {
-    char text[16];
-    char* at = putZeroPaddedAt(text, static_cast<unsigned>(period.year), 4);
-    if (by != ReportPeriod::year) {
-        *at++ = '-';
-        at = putZeroPaddedAt(at, static_cast<unsigned>(period.month), 2);
-    }
-    if (by == ReportPeriod::day) {
-        *at++ = '-';
-        at = putZeroPaddedAt(at, static_cast<unsigned>(period.day), 2);
-    }
-    return std::string(text, at);
-}
 
 void putReportTable(TextOutput& out, const LogReport& report, const LineColours& colours) {
     struct Row {
@@ -114,7 +45,7 @@ void putReportTable(TextOutput& out, const LogReport& report, const LineColours&
     rows.reserve(report.periods.size() + 2);
     rows.push_back({"period", "entries", "time", "cost"});
     for (const PeriodTotal& p : report.periods)
-        rows.push_back({periodText(report.by, p.period), std::to_string(p.entries),
+        rows.push_back({periodName(report, p.period), std::to_string(p.entries),
                         hoursAndMinutesText(p.minutes), centsText(p.cents)});
     const PeriodTotal& t = report.total;
     rows.push_back(
@@ -154,7 +85,7 @@ void putReportChart(TextOutput& out, const LogReport& report, int width, bool ut
     std::size_t costWidth = 0;
     std::int64_t largest = 0;
     for (const PeriodTotal& p : report.periods) {
-        labelWidth = std::max(labelWidth, periodText(report.by, p.period).size());
+        labelWidth = std::max(labelWidth, periodName(report, p.period).size());
         costWidth = std::max(costWidth, centsText(p.cents).size());
         largest = std::max(largest, p.cents);
     }
@@ -163,7 +94,7 @@ void putReportChart(TextOutput& out, const LogReport& report, int width, bool ut
     room = std::max<std::int64_t>(room, 1);
     const std::int64_t steps = utf8 ? 8 : 1;
     for (const PeriodTotal& p : report.periods) {
-        putPadded(out, periodText(report.by, p.period), labelWidth, false);
+        putPadded(out, periodName(report, p.period), labelWidth, false);
         putChar(out, ' ');
         std::int64_t length = 0;
         if (largest > 0 && p.cents > 0) {
@@ -197,6 +128,7 @@ namespace {
 struct ReportScan {
     LogView view;
     ReportPeriod by = ReportPeriod::month;
+    int monthStarts = 0;
     DateRange range;
     std::vector<LogReport> parts;
 };
@@ -206,6 +138,7 @@ void sumReportPart(ReportScan& scan, std::size_t index) {
     // would share their cache lines between the threads.
     LogReport part;
     part.by = scan.by;
+    part.monthStarts = scan.monthStarts;
     LogEntry entry;
     int month = 0;
     std::int32_t cents = 0;
@@ -219,8 +152,11 @@ void sumReportPart(ReportScan& scan, std::size_t index) {
 
 Parsed parseReport(Arguments& args, ReportOptions& options) {
     static const option longOptions[] = {{"by", required_argument, nullptr, 'b'},
+                                         {"month-starts", required_argument, nullptr, 'm'},
                                          {"from", required_argument, nullptr, 'f'},
                                          {"to", required_argument, nullptr, 't'},
+                                         {"format", required_argument, nullptr, 'F'},
+                                         {"total", no_argument, nullptr, 'T'},
                                          {"chart", no_argument, nullptr, 'c'},
                                          {"color", optional_argument, nullptr, 'k'},
                                          {"help", no_argument, nullptr, 'h'},
@@ -229,6 +165,13 @@ Parsed parseReport(Arguments& args, ReportOptions& options) {
         if (takeRangeOption(args, code, options.range)) continue;
         if (code == 'c') {
             options.chart = true;
+        } else if (code == 'T') {
+            options.totalOnly = true;
+        } else if (code == 'm') {
+            takeMonthStart(args, optarg, options.monthStarts);
+        } else if (code == 'F') {
+            takeChoice(args, "--format", "format", optarg, formatChoices, options.format);
+            options.formatGiven = true;
         } else if (code == 'k') {
             // --color alone is always, as in git.
             takeChoice(args, "--color", "choice", optarg != nullptr ? optarg : "always",
@@ -240,15 +183,23 @@ Parsed parseReport(Arguments& args, ReportOptions& options) {
     if (const std::vector<std::string_view> operands = operandsOf(args); !operands.empty())
         usageProblem(args, "unexpected argument " + quoted(operands[0]));
     checkRange(args, options.range);
+    if (options.monthStarts != 0 && options.period != ReportPeriod::month)
+        usageProblem(args, "--month-starts is for --by month");
+    if (options.totalOnly && (options.chart || options.formatGiven))
+        usageProblem(args, "--total prints the total alone: not with --chart or --format");
+    if (options.chart && options.format != ReportFormat::text)
+        usageProblem(args, "--chart is for the text format");
     return parseOutcome(args);
 }
 
 int runReport(const ReportOptions& line) {
     LogReport report;
     report.by = line.period;
+    report.monthStarts = line.monthStarts;
     ReportScan scan;
     if (openLogParts(scan.view)) {
         scan.by = line.period;
+        scan.monthStarts = line.monthStarts;
         scan.range = line.range;
         scan.parts.resize(scan.view.parts.size());
         forEachPart(scan.view.parts.size(), scan.view.threads,
@@ -261,11 +212,19 @@ int runReport(const ReportOptions& line) {
         closeLogView(view);
     }
     TextOutput out;
-    const LineColours colours = coloursFor(line.colour, out.fd);
-    if (line.chart)
-        putReportChart(out, report, lineWidth(out.fd), localeIsUtf8(), colours);
-    else
-        putReportTable(out, report, colours);
+    if (line.totalOnly) {
+        putReportTotal(out, report);
+    } else if (line.format == ReportFormat::csv) {
+        putReportCsv(out, report);
+    } else if (line.format == ReportFormat::json) {
+        putReportJson(out, report);
+    } else {
+        const LineColours colours = coloursFor(line.colour, out.fd);
+        if (line.chart)
+            putReportChart(out, report, lineWidth(out.fd), localeIsUtf8(), colours);
+        else
+            putReportTable(out, report, colours);
+    }
     flushOutput(out);
     return 0;
 }

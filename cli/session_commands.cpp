@@ -77,7 +77,20 @@ void putJsonCents(TextOutput& out, std::int64_t cents) {
     advance(out, putCentsAt(room(out, 24), cents));
 }
 
-void putStatusJson(TextOutput& out, const OnLineState& state, const StatusText& status) {
+// The allowance after the month on the line, in full in the tooltip; its
+// class past the warning or the limit, so that a bar turns colour before the
+// money runs out.
+void addAllowance(StatusText& status, const AllowanceFigures& figures) {
+    status.text += " | " + allowanceText(figures);
+    status.tooltip += "\nAllowance: " + allowanceLine(figures);
+    if (figures.state == AllowanceState::reached)
+        status.kind = "critical";
+    else if (figures.state == AllowanceState::warning)
+        status.kind = "warning";
+}
+
+void putStatusJson(TextOutput& out, const OnLineState& state, const StatusText& status,
+                   const AllowanceFigures* figures) {
     putText(out, "{\"text\":");
     putJsonText(out, status.text);
     putText(out, ",\"tooltip\":");
@@ -107,6 +120,7 @@ void putStatusJson(TextOutput& out, const OnLineState& state, const StatusText& 
     }
     putText(out, "],\"month\":");
     putJsonCents(out, state.monthCents);
+    if (figures != nullptr) putAllowanceJson(out, *figures);
     putText(out, "}\n");
 }
 
@@ -255,9 +269,14 @@ int runStop(const StopOptions& options) {
 }
 
 Parsed parseStatus(Arguments& args, StatusOptions& options) {
-    static const option longOptions[] = {
-        {"format", required_argument, nullptr, 'f'}, {"help", no_argument, nullptr, 'h'}, {}};
+    static const option longOptions[] = {{"format", required_argument, nullptr, 'f'},
+                                         {"limit", required_argument, nullptr, 'l'},
+                                         {"warn", required_argument, nullptr, 'w'},
+                                         {"month-starts", required_argument, nullptr, 'm'},
+                                         {"help", no_argument, nullptr, 'h'},
+                                         {}};
     for (int code; (code = nextOption(args, "h", longOptions)) != -1;) {
+        if (takeAllowanceOption(args, code, options.allowance)) continue;
         if (code != 'f') continue;
         const std::string_view format = optarg;
         if (format == "text")
@@ -268,12 +287,16 @@ Parsed parseStatus(Arguments& args, StatusOptions& options) {
             usageProblem(args, "--format: not a format: " + quoted(format) + " (text or json)");
     }
     noOperands(args);
+    if (options.allowance.limitCents == 0 &&
+        (options.allowance.warnGiven || options.allowance.monthStarts != 0))
+        usageProblem(args, "--warn and --month-starts are for --limit");
     return parseOutcome(args);
 }
 
 int runStatus(const StatusOptions& options) {
     const RateSettings settings = subcommandRates();
-    const OnLineState state = readOnLineState(settings, sessionClock());
+    const std::int64_t now = sessionClock();
+    const OnLineState state = readOnLineState(settings, now);
     SessionNotes notes;
     for (const RunningSession& session : state.sessions)
         if (session.stale) notes.stale.push_back(session.line);
@@ -282,10 +305,16 @@ int runStatus(const StatusOptions& options) {
         std::fprintf(stderr,
                      "marlek: a stop was cut short: the next 'marlek start' or 'marlek stop' "
                      "finishes recording it\n");
-    const StatusText status = statusText(state);
+    StatusText status = statusText(state);
+    const bool limited = options.allowance.limitCents != 0;
+    AllowanceFigures figures;
+    if (limited) {
+        figures = allowanceAt(allowanceOf(options.allowance), now, state.sessions, settings);
+        addAllowance(status, figures);
+    }
     TextOutput out;
     if (options.format == StatusFormat::json) {
-        putStatusJson(out, state, status);
+        putStatusJson(out, state, status, limited ? &figures : nullptr);
     } else {
         putText(out, status.text);
         putChar(out, '\n');

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/allowance_options.h"
 #include "cli/arguments.h"
 #include "store/clock_stamp.h"
 #include "store/sessions.h"
@@ -66,10 +67,12 @@ enum class StatusFormat { text, json };
 
 struct StatusOptions {
     StatusFormat format = StatusFormat::text;
+    AllowanceOptions allowance;  // --limit: none when 0
 };
 
 inline constexpr std::string_view statusUsage =
-    "Usage: marlek status [--format text|json]\n"
+    "Usage: marlek status [--format text|json] [--limit AMOUNT [--warn PERCENT]\n"
+    "                     [--month-starts DAY]]\n"
     "Shows each open session with its time on line and its cost so far, as\n"
     "'marlek stop' would record them now, and the total of the month as the\n"
     "main screen counts it, on one line for a status bar:\n"
@@ -80,6 +83,13 @@ inline constexpr std::string_view statusUsage =
     "  --format text|json  that line (the default), or one JSON object on one line:\n"
     "                      text, tooltip, class (online, offline or stale),\n"
     "                      sessions (each id, start, minutes, cost, stale), month\n"
+    "  --limit AMOUNT      the billing month's spend against AMOUNT dollars too, as\n"
+    "                      'marlek check' weighs it: '| $31.20 of $40.00 (78%)' on\n"
+    "                      the line; in the JSON, percentage and allowance (spent,\n"
+    "                      limit, remaining, course, from, to, state), and class\n"
+    "                      warning at or past the warning, critical at the limit\n"
+    "  --warn PERCENT      with --limit: the warning (1 to 100; default: 80)\n"
+    "  --month-starts DAY  with --limit: the billing month starts on DAY (1 to 31)\n"
     "  -h, --help          show this help and exit\n";
 
 Parsed parseStart(Arguments& args, StartOptions& options);

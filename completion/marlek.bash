@@ -29,7 +29,7 @@ _marlek()
     local cur prev words cword split
     _init_completion -s || return
 
-    local commands="add report export merge-file merge import start stop status run help"
+    local commands="add report export check delete merge-file merge import start stop status run help"
 
     # The command: the first word after the program's own options (-C DIR,
     # -CDIR, --help, --version, a "--" that ends them).
@@ -104,14 +104,16 @@ _marlek()
     local options="" value=""
     case $command in
         add) options="--at= --help" ;;
-        report) options="--by= --from= --to= --chart --color= --help" ;;
+        report) options="--by= --month-starts= --from= --to= --format= --total --chart --color= --help" ;;
         export) options="--format= --from= --to= --account= --against= --help" ;;
+        check) options="--limit= --warn= --month-starts= --remaining= --help" ;;
+        delete) options="--last --at= --time= --from= --to= --dry-run --help" ;;
         merge-file) options="--help" ;;
         merge) options="--base= --dry-run --remove --help" ;;
         import) options="--format= --dry-run --help" ;;
         start) options="--id= --at= --help" ;;
         stop) options="--id= --at= --seconds= --help" ;;
-        status) options="--format= --help" ;;
+        status) options="--format= --limit= --warn= --month-starts= --help" ;;
         run) options="--id= --help" ;;
         help) options="--help" ;;
         *) return ;;
@@ -125,6 +127,8 @@ _marlek()
     if ! $options_end && [[ $prev == --* ]] && { $split || [[ $takes_value == *" $value= "* ]]; }; then
         case $command:$value in
             report:--by) COMPREPLY=($(compgen -W "year month day" -- "$cur")) ;;
+            report:--format) COMPREPLY=($(compgen -W "text csv json" -- "$cur")) ;;
+            check:--remaining) COMPREPLY=($(compgen -W "seconds minutes amount" -- "$cur")) ;;
             report:--color) COMPREPLY=($(compgen -W "auto always never" -- "$cur")) ;;
             export:--format) COMPREPLY=($(compgen -W "csv json journal timeclock" -- "$cur")) ;;
             import:--format) COMPREPLY=($(compgen -W "timewarrior timeclock csv json" -- "$cur")) ;;
@@ -134,7 +138,7 @@ _marlek()
                 # A date: today's as a start.
                 COMPREPLY=($(compgen -W "$(date +%Y-%m-%d)" -- "$cur"))
                 ;;
-            *) ;; # --at, --account, --against, --id, --seconds: free text
+            *) ;; # --at, --time, --account, --against, --id, --seconds, --limit, --warn, --month-starts: free text
         esac
         return
     fi
@@ -160,7 +164,7 @@ _marlek()
         merge) _filedir ;;
         import) ((operands == 0)) && _filedir ;;
         run) COMPREPLY=($(compgen -c -- "$cur")) ;;
-        *) ;; # add's DURATION; report, export, start, stop and status take none
+        *) ;; # add's DURATION; report, export, check, delete, start, stop and status take none
     esac
 } &&
     complete -F _marlek marlek

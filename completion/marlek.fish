@@ -58,7 +58,7 @@ function __marlek_operands
             continue
         end
         switch $word
-            case --at --by --from --to --format --account --against --base --id --seconds
+            case --at --by --from --to --format --account --against --base --id --seconds --month-starts --limit --warn --remaining --time
                 set seen value
             case '-*'
             case '*'
@@ -77,6 +77,8 @@ complete -c marlek -n __marlek_no_command -l version -d 'show the version and ex
 complete -c marlek -n __marlek_no_command -a add -d 'record a time on line'
 complete -c marlek -n __marlek_no_command -a report -d 'the cost of each period, and their total'
 complete -c marlek -n __marlek_no_command -a export -d 'every entry, for another program'
+complete -c marlek -n __marlek_no_command -a check -d "the billing month's spend against an allowance"
+complete -c marlek -n __marlek_no_command -a delete -d 'take entries out of the log'
 complete -c marlek -n __marlek_no_command -a merge-file -d 'merge two copies of the log (git merge driver)'
 complete -c marlek -n __marlek_no_command -a merge -d 'fold other copies of the log into the log'
 complete -c marlek -n __marlek_no_command -a import -d 'add another time tracker\'s sessions'
@@ -87,7 +89,7 @@ complete -c marlek -n __marlek_no_command -a run -d 'a session as long as a comm
 complete -c marlek -n __marlek_no_command -a help -d 'show the help of a command'
 
 # Every command's --help.
-for command in add report export merge-file merge import start stop status run help
+for command in add report export check delete merge-file merge import start stop status run help
     complete -c marlek -n "__marlek_using $command" -s h -l help -d 'show this help and exit'
 end
 
@@ -95,9 +97,14 @@ complete -c marlek -n '__marlek_using add' -l at -x -d 'stamp the entry then: "Y
 
 complete -c marlek -n '__marlek_using report' -l by -x -a 'year month day' -d 'the period of a row'
 complete -c marlek -n '__marlek_using report' -l chart -d "a bar for each period's cost"
+complete -c marlek -n '__marlek_using report' -l format -x -a 'text csv json' -d 'the table, CSV or JSON'
+complete -c marlek -n '__marlek_using report' -l total -d 'the total cost alone'
+for command in report check
+    complete -c marlek -n "__marlek_using $command" -l month-starts -x -d 'billing months from DAY (1 to 31)'
+end
 # --color takes its value only after "=".
 complete -c marlek -n '__marlek_using report' -a '--color=auto --color=always --color=never' -d 'when to colour the output'
-for command in report export
+for command in report export delete
     complete -c marlek -n "__marlek_using $command" -l from -x -d 'only entries stamped on DATE (YYYY-MM-DD) or later'
     complete -c marlek -n "__marlek_using $command" -l to -x -d 'only entries stamped on DATE or earlier'
 end
@@ -105,6 +112,15 @@ end
 complete -c marlek -n '__marlek_using export' -l format -x -a 'csv json journal timeclock' -d 'the format'
 complete -c marlek -n '__marlek_using export' -l account -x -d 'the account charged'
 complete -c marlek -n '__marlek_using export' -l against -x -d 'the account it is balanced against'
+
+complete -c marlek -n '__marlek_using check' -l limit -x -d 'what the month may cost, in dollars'
+complete -c marlek -n '__marlek_using check' -l warn -x -d 'warn at PERCENT of the limit (1 to 100)'
+complete -c marlek -n '__marlek_using check' -l remaining -x -a 'seconds minutes amount' -d 'print only what is left'
+
+complete -c marlek -n '__marlek_using delete' -l last -d 'the latest entry'
+complete -c marlek -n '__marlek_using delete' -l at -x -d 'the entries stamped then: "YYYY-MM-DD HH:MM"'
+complete -c marlek -n '__marlek_using delete' -l time -x -d 'with --at: only those of this time on line'
+complete -c marlek -n '__marlek_using delete' -l dry-run -d 'print what would be removed, change nothing'
 
 complete -c marlek -n '__marlek_using merge-file; and test (__marlek_operands) -lt 4' -F
 complete -c marlek -n '__marlek_using merge' -l base -r -F -d 'merge three-way from BASE'
@@ -124,8 +140,11 @@ for command in start stop
 end
 complete -c marlek -n '__marlek_using stop' -l seconds -x -d 'on line the last N seconds'
 complete -c marlek -n '__marlek_using status' -l format -x -a 'text json' -d 'the form of the output'
+complete -c marlek -n '__marlek_using status' -l limit -x -d "the billing month's allowance, in dollars"
+complete -c marlek -n '__marlek_using status' -l warn -x -d 'with --limit: warn at PERCENT (1 to 100)'
+complete -c marlek -n '__marlek_using status' -l month-starts -x -d 'with --limit: billing months from DAY'
 # run's COMMAND, then that command's own words.
 complete -c marlek -n '__marlek_using run; and test (__marlek_operands) -eq 0' -a '(__fish_complete_command)'
 complete -c marlek -n '__marlek_using run; and test (__marlek_operands) -gt 0' -a '(__fish_complete_subcommand --fcs-skip=2)'
 
-complete -c marlek -n '__marlek_using help; and test (__marlek_operands) -eq 0' -a 'add report export merge-file merge import start stop status run help'
+complete -c marlek -n '__marlek_using help; and test (__marlek_operands) -eq 0' -a 'add report export check delete merge-file merge import start stop status run help'

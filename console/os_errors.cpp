@@ -38,7 +38,8 @@ int osErrorNumber(int error, std::string_view path) {
         case ENXIO:  // a FIFO with no reader, a device node with no device
         case ENODEV: return 152;
         case EPIPE: return 160;  // the reader went away
-        case EIO: return 162;
+        case EIO:
+        case ECHILD: return 162;
         default: return error;
     }
 }

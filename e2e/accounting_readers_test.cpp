@@ -395,4 +395,114 @@ for name in sorted(months):
     EXPECT_EQ(seen, 5u * 12u);
 }
 
+// The report's CSV of billing months read by Python's csv module and by
+// sqlite3, beside the export's entries: every period holds exactly the
+// entries stamped from its first day to its last, the months follow one
+// another without a gap, and the total line adds them up.
+TEST_F(AccountingReaders, SqliteCountsTheBillingMonthsOfTheCsvFromTheEntries) {
+    CommandResult report = runMarlek(directory->path, {"report", "--month-starts", "31", "--format", "csv"});
+    ASSERT_EQ(report.status, 0) << report.err;
+    putFile(directory->path + "/report.csv", report.out);
+    putFile(directory->path + "/export.csv", exported("csv"));
+    const char* python = R"(
+import csv
+from decimal import Decimal
+with open('report.csv', newline='', encoding='utf-8') as f:
+    reader = csv.reader(f)
+    header = next(reader)
+    rows = list(reader)
+assert header == ['period', 'from', 'to', 'entries', 'minutes', 'time', 'cost'], header
+*periods, total = rows
+assert total[:3] == ['total', '', ''], total
+assert int(total[3]) == sum(int(p[3]) for p in periods)
+assert int(total[4]) == sum(int(p[4]) for p in periods)
+assert Decimal(total[6]) == sum(Decimal(p[6]) for p in periods)
+for p in periods:
+    assert p[0] == p[1], p
+    hours, minutes = p[5].split(':')
+    assert int(hours) * 60 + int(minutes) == int(p[4]), p
+print(len(periods), total[3], total[6])
+)";
+    CommandRun run;
+    run.arguments = {"/usr/bin/python3", "-c", python};
+    run.directory = directory->path;
+    CommandResult read = runCommand(run);
+    ASSERT_EQ(read.status, 0) << read.err;
+    // From 2021-12-31 (holding 2022's first days) on; 2026-12-31 has no entry.
+    EXPECT_EQ(read.out, "60 " + std::to_string(log->entries) + " " + rows->at("total").cost + "\n");
+    // Costs compared in cents, as whole numbers.
+    const char* sql = R"(
+.import --csv report.csv report
+.import --csv export.csv entries
+DELETE FROM report WHERE period = 'total';
+SELECT count(*) FROM report;
+SELECT count(*) FROM report AS r WHERE r.entries + 0 != (SELECT count(*) FROM entries WHERE date BETWEEN r."from" AND r."to")
+   OR r.minutes + 0 != (SELECT coalesce(sum(hours * 60 + minutes), 0) FROM entries WHERE date BETWEEN r."from" AND r."to")
+   OR CAST(round(r.cost * 100) AS INTEGER) !=
+      (SELECT sum(CAST(round(cost * 100) AS INTEGER)) FROM entries WHERE date BETWEEN r."from" AND r."to");
+SELECT count(*) FROM report AS a JOIN report AS b ON b."from" = date(a."to", '+1 day');
+SELECT count(*) FROM entries WHERE NOT EXISTS (SELECT 1 FROM report WHERE date BETWEEN "from" AND "to");
+SELECT substr(period, 9) FROM report WHERE substr(period, 9) != '31' GROUP BY substr(period, 9) ORDER BY 1;
+)";
+    run.arguments = {"/usr/bin/sqlite3", ":memory:"};
+    run.input = sql;
+    CommandResult counted = runCommand(run);
+    ASSERT_EQ(counted.status, 0) << counted.err;
+    // 60 months, none wrong, each but the last followed by the next, no entry
+    // left out, and the short months start on their last day.
+    EXPECT_EQ(counted.out, "60\n0\n59\n0\n28\n29\n30\n") << counted.err;
+}
+
+// The JSON read by jq: the periods are the table's, their costs add up to
+// the total, and `--total` prints that total, which hledger's balance of the
+// journal export agrees with, for the whole log and for a stretch of it.
+TEST_F(AccountingReaders, JqAndHledgerAgreeWithTheReportsTotal) {
+    CommandResult json = runMarlek(directory->path, {"report", "--format", "json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    CommandResult jq = reader({"jq", "-r",
+                               "(.periods | map(\"\\(.period) \\(.entries) \\(.minutes) \\(.cost * 100 | round)\") | .[]),"
+                               " \"sum \\(.periods | map(.cost * 100 | round) | add) \\(.total.cost * 100 | round)\","
+                               " \"by \\(.by) \\(.total.entries)\""},
+                              json.out);
+    ASSERT_EQ(jq.status, 0) << jq.err;
+    std::istringstream lines(jq.out);
+    std::string period;
+    long entries = 0, minutes = 0, cents = 0;
+    std::size_t seen = 0;
+    for (std::string line; std::getline(lines, line) && line.rfind("sum ", 0) != 0; ++seen) {
+        std::istringstream(line) >> period >> entries >> minutes >> cents;
+        ASSERT_TRUE(rows->count(period)) << period;
+        EXPECT_EQ(entries, rows->at(period).entries) << period;
+        EXPECT_EQ(minutes, rows->at(period).minutes) << period;
+        EXPECT_EQ(withoutMoneySigns(std::to_string(cents / 100) + "." + (cents % 100 < 10 ? "0" : "") +
+                                    std::to_string(cents % 100)),
+                  rows->at(period).cost)
+            << period;
+    }
+    EXPECT_EQ(seen, 5u * 12u);
+    const std::string totalCents = withoutMoneySigns(rows->at("total").cost);
+    const std::string centsOnly = totalCents.substr(0, totalCents.find('.')) + totalCents.substr(totalCents.find('.') + 1);
+    EXPECT_NE(jq.out.find("sum " + centsOnly + " " + centsOnly + "\n"), std::string::npos) << jq.out;
+    EXPECT_NE(jq.out.find("by month " + std::to_string(log->entries) + "\n"), std::string::npos) << jq.out;
+
+    CommandResult total = runMarlek(directory->path, {"report", "--total"});
+    ASSERT_EQ(total.status, 0) << total.err;
+    EXPECT_EQ(total.out, rows->at("total").cost + "\n");
+    CommandResult balance = reader({"hledger", "-f", "-", "balance", "expenses:online", "-O", "csv"}, exported("journal"));
+    EXPECT_EQ(withoutMoneySigns(hledgerRow(balance.out, "expenses:online")["balance"]) + "\n", total.out);
+    // hledger's end date is the day after the last.
+    CommandResult stretch = runMarlek(directory->path, {"report", "--total", "--from", "2023-02-14", "--to", "2024-02-13"});
+    ASSERT_EQ(stretch.status, 0) << stretch.err;
+    CommandResult part = reader(
+        {"hledger", "-f", "-", "balance", "expenses:online", "-b", "2023-02-14", "-e", "2024-02-14", "-O", "csv"},
+        exported("journal"));
+    EXPECT_EQ(withoutMoneySigns(hledgerRow(part.out, "expenses:online")["balance"]) + "\n", stretch.out);
+    CommandResult billing = runMarlek(directory->path, {"report", "--month-starts", "14", "--from", "2023-02-14", "--to", "2024-02-13"});
+    ASSERT_EQ(billing.status, 0) << billing.err;
+    std::map<std::string, MonthFigures> billed = reportRows(billing.out);
+    EXPECT_EQ(billed.size(), 12u + 1u);
+    EXPECT_EQ(billed.begin()->first, "2023-02-14");
+    EXPECT_EQ(billed.at("total").cost + "\n", stretch.out);
+}
+
 }  // namespace

@@ -39,7 +39,7 @@ struct ArgumentCase {
 
 const std::string programUsage = "Usage: marlek [-C DIR] [COMMAND [OPTION]...]\n";
 const std::string addUsage = "Usage: marlek add DURATION [--at \"YYYY-MM-DD HH:MM\"]\n";
-const std::string reportUsage = "Usage: marlek report [--by year|month|day] [--from DATE] [--to DATE] [--chart]\n";
+const std::string reportUsage = "Usage: marlek report [--by year|month|day] [--month-starts DAY] [--from DATE]\n";
 const std::string exportUsage = "Usage: marlek export --format csv|json|journal|timeclock [OPTION]...\n";
 
 // Good lines, bad lines, missing values and unknown options. A usage error
@@ -82,9 +82,19 @@ TEST(CommandLine, ArgumentLines) {
          reportUsage},
         {{"report", "--from", "2026-12-02", "--to", "2026-12-01"}, 64, "", "marlek: report: --from is after --to\n",
          reportUsage},
-        {{"report", "--format", "csv"}, 64, "", "marlek: report: unknown option '--format'\n", reportUsage},
+        {{"report", "--format", "csv", "--chart"}, 64, "", "marlek: report: --chart is for the text format\n", reportUsage},
+        {{"report", "--month-starts", "32"}, 64, "", "marlek: report: --month-starts: not a day of the month: '32' (1 to 31)\n",
+         reportUsage},
+        {{"report", "--total"}, 0, "0.00\n", ""},
+        {{"report", "--format", "csv"}, 0, "period,from,to,entries,minutes,time,cost\r\n", ""},
         {{"report", "--color=yes"}, 64, "", "marlek: report: --color: not a choice: 'yes' (auto, always or never)\n",
          reportUsage},
+        {{"check"}, 64, "", "marlek: check: needs --limit AMOUNT\n",
+         "Usage: marlek check --limit AMOUNT [--warn PERCENT] [--month-starts DAY]\n"},
+        {{"check", "--limit", "40", "--help"}, 0, "Usage: marlek check --limit AMOUNT [--warn PERCENT] [--month-starts DAY]\n", ""},
+        {{"delete"}, 64, "", "marlek: delete: needs --last, --at or --from and --to\n",
+         "Usage: marlek delete [--dry-run] (--last | --at \"YYYY-MM-DD HH:MM\" [--time H:MM]\n"},
+        {{"delete", "--last"}, 1, "0 removed\n", ""},
         {{"export"}, 64, "", "marlek: export: needs --format\n", exportUsage},
         {{"export", "--format", "xml"}, 64, "",
          "marlek: export: --format: not a format: 'xml' (csv, json, journal or timeclock)\n", exportUsage},
@@ -310,6 +320,33 @@ TEST(CommandLine, ReportsAndExportsOfASmallLog) {
          "total             2  1:37  20.69\n"},
         {{"report", "--from", "2027-01-01"}, {}, "period  entries  time  cost\n"
                                                  "total         0  0:00  0.00\n"},
+        // Billing months from the 14th, each named by its first day.
+        {{"report", "--month-starts", "14"}, {}, "period      entries  time   cost\n"
+                                                 "2025-11-14        1  1:30   3.75\n"
+                                                 "2025-12-14        1  0:07   1.49\n"
+                                                 "2026-11-14        1  1:30  19.20\n"
+                                                 "2026-12-14        1  0:45   9.60\n"
+                                                 "total             4  3:52  34.04\n"},
+        {{"report", "--month-starts", "20", "--format", "csv", "--from", "2026-01-01"}, {},
+         "period,from,to,entries,minutes,time,cost\r\n"
+         "2025-12-20,2025-12-20,2026-01-19,1,7,0:07,1.49\r\n"
+         "2026-11-20,2026-11-20,2026-12-19,1,90,1:30,19.20\r\n"
+         "2026-12-20,2026-12-20,2027-01-19,1,45,0:45,9.60\r\n"
+         "total,,,3,142,2:22,30.29\r\n"},
+        {{"report", "--by", "year", "--format", "json"}, {},
+         "{\n"
+         "  \"by\": \"year\",\n"
+         "  \"periods\": [\n"
+         "    {\"period\": \"2025\", \"from\": \"2025-01-01\", \"to\": \"2025-12-31\", \"entries\": 1, \"minutes\": 90, "
+         "\"time\": \"1:30\", \"cost\": 3.75},\n"
+         "    {\"period\": \"2026\", \"from\": \"2026-01-01\", \"to\": \"2026-12-31\", \"entries\": 3, \"minutes\": 142, "
+         "\"time\": \"2:22\", \"cost\": 30.29}\n"
+         "  ],\n"
+         "  \"total\": {\"entries\": 4, \"minutes\": 232, \"time\": \"3:52\", \"cost\": 34.04}\n"
+         "}\n"},
+        // The total alone, whatever the colour asked for.
+        {{"report", "--total", "--color=always"}, {"TERM=xterm-256color"}, "34.04\n"},
+        {{"report", "--total", "--from", "2026-12-20", "--to", "2026-12-20"}, {}, "9.60\n"},
         // To a pipe: 80 columns, no colour whatever NO_COLOR says.
         {{"report", "--chart"}, {"LANG=C.UTF-8"},
          "2025-12 ████████▋ 3.75\n"
@@ -403,10 +440,13 @@ TEST(CommandLine, DamagedLinesEndReportsAndExports) {
     for (const Case& c : cases) {
         TempDir dir;
         putFile(dir.path + "/MARLEK.DAT", c.log);
-        CommandResult report = runMarlek(dir.path, {"report"});
-        EXPECT_EQ(report.status, 106) << c.message;
-        EXPECT_EQ(report.out, "");
-        EXPECT_EQ(report.err, "marlek: " + c.message + "\n");
+        for (const std::vector<std::string>& arguments :
+             std::vector<std::vector<std::string>>{{"report"}, {"report", "--total"}, {"report", "--format", "json"}}) {
+            CommandResult report = runMarlek(dir.path, arguments);
+            EXPECT_EQ(report.status, 106) << c.message;
+            EXPECT_EQ(report.out, "");
+            EXPECT_EQ(report.err, "marlek: " + c.message + "\n");
+        }
         CommandResult csv = runMarlek(dir.path, {"export", "--format", "csv"});
         EXPECT_EQ(csv.status, 106) << c.message;
         EXPECT_EQ(csv.err, "marlek: " + c.message + "\n");

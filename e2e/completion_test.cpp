@@ -94,7 +94,7 @@ struct CompletionFixture : testing::Test {
     }
 };
 
-const char* const allCommands = "add export help import merge merge-file report run start status stop";
+const char* const allCommands = "add check delete export help import merge merge-file report run start status stop";
 
 struct TypedLine {
     const char* line;
@@ -119,8 +119,23 @@ TEST_F(CompletionFixture, BashCompletesTypedLines) {
         {"marlek bogus ", ""},
         {"marlek add --", "--at= --help"},
         {"marlek add 1:3", ""},
-        {"marlek report --", "--by= --chart --color= --from= --help --to="},
+        {"marlek report --", "--by= --chart --color= --format= --from= --help --month-starts= --to= --total"},
         {"marlek report --c", "--chart --color="},
+        {"marlek report --format ", "csv json text"},
+        {"marlek report --fo=j", "json"},
+        {"marlek report --t", "--to= --total"},
+        {"marlek report --month-starts ", ""},
+        {"marlek ch", "check"},
+        {"marlek check --", "--help --limit= --month-starts= --remaining= --warn="},
+        {"marlek check --remaining ", "amount minutes seconds"},
+        {"marlek check --limit 40 --r=m", "minutes"},
+        {"marlek check --limit ", ""},
+        {"marlek check --limit 40 ", ""},
+        {"marlek de", "delete"},
+        {"marlek delete --", "--at= --dry-run --from= --help --last --time= --to="},
+        {"marlek delete --l", "--last"},
+        {"marlek delete --at ", ""},
+        {"marlek delete --last ", ""},
         {"marlek report --by ", "day month year"},
         {"marlek report --by=m", "month"},
         {"marlek report --b ", "day month year"},
@@ -157,6 +172,7 @@ TEST_F(CompletionFixture, BashCompletesTypedLines) {
         {"marlek stop --seconds ", ""},
         {"marlek status --format ", "json text"},
         {"marlek status --format=j", "json"},
+        {"marlek status --", "--format= --help --limit= --month-starts= --warn="},
         {"marlek run --", "--help --id="},
         {"marlek run --id ", ""},
         // COMMAND, then its own words, as the shell completes them.
@@ -184,7 +200,13 @@ TEST_F(CompletionFixture, FishCompletesTypedLines) {
         {"marlek -C online rep", "report"},
         {"marlek -- rep", "report"},
         {"marlek add --", "--at --help"},
-        {"marlek report --", "--by --chart --color=always --color=auto --color=never --from --help --to"},
+        {"marlek report --", "--by --chart --color=always --color=auto --color=never --format --from --help --month-starts --to --total"},
+        {"marlek report --format ", "csv json text"},
+        {"marlek check --", "--help --limit --month-starts --remaining --warn"},
+        {"marlek check --remaining ", "amount minutes seconds"},
+        {"marlek check --limit 40 ", ""},
+        {"marlek delete --", "--at --dry-run --from --help --last --time --to"},
+        {"marlek delete --last ", ""},
         {"marlek report --by ", "day month year"},
         {"marlek report --color=", "--color=always --color=auto --color=never"},
         {"marlek export --format ", "csv journal json timeclock"},

@@ -32,19 +32,39 @@ bool digitsOf(std::string_view text, int& value) {
 
 }  // namespace
 
+namespace {
+
+std::uint32_t packedName(std::string_view name) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(name[0])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(name[1])) << 8 |
+           static_cast<unsigned char>(name[2]);
+}
+
+// The months by their three letters packed into one number, each in the slot
+// of 32 that the top bits of its product with this multiplier pick: twelve
+// slots apart, found by a search, so a name is looked up in one step.
+constexpr std::uint32_t monthMultiplier = 236200;
+struct MonthSlot {
+    std::uint32_t name = 0;
+    int month = 0;
+};
+const std::array<MonthSlot, 32> monthSlots = [] {
+    std::array<MonthSlot, 32> slots{};
+    for (std::size_t i = 0; i < monthNames.size(); ++i) {
+        const std::uint32_t name = packedName(monthNames[i]);
+        slots[(name * monthMultiplier) >> 27] = {name, static_cast<int>(i) + 1};
+    }
+    return slots;
+}();
+
+}  // namespace
+
 int monthNumber(std::string_view text) {
-    // Every line of the log asks, so the three letters are compared as one
-    // number.
-    auto packed = [](std::string_view name) {
-        return static_cast<std::uint32_t>(static_cast<unsigned char>(name[0])) << 16 |
-               static_cast<std::uint32_t>(static_cast<unsigned char>(name[1])) << 8 |
-               static_cast<unsigned char>(name[2]);
-    };
+    // Every line of the log asks.
     if (text.size() != 3) return 0;
-    std::uint32_t key = packed(text);
-    for (std::size_t i = 0; i < monthNames.size(); ++i)
-        if (packed(monthNames[i]) == key) return static_cast<int>(i) + 1;
-    return 0;
+    const std::uint32_t name = packedName(text);
+    const MonthSlot& slot = monthSlots[(name * monthMultiplier) >> 27];
+    return slot.name == name ? slot.month : 0;
 }
 
 std::string monthNameOf(int month) {

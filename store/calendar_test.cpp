@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <utility>
 
 #include "testing/case_names.h"
@@ -27,6 +28,25 @@ TEST(Calendar, MonthNumbers) {
     EXPECT_EQ(monthNumber("jan"), 0);
     EXPECT_EQ(monthNumber(""), 0);
     EXPECT_EQ(monthNumber("JANUARY"), 0);
+    // Every name of three capitals, and a byte of every value in each place:
+    // only the twelve are months.
+    auto monthOf = [](const std::string& name) {
+        for (std::size_t m = 0; m < monthNames.size(); ++m)
+            if (monthNames[m] == name) return static_cast<int>(m) + 1;
+        return 0;
+    };
+    for (char a = 'A'; a <= 'Z'; ++a)
+        for (char b = 'A'; b <= 'Z'; ++b)
+            for (char c = 'A'; c <= 'Z'; ++c) {
+                const std::string name{a, b, c};
+                ASSERT_EQ(monthNumber(name), monthOf(name)) << name;
+            }
+    for (int byte = 0; byte < 256; ++byte)
+        for (int at = 0; at < 3; ++at) {
+            std::string name = "MAY";
+            name[static_cast<std::size_t>(at)] = static_cast<char>(byte);
+            EXPECT_EQ(monthNumber(name), monthOf(name)) << byte << " at " << at;
+        }
 }
 
 TEST(Calendar, ChronoKeyCountsCalendarDays) {

@@ -147,6 +147,159 @@ TEST_F(LogDeleteTest, AChoiceDeletedMeanwhileLeavesTheRest) {
     EXPECT_FALSE(std::filesystem::exists("SORTFILE.DAT"));
 }
 
+// The command line's choices, made in the log as it stands: the removed
+// entries come back in log order, and the rest of the log is as the line
+// writer would write it.
+struct ChoiceCase {
+    const char* name;
+    DeleteSelection selection;
+    std::vector<int> removed;  // day numbers of the entries removed
+    std::string after;
+};
+
+DeleteSelection stampAt(int day, int minutesOnLine = -1) {
+    DeleteSelection selection;
+    selection.choice = DeleteChoice::stamp;
+    selection.year = 1992;
+    selection.month = 1;
+    selection.day = day;
+    selection.hour = 14;
+    selection.minute = 5;
+    selection.minutesOnLine = minutesOnLine;
+    return selection;
+}
+
+DeleteSelection datesFrom(CalendarDate from, CalendarDate to) {
+    DeleteSelection selection;
+    selection.choice = DeleteChoice::dates;
+    selection.from = from;
+    selection.to = to;
+    return selection;
+}
+
+TEST_F(LogDeleteTest, TheCommandLinesChoices) {
+    // Day 2 twice, equal; day 3 typed by hand with a line feed alone.
+    const std::string hand = "FRIJAN14 05 03 1992 00 3 12.5 0.3\n";
+    const std::string before = linesOf({1, 2, 2}) + hand + "\r\n" + linesOf({4, 5});
+    DeleteSelection last;
+    last.choice = DeleteChoice::last;
+    const ChoiceCase cases[] = {
+        {"last", last, {5}, linesOf({1, 2, 2, 3, 4})},
+        {"a stamp", stampAt(2), {2, 2}, linesOf({1, 3, 4, 5})},
+        {"a stamp and its time", stampAt(3, 3), {3}, linesOf({1, 2, 2, 4, 5})},
+        {"a stamp, another time", stampAt(3, 4), {}, linesOf({1, 2, 2, 3, 4, 5})},
+        {"dates", datesFrom({1992, 1, 2}, {1992, 1, 4}), {2, 2, 3, 4}, linesOf({1, 5})},
+        {"no date", datesFrom({1993, 1, 1}, {1993, 12, 31}), {}, linesOf({1, 2, 2, 3, 4, 5})},
+        {"every date", datesFrom({1992, 1, 1}, {1992, 1, 31}), {1, 2, 2, 3, 4, 5}, ""},
+    };
+    for (const ChoiceCase& c : cases) {
+        putFile("MARLEK.DAT", before);
+        LogDeletion deletion;
+        beginLogDeletion(deletion, c.selection, "");
+        std::vector<int> removed;
+        for (const LogEntry& entry : deletion.removed) removed.push_back(entry.day);
+        EXPECT_EQ(removed, c.removed) << c.name;
+        EXPECT_FALSE(std::filesystem::exists("SORTFILE.DAT")) << c.name << ": nothing written before the commit";
+        EXPECT_EQ(fileBytes("MARLEK.DAT"), before) << c.name;
+        commitLogDeletion(deletion);
+        endLogDeletion(deletion);
+        EXPECT_EQ(deletion.outcome.kept, 6 - static_cast<int>(c.removed.size())) << c.name;
+        if (c.after.empty()) {
+            EXPECT_FALSE(std::filesystem::exists("MARLEK.DAT")) << c.name;
+        } else {
+            EXPECT_EQ(fileBytes("MARLEK.DAT"), c.after) << c.name;
+        }
+        EXPECT_FALSE(std::filesystem::exists("SORTFILE.DAT")) << c.name;
+    }
+}
+
+// The latest entry is the latest stamp, whatever its place in a log put out
+// of order by hand; of two equal ones, the later goes.
+TEST_F(LogDeleteTest, TheLatestEntry) {
+    DeleteSelection last;
+    last.choice = DeleteChoice::last;
+    const struct {
+        std::vector<int> before;
+        std::vector<int> after;
+    } cases[] = {
+        {{1, 5, 2}, {1, 2}},
+        {{5, 1, 5, 2}, {5, 1, 2}},
+        {{3}, {}},
+    };
+    for (const auto& c : cases) {
+        putFile("MARLEK.DAT", linesOf(c.before));
+        LogDeletion deletion;
+        beginLogDeletion(deletion, last, "");
+        ASSERT_EQ(deletion.removed.size(), 1u);
+        commitLogDeletion(deletion);
+        endLogDeletion(deletion);
+        EXPECT_EQ(pathPresent("MARLEK.DAT") ? fileBytes("MARLEK.DAT") : "", linesOf(c.after));
+    }
+    putFile("MARLEK.DAT", "\r\n");
+    LogDeletion none;
+    beginLogDeletion(none, last, "");
+    EXPECT_TRUE(none.removed.empty());
+    endLogDeletion(none);
+}
+
+// The last entry of a log read in several parts, the last parts holding
+// nothing but blank lines: that entry goes, and every other line stays where
+// it stood, copied as bytes.
+TEST_F(LogDeleteTest, TheLastEntryOfALongLog) {
+    std::string before;
+    for (int i = 0; i < 30000; ++i) before += logLine(1 + i % 28);
+    const std::string kept = before;
+    before += logLine(29) + std::string(3 << 19, ' ') + "\r\n";
+    putFile("MARLEK.DAT", before);
+    DeleteSelection last;
+    last.choice = DeleteChoice::last;
+    LogDeletion deletion;
+    beginLogDeletion(deletion, last, "");
+    ASSERT_GT(deletion.view.parts.size(), 3u);
+    ASSERT_EQ(deletion.removed.size(), 1u);
+    EXPECT_EQ(deletion.removed[0].day, 29);
+    commitLogDeletion(deletion);
+    endLogDeletion(deletion);
+    EXPECT_EQ(fileBytes("MARLEK.DAT"), kept);
+}
+
+// A dry run finds the same lines and takes no lock: it creates nothing.
+TEST_F(LogDeleteTest, ADryRunCreatesNothing) {
+    putFile("MARLEK.DAT", linesOf({1, 2, 3}));
+    DeleteSelection last;
+    last.choice = DeleteChoice::last;
+    LogDeletion deletion;
+    beginLogDeletion(deletion, last, "", true);
+    ASSERT_EQ(deletion.removed.size(), 1u);
+    EXPECT_EQ(deletion.removed[0].day, 3);
+    endLogDeletion(deletion);
+    EXPECT_EQ(fileBytes("MARLEK.DAT"), linesOf({1, 2, 3}));
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(".")) names.push_back(item.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"MARLEK.DAT"});
+}
+
+// The command line's choices want every date told: a month of no name ends
+// with 106 and the line, and nothing is written. The browser's choice by
+// content leaves such a line as it leaves any other.
+TEST_F(LogDeleteTest, ADateThatCannotBeToldEndsTheCommandLinesChoices) {
+    const std::string before = linesOf({1, 2}) + "FRIJAX14 5 3 1992 0 3  1.2500000000E+01  3.0000000000E-01\r\n";
+    putFile("MARLEK.DAT", before);
+    EXPECT_EXIT(
+        {
+            DeleteSelection last;
+            last.choice = DeleteChoice::last;
+            LogDeletion deletion;
+            beginLogDeletion(deletion, last, "");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(106), "MARLEK.DAT line 3: not a month name in the month field");
+    EXPECT_EQ(fileBytes("MARLEK.DAT"), before);
+    EXPECT_FALSE(std::filesystem::exists("SORTFILE.DAT"));
+    EXPECT_EQ(deleteLogEntries(run(entriesOf("MARLEK.DAT"), 1, 1), "").kept, 2);
+    EXPECT_EQ(fileBytes("MARLEK.DAT"), before.substr(logLine(1).size()));
+}
+
 // Every file operation of a delete fails in turn. Up to the rename the log
 // stays byte for byte as it was; after it (the directory's flush) the new
 // log is in place. Either way the program ends with the error's number and

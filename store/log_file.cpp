@@ -129,7 +129,7 @@ bool readRate(LineCursor& cursor, RateWords& words, Real& rate, const char* name
 // The reader of the file layer keeps its rate words here.
 RateWords serialWords;
 
-void assignName(std::string& name, std::string_view text) {
+inline void assignName(std::string& name, std::string_view text) {
     // Names are three letters: put into the room the last one left.
     if (text.size() == 3 && name.size() == 3)
         std::memcpy(name.data(), text.data(), 3);
@@ -216,21 +216,29 @@ std::size_t quickWordKey(const char* start, MemoKey& key) {
 const char* readQuickLine(const char* at, const char* end, LogEntry& entry, RateWords& words) {
     constexpr std::size_t quickLineLength = 160;
     std::size_t left = static_cast<std::size_t>(end - at);
-    // The line feed ends the line at the latest, and stops every scan below
-    // short of the end of the buffer.
-    const char* lineFeed = static_cast<const char*>(
-        std::memchr(at, '\n', left < quickLineLength ? left : quickLineLength));
-    if (lineFeed == nullptr || lineFeed - at < 6) return nullptr;
+    // A line ends within the first quickLineLength bytes or is left to the
+    // careful reader; every scan below stops at that limit, short of the end
+    // of the buffer.
+    const char* limit = at + (left < quickLineLength ? left : quickLineLength);
+    if (limit - at < 8) return nullptr;
     for (int i = 0; i < 6; ++i)
         if (kindOf(at + i) == lineEndByte) return nullptr;
-    assignName(entry.weekdayName, std::string_view(at, 3));
-    assignName(entry.monthName, std::string_view(at + 3, 3));
+    // Names are three letters: put into the room the last line's left.
+    if (entry.weekdayName.size() == 3 && entry.monthName.size() == 3) {
+        std::memcpy(entry.weekdayName.data(), at, 3);
+        std::memcpy(entry.monthName.data(), at + 3, 3);
+    } else {
+        assignName(entry.weekdayName, std::string_view(at, 3));
+        assignName(entry.monthName, std::string_view(at + 3, 3));
+    }
     at += 6;
 
     std::uint16_t* fields[6] = {&entry.hour, &entry.minute,      &entry.day,
                                 &entry.year, &entry.hoursOnLine, &entry.minutesOnLine};
     for (std::uint16_t* field : fields) {
-        while (kindOf(at) == blankByte) ++at;
+        while (at < limit && kindOf(at) == blankByte) ++at;
+        // Six digits and the byte after them in view.
+        if (limit - at < 7) return nullptr;
         unsigned value = static_cast<unsigned char>(*at) - 48u;
         if (value > 9) return nullptr;
         // Five digits at most: a longer word is left to the careful reader.
@@ -244,26 +252,39 @@ const char* readQuickLine(const char* at, const char* end, LogEntry& entry, Rate
     }
 
     Real* rates[2] = {&entry.hourlyRate, &entry.surchargeRate};
-    for (Real* rate : rates) {
-        while (kindOf(at) == blankByte) ++at;
-        if (end - at < static_cast<std::ptrdiff_t>(memoWordLength)) return nullptr;
+    for (int i = 0; i < 2; ++i) {
+        Real* rate = rates[i];
+        while (at < limit && kindOf(at) == blankByte) ++at;
+        if (limit - at < static_cast<std::ptrdiff_t>(memoWordLength)) return nullptr;
         MemoKey key;
         std::size_t length = quickWordKey(at, key);
         if (length == 0) return nullptr;
-        if (!recalled(words, key, *rate)) {
-            if (!parseReal(std::string_view(at, length), *rate)) return nullptr;
-            remember(words, key, *rate);
+        RateMemo& last = words.last[i];
+        if (last.length == length && last.text[0] == key.text[0] && last.text[1] == key.text[1] &&
+            last.text[2] == key.text[2]) {
+            *rate = last.value;
+        } else {
+            if (!recalled(words, key, *rate)) {
+                if (!parseReal(std::string_view(at, length), *rate)) return nullptr;
+                remember(words, key, *rate);
+            }
+            std::memcpy(last.text, key.text, sizeof last.text);
+            last.length = length;
+            last.value = *rate;
         }
         at += length;
     }
 
     // Whatever else the line holds is passed over, then its line end: CR LF,
     // LF or CR alone. A Ctrl-Z stays, to end the file for every later look.
-    while (kindOf(at) != lineEndByte) ++at;
-    if (*at == '\r')
-        at += at[1] == '\n' ? 2 : 1;
-    else if (*at == '\n')
-        ++at;
+    while (at < limit && kindOf(at) != lineEndByte) ++at;
+    if (at == limit) return nullptr;
+    if (*at == '\n') return at + 1;
+    if (*at == '\r') {
+        // Its LF may stand past what is in view.
+        if (at + 1 == limit) return nullptr;
+        return at + (at[1] == '\n' ? 2 : 1);
+    }
     return at;
 }
 

@@ -36,6 +36,9 @@ struct RateWords {
         Real value = 0;
     };
     Slot slots[64];
+    // The hourly and the surcharge rate of the line read last, looked at
+    // first: most lines repeat them.
+    Slot last[2];
 };
 
 // Reads a line of the form the writer writes at `at`, before `end`, and gives

@@ -253,16 +253,17 @@ SessionChange dropSession(const RateSettings& settings, const SessionLine& sessi
     return change;
 }
 
-OnLineState readOnLineState(const RateSettings& settings, std::int64_t now) {
-    OnLineState state;
-    state.today = localStamp(now);
+std::vector<RunningSession> readRunningSessions(const RateSettings& settings, std::int64_t now,
+                                                int& cutShort) {
+    std::vector<RunningSession> sessions;
+    cutShort = 0;
     std::vector<SessionLine> lines;
     TextFile file;
     if (openIfPresent(file, sessionsPath(settings))) lines = readSessionLines(file);
     const std::string boot = lines.empty() ? std::string() : currentBoot();
     for (const SessionLine& line : lines) {
         if (line.closingMinutes >= 0) {
-            ++state.cutShort;
+            ++cutShort;
             continue;
         }
         RunningSession session;
@@ -273,8 +274,15 @@ OnLineState readOnLineState(const RateSettings& settings, std::int64_t now) {
             for (const LogEntry& entry : sessionEntries(line.start, session.minutes, settings))
                 session.cents += entryCents(entry);
         }
-        state.sessions.push_back(std::move(session));
+        sessions.push_back(std::move(session));
     }
+    return sessions;
+}
+
+OnLineState readOnLineState(const RateSettings& settings, std::int64_t now) {
+    OnLineState state;
+    state.today = localStamp(now);
+    state.sessions = readRunningSessions(settings, now, state.cutShort);
     Real total = 0;
     computeMonthTotalOfItsLines(total, state.today.monthName, state.today.year);
     state.monthCents = std::llround(total * 100);

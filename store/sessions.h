@@ -97,3 +97,7 @@ struct OnLineState {
 };
 
 OnLineState readOnLineState(const RateSettings& settings, std::int64_t now);
+// The open sessions alone, as readOnLineState gives them; stops cut short
+// are counted in cutShort.
+std::vector<RunningSession> readRunningSessions(const RateSettings& settings, std::int64_t now,
+                                                int& cutShort);
