@@ -1,4 +1,4 @@
-// What the shared-use guards add to a rewrite, beside BM_MergeEntry's whole
+// What the shared-use guards add to a rewrite, beside BM_RecordEntry's whole
 // recording: taking and letting go the lock of the log's directory, and the
 // look at the log under it (link, mode and owner, write permission). Neither
 // depends on the log's length.

@@ -91,7 +91,7 @@ void setBytes(benchmark::State& state, const std::string& directory) {
                             static_cast<std::int64_t>(fs::file_size(directory + "/PRISTINE.DAT")));
 }
 
-void BM_MergeEntry(benchmark::State& state) {
+void BM_RecordEntry(benchmark::State& state) {
     std::string directory = prepareLog(state.range(0));
     enter(directory);
     RateSettings settings;
@@ -166,7 +166,7 @@ void BM_PlainReadAndLookUp(benchmark::State& state) {
 
 #define LOG_SIZES Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 
-BENCHMARK(BM_MergeEntry)->LOG_SIZES;
+BENCHMARK(BM_RecordEntry)->LOG_SIZES;
 BENCHMARK(BM_PlainCopy)->LOG_SIZES;
 BENCHMARK(BM_MonthTotal)->LOG_SIZES;
 BENCHMARK(BM_PlainReadAndLookUp)->LOG_SIZES;

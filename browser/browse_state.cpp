@@ -14,18 +14,18 @@ void setTotal(BrowseState& state, std::int64_t cents) {
 
 void select(BrowseState& state, BrowserTable& table, int index) {
     BrowserEntry& entry = entryAt(table, index);
-    entry.selected = true;
+    entry.entry.selected = true;
     setTotal(state, state.selectedCents + centsOf(entry));
 }
 
 void unselect(BrowseState& state, BrowserTable& table, int index) {
     BrowserEntry& entry = entryAt(table, index);
-    entry.selected = false;
+    entry.entry.selected = false;
     setTotal(state, state.selectedCents - centsOf(entry));
 }
 
 void toggle(BrowseState& state, BrowserTable& table, int index) {
-    if (entryAt(table, index).selected) {
+    if (entryAt(table, index).entry.selected) {
         unselect(state, table, index);
     } else {
         select(state, table, index);
@@ -113,11 +113,11 @@ void switchSelection(BrowseState& state, BrowserTable& table) {
         const int cursor = cursorIndex(state);
         const int first = cursor < state.anchorIndex ? cursor : state.anchorIndex;
         const int last = cursor < state.anchorIndex ? state.anchorIndex : cursor;
-        for (int i = first; i <= last; ++i) entryAt(table, i).selected = false;
+        for (int i = first; i <= last; ++i) entryAt(table, i).entry.selected = false;
         return;
     }
     state.anchorIndex = cursorIndex(state);
     BrowserEntry& anchor = entryAt(table, state.anchorIndex);
-    anchor.selected = true;
+    anchor.entry.selected = true;
     setTotal(state, centsOf(anchor));
 }

@@ -52,7 +52,7 @@ TEST_P(SelectionSequenceTest, CursorSelectionAndTotal) {
     std::int64_t cents = 0;
     for (int i = 1; i <= c.entryCount; ++i) {
         const bool want = c.firstSelected != 0 && i >= c.firstSelected && i <= c.lastSelected;
-        EXPECT_EQ(entryAt(table, i).selected, want) << "entry " << i;
+        EXPECT_EQ(entryAt(table, i).entry.selected, want) << "entry " << i;
         if (want) cents += centsOfEntry(i);
     }
     EXPECT_EQ(state.selectedCents, cents);
@@ -108,7 +108,7 @@ void expectInvariant(const BrowseState& state, const BrowserTable& table, std::s
     std::int64_t cents = 0;
     for (int i = 1; i <= table.entryCount; ++i) {
         const bool want = state.selectionMode && i >= low && i <= high;
-        ASSERT_EQ(entryAt(table, i).selected, want) << "entry " << i << " at step " << step;
+        ASSERT_EQ(entryAt(table, i).entry.selected, want) << "entry " << i << " at step " << step;
         if (want) cents += centsOfEntry(i);
     }
     ASSERT_EQ(state.selectedCents, cents) << "step " << step;

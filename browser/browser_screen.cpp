@@ -24,7 +24,8 @@ void writeAt(int column, int row, const char* text) {
 
 }  // namespace
 
-std::string formatBrowserRow(const BrowserEntry& entry) {
+std::string formatBrowserRow(const BrowserEntry& row) {
+    const CompactEntry& entry = row.entry;
     BrowserRowFields fields;
     fields.hour = entry.hour;
     fields.minute = entry.minute;
@@ -34,7 +35,7 @@ std::string formatBrowserRow(const BrowserEntry& entry) {
     fields.year = entry.year;
     fields.hoursOnLine = entry.hoursOnLine;
     fields.minutesOnLine = entry.minutesOnLine;
-    fields.cost = entry.cost;
+    fields.cost = row.cost;
     return browserRow(fields);
 }
 
@@ -109,15 +110,16 @@ void drawBrowserList(const BrowserTable& table, int topIndex, Real selectedTotal
         moveCursor(19, 16 + j);
         const int i = topIndex + j;
         if (i >= 1 && i <= table.entryCount) {
-            const BrowserEntry& entry = entryAt(table, i);
-            setForeground(entry.selected ? color::lightCyan : color::green);
+            const BrowserEntry& row = entryAt(table, i);
+            const bool selected = row.entry.selected;
+            setForeground(selected ? color::lightCyan : color::green);
             // Without colour: the cursor row and the selection in reverse
             // video, a selected entry bold as well.
-            if (entry.selected)
+            if (selected)
                 setMark(markReverse | markBold);
             else if (16 + j == cursorRow)
                 setMark(markReverse);
-            writeText(formatBrowserRow(entry));
+            writeText(formatBrowserRow(row));
             setMark(markNone);
         } else {
             // One short of the row: the last column keeps what was there.

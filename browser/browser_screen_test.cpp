@@ -87,7 +87,7 @@ class BrowserListTest : public BrowserScreenTest, public testing::WithParamInter
 TEST_P(BrowserListTest, RowsAndTotal) {
     const ListCase& c = GetParam();
     BrowserTable table = tableOf(c.entryCount);
-    for (int i = c.firstSelected; i >= 1 && i <= c.lastSelected; ++i) entryAt(table, i).selected = true;
+    for (int i = c.firstSelected; i >= 1 && i <= c.lastSelected; ++i) entryAt(table, i).entry.selected = true;
     drawBrowserFrame();
     setForeground(2);
     setBackground(0);

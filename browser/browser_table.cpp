@@ -12,29 +12,11 @@
 #include "store/table_load.h"
 #include "store/text_file.h"
 
-void setShortName(ShortName& name, std::string_view text) {
-    const std::size_t length =
-        text.size() < name.letters.size() ? text.size() : name.letters.size();
-    name.letters.fill(' ');
-    text.copy(name.letters.data(), length);
-    name.length = static_cast<std::uint8_t>(length);
-}
-
 namespace {
 
 void fillEntry(BrowserEntry& result, const LogEntry& entry, std::int32_t cents) {
-    result.hour = entry.hour;
-    result.minute = entry.minute;
-    setShortName(result.weekdayName, entry.weekdayName);
-    result.day = entry.day;
-    setShortName(result.monthName, entry.monthName);
-    result.year = entry.year;
-    result.hoursOnLine = entry.hoursOnLine;
-    result.minutesOnLine = entry.minutesOnLine;
-    result.hourlyRate = entry.hourlyRate;
-    result.surchargeRate = entry.surchargeRate;
+    result.entry = compactEntryOf(entry);
     result.cost = cents / Real{100};
-    result.selected = false;
 }
 
 // Reads a part to its end, its entries counted, their charges checked.

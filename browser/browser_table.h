@@ -2,43 +2,16 @@
 // The browser's table: every entry of the log in file order, each with its
 // cost worked out once at load and its selection mark.
 
-#include <array>
-#include <cstdint>
 #include <string>
-#include <string_view>
-#include <vector>
 
+#include "store/compact_entry.h"
 #include "store/large_table.h"
-#include "store/log_file.h"
 #include "store/log_scan.h"
 #include "store/real.h"
 
-// A name of up to three letters held in place: an entry owns no memory
-// elsewhere, so a log of a million lines costs a million small records.
-struct ShortName {
-    std::array<char, 3> letters{};
-    std::uint8_t length = 0;
-};
-
-// Keeps the first three characters of text.
-void setShortName(ShortName& name, std::string_view text);
-inline std::string_view nameText(const ShortName& name) {
-    return std::string_view(name.letters.data(), name.length);
-}
-
 struct BrowserEntry {
-    std::uint16_t hour = 0;
-    std::uint16_t minute = 0;
-    ShortName weekdayName;
-    std::uint16_t day = 0;
-    ShortName monthName;
-    std::uint16_t year = 0;
-    std::uint16_t hoursOnLine = 0;
-    std::uint16_t minutesOnLine = 0;
-    bool selected = false;  // here, in room the rates' alignment leaves anyway
-    Real hourlyRate = 0;
-    Real surchargeRate = 0;
-    Real cost = 0;  // whole cents, from the entry's own rates
+    CompactEntry entry;  // its mark, entry.selected, in room it has anyway
+    Real cost = 0;       // whole cents, from the entry's own rates
 };
 
 // Entry i (1-based) stands for line i of the log as it was loaded; the

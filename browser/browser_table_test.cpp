@@ -26,10 +26,10 @@ testing::AssertionResult sameTables(const BrowserTable& a, const BrowserTable& b
     if (a.entryCount != b.entryCount)
         return testing::AssertionFailure() << a.entryCount << " entries against " << b.entryCount;
     for (int i = 1; i <= a.entryCount; ++i) {
-        const BrowserEntry& x = entryAt(a, i);
-        const BrowserEntry& y = entryAt(b, i);
+        const CompactEntry& x = entryAt(a, i).entry;
+        const CompactEntry& y = entryAt(b, i).entry;
         if (x.hour != y.hour || x.minute != y.minute || x.day != y.day || nameText(x.monthName) != nameText(y.monthName) ||
-            x.minutesOnLine != y.minutesOnLine || x.cost != y.cost || x.selected)
+            x.minutesOnLine != y.minutesOnLine || entryAt(a, i).cost != entryAt(b, i).cost || x.selected)
             return testing::AssertionFailure() << "entry " << i << " differs";
     }
     return testing::AssertionSuccess();

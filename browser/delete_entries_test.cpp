@@ -26,7 +26,7 @@ std::string linesOf(const std::vector<int>& numbers) {
 }
 
 void selectRun(BrowserTable& table, int first, int last) {
-    for (int i = first; i <= last; ++i) entryAt(table, i).selected = true;
+    for (int i = first; i <= last; ++i) entryAt(table, i).entry.selected = true;
 }
 
 class DeleteEntriesTest : public FileFaultTest {

@@ -8,7 +8,7 @@
 
 void printRows(const BrowserTable& table, bool selectedOnly) {
     for (const BrowserEntry& entry : table.entries) {
-        if (selectedOnly && !entry.selected) continue;
+        if (selectedOnly && !entry.entry.selected) continue;
         printText(formatBrowserRow(entry));
         printLineEnd();
     }

@@ -92,7 +92,7 @@ void paintBrowser(ExpectedScreen& e, const BrowserTable& table, int topIndex, co
 // selected and topIndex on the top row.
 void expectShownWithRun(BrowserTable table, int first, int last, int topIndex,
                         const std::string& total) {
-    for (int i = first; i <= last; ++i) entryAt(table, i).selected = true;
+    for (int i = first; i <= last; ++i) entryAt(table, i).entry.selected = true;
     ExpectedScreen e = expectedScreen(Cell{' ', 7, 1});
     paintBrowser(e, table, topIndex, total);
     expectScreen(e);

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/entry_merge.h"
+#include "merge/merge_rule.h"
 #include "store/log_file.h"
 
 // The entry's row as the browser shows it, without the blanks after it.

@@ -69,8 +69,8 @@ std::string placeText(const std::string& name, const ImportFormat& format, long 
 // What makes two entries the same for an import: the stamp (date, weekday,
 // time of day) and the time on line as minutes, so that 1:75 is 2:15. The
 // rates play no part: an interval priced anew is the one already there.
-// The merges' sameEntry (store/entry_count.h) weighs the rates too, since
-// both copies there hold entries as they were recorded.
+// The merges' and the delete's sameEntry (store/log_entry.h) weighs the
+// rates too, since the entries there are held as they were recorded.
 struct ImportIdentity {
     std::uint64_t stamp = 0;
     std::uint64_t rest = 0;

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "cli/entry_rows.h"
-#include "store/log_file_merge.h"
+#include "merge/file_merge.h"
 
 Parsed parseMergeFile(Arguments& args, MergeFileOptions& options) {
     static const option longOptions[] = {{"help", no_argument, nullptr, 'h'}, {}};

@@ -40,7 +40,7 @@ bool closeReals(Real a, Real b) {
     return std::fabs(a - b) <= 1e-10 * std::fmax(std::fabs(a), std::fabs(b));
 }
 
-bool sameEntry(const LogEntry& a, const LogEntry& b) {
+bool nearlySameEntry(const LogEntry& a, const LogEntry& b) {
     return a.weekdayName == b.weekdayName && a.monthName == b.monthName && a.hour == b.hour &&
            a.minute == b.minute && a.day == b.day && a.year == b.year &&
            a.hoursOnLine == b.hoursOnLine && a.minutesOnLine == b.minutesOnLine &&
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (again.size() != entries.size())
         propertyFailed("a round trip changed the number of entries");
     for (std::size_t i = 0; i < entries.size(); ++i)
-        if (!sameEntry(entries[i], again[i])) propertyFailed("a round trip changed an entry");
+        if (!nearlySameEntry(entries[i], again[i])) propertyFailed("a round trip changed an entry");
     if (writeEntries("OUTPUT.DAT", again) != written)
         propertyFailed("a second round trip changed the bytes");
     return 0;

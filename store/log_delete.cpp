@@ -11,36 +11,12 @@
 
 namespace {
 
-std::string contentOf(const LogEntry& entry) {
-    std::string text;
-    text += entry.weekdayName;
-    text += '\0';
-    text += entry.monthName;
-    text += '\0';
-    for (std::uint16_t number : {entry.hour, entry.minute, entry.day, entry.year, entry.hoursOnLine,
-                                 entry.minutesOnLine}) {
-        text += static_cast<char>(number >> 8);
-        text += static_cast<char>(number & 0xff);
-    }
-    appendExponentForm(text, entry.hourlyRate);
-    appendExponentForm(text, entry.surchargeRate);
-    return text;
-}
-
-// The date and time fields alone: a quick first look before the content.
-std::uint64_t stampOf(const LogEntry& entry) {
-    return (std::uint64_t{entry.year} << 48) | (std::uint64_t{entry.day} << 32) |
-           (std::uint64_t{entry.hour} << 16) | entry.minute;
-}
-
 using Piece = LogDeletion::Piece;
 
-// A line the selection may take: its piece, its entry and, for a choice by
-// content, the content.
+// A line the selection may take: its piece and its entry.
 struct FoundLine {
     std::size_t piece = 0;
     LogEntry entry;
-    std::string content;
 };
 
 // What a thread found in one part: where its kept lines come from, the
@@ -82,9 +58,9 @@ void keep(DeletePart& part, const Piece& piece) {
     part.pieces.push_back(piece);
 }
 
-void addFound(DeletePart& part, const Piece& piece, const LogEntry& entry, std::string content) {
+void addFound(DeletePart& part, const Piece& piece, const LogEntry& entry) {
     part.pieces.push_back(piece);
-    part.found.push_back({part.pieces.size() - 1, entry, std::move(content)});
+    part.found.push_back({part.pieces.size() - 1, entry});
 }
 
 bool picked(const DeleteSelection& selection, const LogEntry& entry, int month) {
@@ -125,12 +101,9 @@ void findInPart(DeleteScan& scan, std::size_t index) {
         if (!(dated ? readDatedPartEntry(part, entry, month) : readPartEntry(part, entry))) break;
         const Piece piece = pieceOf(part, entry, found, text);
         if (!dated) {
-            if (selection.entries.stamps.count(stampOf(entry)) != 0) {
-                std::string content = contentOf(entry);
-                if (selection.entries.contents.count(content) != 0) {
-                    addFound(found, piece, entry, std::move(content));
-                    continue;
-                }
+            if (selection.entries.contents.count(entry) != 0) {
+                addFound(found, piece, entry);
+                continue;
             }
             keep(found, piece);
             continue;
@@ -148,17 +121,17 @@ void findInPart(DeleteScan& scan, std::size_t index) {
                 heldPiece = piece;
                 reading = 1 - reading;
             } else {
-                if (holding) addFound(found, heldPiece, entries[1 - reading], {});
+                if (holding) addFound(found, heldPiece, entries[1 - reading]);
                 holding = false;
                 keep(found, piece);
             }
         } else if (picked(selection, entry, month)) {
-            addFound(found, piece, entry, {});
+            addFound(found, piece, entry);
         } else {
             keep(found, piece);
         }
     }
-    if (holding) addFound(found, heldPiece, entries[1 - reading], {});
+    if (holding) addFound(found, heldPiece, entries[1 - reading]);
     scan.latest[index] = latest;
 }
 
@@ -190,7 +163,7 @@ std::vector<std::vector<char>> goingLines(const DeleteScan& scan, std::size_t co
                 going[i][j] = 1;
                 continue;
             }
-            int& left = selection.entries.contents[scan.parts[i].found[j].content];
+            int& left = selection.entries.contents[scan.parts[i].found[j].entry];
             if (left > 0) {
                 --left;
                 going[i][j] = 1;
@@ -211,8 +184,7 @@ void addPiece(std::vector<Piece>& pieces, const Piece& piece) {
 }  // namespace
 
 void addEntryToDelete(EntriesToDelete& entries, const LogEntry& entry) {
-    ++entries.contents[contentOf(entry)];
-    entries.stamps.insert(stampOf(entry));
+    ++entries.contents[entry];
     ++entries.count;
 }
 

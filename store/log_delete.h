@@ -6,26 +6,24 @@
 // the lock. Either way the lines to go are found first, with nothing yet
 // written, so that a caller may tell them before the log is replaced.
 
-#include <cstdint>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "store/calendar.h"
 #include "store/config_file.h"
 #include "store/file_rewrite.h"
+#include "store/log_entry.h"
 #include "store/log_file.h"
 #include "store/log_scan.h"
 #include "store/text_file.h"
 
-// The entries to delete, each by its whole content: its names, its numbers,
+// The entries to delete, each by value (sameEntry): its names, its numbers,
 // and its rates as the line writer puts them, so a line rewritten meanwhile
 // by another copy (in the writer's form) is still the line that was loaded.
-// The same content added twice is two lines to delete.
+// The same entry added twice is two lines to delete.
 struct EntriesToDelete {
-    std::unordered_map<std::string, int> contents;  // each with its count
-    std::unordered_set<std::uint64_t> stamps;       // their dates and times, a quick first look
+    std::unordered_map<LogEntry, int, EntryHash, SameEntry> contents;  // each with its count
     int count = 0;
 };
 void addEntryToDelete(EntriesToDelete& entries, const LogEntry& entry);

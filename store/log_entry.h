@@ -1,7 +1,8 @@
 #pragma once
 // One entry of the log, as every reader and writer of MARLEK.DAT holds it,
-// and what makes a line unreadable.
+// when two entries are the same, and what makes a line unreadable.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -18,6 +19,27 @@ struct LogEntry {
     std::uint16_t minutesOnLine = 0;
     Real hourlyRate = 0;
     Real surchargeRate = 0;
+};
+
+// Entries are values: the same stamp (weekday, date and time of day), time
+// on line and rates make the same entry, whatever the text of its line. The
+// merges count equal entries by it, and the delete finds its lines by it.
+bool sameEntry(const LogEntry& a, const LogEntry& b);
+// Rates are the same when they are equal or the writer writes them alike.
+bool sameRate(Real a, Real b);
+// The same weekday, date and time of day: entries of one run.
+bool sameStamp(const LogEntry& a, const LogEntry& b);
+
+// A hash consistent with sameEntry, for tables of entries by value. The
+// rates play no part (their text would have to be written): entries that
+// differ in their rates alone are few.
+struct EntryHash {
+    std::size_t operator()(const LogEntry& entry) const;
+    std::size_t operator()(const LogEntry* entry) const { return (*this)(*entry); }
+};
+struct SameEntry {
+    bool operator()(const LogEntry& a, const LogEntry& b) const { return sameEntry(a, b); }
+    bool operator()(const LogEntry* a, const LogEntry* b) const { return sameEntry(*a, *b); }
 };
 
 // What makes a line unreadable, for a message that points at it.

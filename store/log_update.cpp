@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <string>
 
+#include "store/calendar.h"
 #include "store/data_files.h"
 #include "store/file_system.h"
 #include "store/log_entries.h"
+#include "store/log_file.h"
 #include "store/log_scan.h"
 #include "store/parallel.h"
+#include "store/run_sort.h"
 #include "store/text_file.h"
 
 namespace {
@@ -43,34 +46,113 @@ void readLogInTurn(LogSession& session) {
     readCurrentLog(session);
 }
 
-std::vector<const LogEntry*> updatedEntries(const std::vector<LogEntry>& current,
-                                            const LogUpdate& update) {
-    const std::vector<char> gone = lastEqualEntries(current, update.removed);
-    std::vector<const LogEntry*> kept;
-    kept.reserve(current.size());
-    for (std::size_t i = 0; i < current.size(); ++i)
-        if (!gone[i]) kept.push_back(&current[i]);
-    std::vector<const LogEntry*> added;
-    added.reserve(update.added.size());
-    for (const LogEntry& entry : update.added) added.push_back(&entry);
-    return placeAsRecorded(kept, added);
+namespace {
+
+// An entry's key, its month known or else taken from the entry before.
+Real keyIn(const LogEntry& entry, int& month) {
+    if (const int own = monthNumber(entry.monthName); own != 0) month = own;
+    return entryChronoKey(entry, month);
+}
+
+// A line of no known month is dated by the one before it, which may be an
+// added one: each entry is placed in turn, the whole log read.
+std::vector<std::size_t> placeInTurn(const std::vector<const LogEntry*>& log,
+                                     const std::vector<const LogEntry*>& added) {
+    std::vector<std::size_t> placed(log.size());
+    for (std::size_t i = 0; i < log.size(); ++i) placed[i] = i;
+    auto entryAt = [&](std::size_t place) {
+        return place & addedPlace ? added[place & ~addedPlace] : log[place];
+    };
+    for (std::size_t k = 0; k < added.size(); ++k) {
+        int month = monthNumber(added[k]->monthName);
+        const Real key = entryChronoKey(*added[k], month);
+        std::size_t at = 0;
+        while (at < placed.size() && keyIn(*entryAt(placed[at]), month) <= key) ++at;
+        placed.insert(placed.begin() + static_cast<std::ptrdiff_t>(at), addedPlace | k);
+    }
+    return placed;
 }
 
 // The lines of the new log, made over several cores a part at a time, each
 // part's text apart, to be written out in order.
 constexpr std::size_t linesPerPart = 4096;
 
+}  // namespace
+
+std::vector<std::size_t> placeAsRecorded(const std::vector<const LogEntry*>& log,
+                                         const std::vector<const LogEntry*>& added) {
+    // Every key is the entry's own, while every month is known. An added
+    // entry goes before the first entry of the log whose key is greater,
+    // which is where the greatest key so far first passes its own; entries
+    // added before the same entry stand in the order of their keys, equal
+    // keys in the order they came. One pass over each, as a long log or
+    // import is read from memory, not from the cache.
+    std::vector<Real> highest(log.size());
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        const int month = monthNumber(log[i]->monthName);
+        if (month == 0) return placeInTurn(log, added);
+        const Real key = entryChronoKey(*log[i], month);
+        highest[i] = i == 0 || key > highest[i - 1] ? key : highest[i - 1];
+    }
+    struct Insertion {
+        std::size_t before = 0;
+        Real key = 0;
+        std::size_t index = 0;
+    };
+    std::vector<Insertion> insertions(added.size());
+    for (std::size_t k = 0; k < added.size(); ++k) {
+        const int month = monthNumber(added[k]->monthName);
+        if (month == 0) return placeInTurn(log, added);
+        const Real key = entryChronoKey(*added[k], month);
+        const auto before = static_cast<std::size_t>(
+            std::upper_bound(highest.begin(), highest.end(), key) - highest.begin());
+        insertions[k] = {before, key, k};
+    }
+    const auto earlier = [](const Insertion& a, const Insertion& b) {
+        return a.before != b.before ? a.before < b.before : a.key < b.key;
+    };
+    // Entries added in date order, as an import gives them, are nearly in
+    // their order already.
+    sortRuns(insertions.begin(), insertions.end(), earlier);
+    std::vector<std::size_t> placed;
+    placed.reserve(log.size() + added.size());
+    std::size_t next = 0;
+    for (std::size_t i = 0; i <= log.size(); ++i) {
+        while (next < insertions.size() && insertions[next].before == i)
+            placed.push_back(addedPlace | insertions[next++].index);
+        if (i < log.size()) placed.push_back(i);
+    }
+    return placed;
+}
+
+std::vector<const LogEntry*> updatedEntries(const std::vector<LogEntry>& current,
+                                            const LogUpdate& update) {
+    std::vector<const LogEntry*> log(current.size());
+    for (std::size_t i = 0; i < current.size(); ++i) log[i] = &current[i];
+    std::vector<const LogEntry*> added(update.added.size());
+    for (std::size_t k = 0; k < update.added.size(); ++k) added[k] = &update.added[k];
+    if (added.empty()) return log;
+    std::vector<const LogEntry*> updated;
+    updated.reserve(log.size() + added.size());
+    for (std::size_t place : placeAsRecorded(log, added))
+        updated.push_back(place & addedPlace ? added[place & ~addedPlace] : log[place]);
+    return updated;
+}
+
 void applyLogUpdate(LogSession& session, const LogUpdate& update) {
-    const std::vector<const LogEntry*> updated = updatedEntries(session.current, update);
-    // Nothing added and nothing found to remove: the log stays untouched.
-    if (update.added.empty() && updated.size() == session.current.size()) return;
-    std::vector<std::string> texts((updated.size() + linesPerPart - 1) / linesPerPart);
+    // Nothing added: the log stays untouched.
+    if (update.added.empty()) return;
+    rewriteLogAs(session, updatedEntries(session.current, update));
+}
+
+void rewriteLogAs(LogSession& session, const std::vector<const LogEntry*>& entries) {
+    std::vector<std::string> texts((entries.size() + linesPerPart - 1) / linesPerPart);
     forEachPart(texts.size(), usableCores(), [&](std::size_t index) {
         const std::size_t from = index * linesPerPart;
-        const std::size_t to = std::min(updated.size(), from + linesPerPart);
+        const std::size_t to = std::min(entries.size(), from + linesPerPart);
         std::string& text = texts[index];
         text.reserve((to - from) * 64);
-        for (std::size_t i = from; i < to; ++i) appendLogLine(text, *updated[i]);
+        for (std::size_t i = from; i < to; ++i) appendLogLine(text, *entries[i]);
     });
     rewriteLog(session, texts);
 }

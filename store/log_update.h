@@ -1,25 +1,23 @@
 #pragma once
-// Folding entries from elsewhere (another copy of the log, an import) into the
-// data directory's log: under the lock that recording takes, the log is read
-// as it now stands, the caller decides what to add and remove, and the log is
-// rewritten once through the safe replacement, each added entry placed exactly
-// where recording it would place it. Entries are compared as values
-// (sameEntry, store/entry_count.h).
+// The log rewritten once under the lock with entries from elsewhere (copies
+// merged into it, an import, the sessions' stops): under the lock that
+// recording takes, the log is read as it now stands, the caller works out
+// the log it becomes, and the log is written once, as so decided, through
+// the safe replacement. What goes and what comes in a merge is merge/'s to
+// decide; where recording puts an added entry is here (placeAsRecorded),
+// for the merges, the import and the sessions alike.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "store/config_file.h"
-#include "store/entry_merge.h"
 #include "store/file_rewrite.h"
-#include "store/log_file.h"
+#include "store/log_entry.h"
 
 struct LogUpdate {
-    // Recorded in turn, in this order, after the removals.
+    // Recorded in turn, in this order.
     std::vector<LogEntry> added;
-    // Each removes one entry of the log equal to it (sameEntry), the last
-    // such one; an entry the log does not hold removes nothing.
-    std::vector<LogEntry> removed;
 };
 
 struct LogSession {
@@ -35,28 +33,39 @@ struct LogSession {
 void beginLogUpdate(LogSession& session, const RateSettings& settings);
 // The same reading for a dry run, which only shows what an update would do:
 // no lock is taken, so nothing (not even MARLEK.LCK) is created; the session
-// must not be applied.
+// must not be rewritten.
 void beginDryRun(LogSession& session, const RateSettings& settings);
 // Looks at the log afresh and reads it into session.current, in a turn of
 // the lock that session.rewrite already holds (beginRewrite on
 // logPath(session.settings)): for a caller that changes another file beside
 // the log in the same turn, or has replaced the log once already.
 void readLogInTurn(LogSession& session);
-// Rewrites the log as current with update applied, through the safe
-// replacement (SORTFILE.DAT beside it). When update adds and removes nothing,
-// nothing is written at all. current is left as it was read: only
-// endLogUpdate follows.
+// Rewrites the log as current with update's entries recorded in turn
+// (updatedEntries). When update adds nothing, nothing is written at all.
+// current is left as it was read: only endLogUpdate follows.
 void applyLogUpdate(LogSession& session, const LogUpdate& update);
-// The rewrite of applyLogUpdate on its own, for a caller that makes the
-// lines beside work of its own: texts, in order, are the lines of
-// updatedEntries(current, update), as appendLogLine writes them.
+// Rewrites the log as entries, in their order, the lines made over several
+// cores, through the safe replacement (SORTFILE.DAT beside it): the log a
+// merge decided. The caller rewrites only a log that changes.
+void rewriteLogAs(LogSession& session, const std::vector<const LogEntry*>& entries);
+// The same rewrite for a caller that makes the lines beside work of its
+// own: texts, in order, are the log's lines as appendLogLine writes them.
 void rewriteLog(LogSession& session, const std::vector<std::string>& texts);
 // Lets the lock go.
 void endLogUpdate(LogSession& session);
 
-// current with update applied, as applyLogUpdate writes it: the removals
-// first, then each added entry before the first later entry, after every
-// entry of an equal key, as recording places it.
-// The entries point into current and update.
+// Where recording puts an entry: directly before the first entry whose
+// ordering key is greater than its own, so after every entry of an equal
+// key; a line whose month name is none of the twelve takes the month of the
+// entry before it (before any, that of the entry being placed), as the
+// recorder dates it (store/log_insert.h).
+//
+// Recording each of added in turn into log: the order of both, each an
+// index in log or addedPlace | an index in added.
+inline constexpr std::size_t addedPlace = std::size_t{1} << 63;
+std::vector<std::size_t> placeAsRecorded(const std::vector<const LogEntry*>& log,
+                                         const std::vector<const LogEntry*>& added);
+// current with update's entries recorded in turn, as applyLogUpdate writes
+// it. The entries point into current and update.
 std::vector<const LogEntry*> updatedEntries(const std::vector<LogEntry>& current,
                                             const LogUpdate& update);

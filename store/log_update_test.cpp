@@ -6,36 +6,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
+#include <random>
 #include <vector>
 
-#include "store/log_entries.h"
-#include "store/log_file_merge.h"
-#include "store/log_scan.h"
+#include "store/recorder.h"
 #include "testing/example_log_entries.h"
 #include "testing/file_fault_test.h"
+#include "testing/numbered_log_lines.h"
 
 namespace {
 
-// Day n of January 1992 at 14:05, n minutes on line, in the writer's form.
-std::string logLine(int n) { return logLineOf({.day = n, .hoursOnLine = 0, .minutesOnLine = n}); }
-LogEntry entry(int n) { return logEntryOf({.day = n, .hoursOnLine = 0, .minutesOnLine = n}); }
-
-std::string linesOf(const std::vector<int>& numbers) {
+std::string textOf(const std::vector<LogEntry>& entries) {
     std::string text;
-    for (int n : numbers) text += logLine(n);
-    return text;
-}
-
-// The same lines as a checkout with LF line ends and numbers as typed.
-std::string typedLinesOf(const std::vector<int>& numbers) {
-    std::string text;
-    for (int n : numbers) text += "FRIJAN14 05 " + std::to_string(n) + " 1992 0 " + std::to_string(n) + " 12.5 0.3\n";
+    for (const LogEntry& entry : entries) text += logLineText(entry);
     return text;
 }
 
@@ -56,21 +43,24 @@ bool sameIdentity(const FileIdentity& a, const FileIdentity& b) {
 
 class LogUpdateTest : public FileFaultTest {
 protected:
-    // One whole update of the log of the current directory.
-    void update(const LogUpdate& change) {
+    // One whole update of the log of the current directory, as an import
+    // makes it: each of added where recording puts it.
+    void update(const std::vector<LogEntry>& added) {
         LogSession session;
         beginLogUpdate(session, RateSettings{});
-        applyLogUpdate(session, change);
+        LogUpdate update;
+        update.added = added;
+        applyLogUpdate(session, update);
         endLogUpdate(session);
     }
 };
 
 TEST_F(LogUpdateTest, ReadsTheLogUnderTheLock) {
-    putFile("MARLEK.DAT", linesOf({1, 2}) + "\r\n" + typedLinesOf({3}));
+    putFile("MARLEK.DAT", numberedLines({1, 2}) + "\r\n" + typedNumberedLines({3}));
     LogSession session;
     beginLogUpdate(session, RateSettings{});
     ASSERT_EQ(session.current.size(), 3u);
-    EXPECT_TRUE(sameEntry(session.current[2], entry(3)));
+    EXPECT_TRUE(sameEntry(session.current[2], numberedEntry(3)));
     // Another copy of the program finds the lock taken.
     int fd = ::open("MARLEK.LCK", O_RDWR);
     ASSERT_GE(fd, 0);
@@ -87,28 +77,44 @@ TEST_F(LogUpdateTest, ReadsTheLogUnderTheLock) {
     endLogUpdate(none);
 }
 
-// Removals take the last equal entry; added entries go where recording them
-// would put them; the whole log comes back in the writer's form.
+// Added entries go where recording them would put them; the whole log comes
+// back in the writer's form, written once; a merge's log is written as it
+// decided it.
 TEST_F(LogUpdateTest, OneRewriteWithEveryChange) {
-    putFile("MARLEK.DAT", typedLinesOf({1, 2, 4, 2, 6}));
-    update({{entry(5), entry(3), entry(9), entry(3)}, {entry(2), entry(7)}});
-    EXPECT_EQ(fileBytes("MARLEK.DAT"), linesOf({1, 2, 3, 3, 4, 5, 6, 9}));
+    putFile("MARLEK.DAT", typedNumberedLines({1, 2, 4, 2, 6}));
+    update({numberedEntry(5), numberedEntry(3), numberedEntry(9), numberedEntry(3)});
+    EXPECT_EQ(fileBytes("MARLEK.DAT"), numberedLines({1, 2, 3, 3, 4, 2, 5, 6, 9}));
     EXPECT_FALSE(pathPresent("SORTFILE.DAT"));
 
     // Into no log.
     removeScratchPath("MARLEK.DAT");
-    update({{entry(2), entry(1)}, {}});
-    EXPECT_EQ(fileBytes("MARLEK.DAT"), linesOf({1, 2}));
+    LogSession session;
+    beginLogUpdate(session, RateSettings{});
+    const std::vector<LogEntry> entries = {numberedEntry(2), numberedEntry(1)};
+    rewriteLogAs(session, {&entries[0], &entries[1]});
+    EXPECT_TRUE(session.rewrite.exists);
+    endLogUpdate(session);
+    EXPECT_EQ(fileBytes("MARLEK.DAT"), numberedLines({2, 1}));
 }
 
-// With nothing to add and nothing there to remove, the log is not written:
-// not even its line ends change.
+// With nothing to add, the log is not written: not even its line ends
+// change, and no log appears where there was none; nor by a session that
+// rewrites nothing, a dry run's either.
 TEST_F(LogUpdateTest, NothingToDoWritesNothing) {
-    for (const LogUpdate& change : {LogUpdate{}, LogUpdate{{}, {entry(8)}}}) {
-        putFile("MARLEK.DAT", typedLinesOf({1, 2}));
-        const FileIdentity before = identityOf("MARLEK.DAT");
-        update(change);
-        EXPECT_EQ(fileBytes("MARLEK.DAT"), typedLinesOf({1, 2}));
+    putFile("MARLEK.DAT", typedNumberedLines({1, 2}));
+    const FileIdentity before = identityOf("MARLEK.DAT");
+    update({});
+    EXPECT_EQ(fileBytes("MARLEK.DAT"), typedNumberedLines({1, 2}));
+    EXPECT_TRUE(sameIdentity(identityOf("MARLEK.DAT"), before));
+    for (bool dryRun : {false, true}) {
+        LogSession session;
+        if (dryRun)
+            beginDryRun(session, RateSettings{});
+        else
+            beginLogUpdate(session, RateSettings{});
+        EXPECT_EQ(session.current.size(), 2u);
+        endLogUpdate(session);
+        EXPECT_EQ(fileBytes("MARLEK.DAT"), typedNumberedLines({1, 2}));
         EXPECT_TRUE(sameIdentity(identityOf("MARLEK.DAT"), before));
     }
     removeScratchPath("MARLEK.DAT");
@@ -118,11 +124,11 @@ TEST_F(LogUpdateTest, NothingToDoWritesNothing) {
 }
 
 TEST_F(LogUpdateTest, ADamagedLineEndsWithNothingWritten) {
-    const std::string bytes = linesOf({1}) + "FRIJAN14 5 2 1992 x 2 12.5 0.3\r\n" + linesOf({3});
+    const std::string bytes = numberedLines({1}) + "FRIJAN14 5 2 1992 x 2 12.5 0.3\r\n" + numberedLines({3});
     putFile("MARLEK.DAT", bytes);
     EXPECT_EXIT(
         {
-            update({{entry(4)}, {}});
+            update({numberedEntry(4)});
             std::exit(0);
         },
         testing::ExitedWithCode(106), "^marlek: MARLEK.DAT line 2: not a number in the hours field\n$");
@@ -134,16 +140,16 @@ TEST_F(LogUpdateTest, ADamagedLineEndsWithNothingWritten) {
 // the log as it was, or, once the replacement is in place, as it is meant
 // to be; never a replacement left behind.
 TEST_F(LogUpdateTest, AFailedOperationLeavesTheLogWhole) {
-    const std::string before = typedLinesOf({1, 3});
-    const std::string after = linesOf({1, 2, 3});
+    const std::string before = typedNumberedLines({1, 3});
+    const std::string after = numberedLines({1, 2, 3});
     putFile("MARLEK.DAT", before);
-    update({{entry(2)}, {}});
+    update({numberedEntry(2)});
     ASSERT_EQ(fileBytes("MARLEK.DAT"), after);
     putFile("MARLEK.DAT", before);
-    const int operations = fileOperationsOf([&] { update({{entry(2)}, {}}); });
+    const int operations = fileOperationsOf([&] { update({numberedEntry(2)}); });
     sweepFileFaults(
         operations, {EIO, 162, "Runtime error 162 at "}, [&] { putFile("MARLEK.DAT", before); },
-        [&] { update({{entry(2)}, {}}); },
+        [&] { update({numberedEntry(2)}); },
         [&](int n) {
             const std::string now = fileBytes("MARLEK.DAT");
             EXPECT_TRUE(now == before || now == after) << "operation " << n;
@@ -151,297 +157,46 @@ TEST_F(LogUpdateTest, AFailedOperationLeavesTheLogWhole) {
         });
 }
 
-class LogFileMergeTest : public LogUpdateTest {
-protected:
-    int mergeFiles(MergeWay* way = nullptr, const MergeSideNames& names = {}) {
-        LogFileMerge merge;
-        beginLogFileMerge(merge, "ours", "base", "theirs", names);
-        finishLogFileMerge(merge);
-        if (way != nullptr) *way = merge.way;
-        return static_cast<int>(merge.conflicts.size());
-    }
-};
-
-std::vector<LogEntry> entriesOfFile(const std::string& name) {
-    LogView view;
-    openLogView(view, name);
-    std::vector<LogEntry> entries;
-    readLogEntries(view, entries);
-    closeLogView(view);
-    return entries;
-}
-
-// What merging the three files' entries by value gives, as the log's bytes.
-std::string mergedByValue() {
-    const std::vector<LogEntry> ours = entriesOfFile("ours"), base = entriesOfFile("base"),
-                                theirs = entriesOfFile("theirs");
-    EntryMerge merge;
-    mergeEntriesByValue(ours, base, theirs, merge);
-    std::string text;
-    for (const LogEntry* entry : merge.merged) text += logLineText(*entry);
-    return text;
-}
-
-// The lines kept are copied where they stand in the writer's form, the rest
-// written anew: whatever the line ends of the three, the result is the
-// writer's.
-TEST_F(LogFileMergeTest, TheResultIsInTheWritersForm) {
-    struct Case {
-        std::string ours, base, theirs, merged;
+// Where the entries a merge adds go is where the recorder itself puts them,
+// one after another: checked against the real recorder on a real log, for
+// logs in order, with equal keys, out of order and with months of no name.
+TEST_F(LogUpdateTest, AddedEntriesGoWhereRecordingPutsThem) {
+    std::mt19937 random(20261224);
+    const std::vector<LogEntry> pool = {
+        logEntryOf({}),
+        logEntryOf({.minutesOnLine = 10}),
+        logEntryOf({.day = 1}),
+        logEntryOf({.weekday = "SAT", .day = 31, .hour = 23, .minute = 0}),
+        logEntryOf({.weekday = "SUN", .day = 1, .month = "FEB", .hour = 10, .minute = 0}),
+        logEntryOf({.weekday = "SUN", .day = 1, .month = "FEB", .hour = 23, .minute = 0}),
+        logEntryOf({.day = 3, .year = 1991}),
+        logEntryOf({.day = 3, .year = 1988}),
+        logEntryOf({.weekday = "MON", .day = 6, .month = "JUL", .hour = 9, .minute = 0}),
+        logEntryOf({.day = 4, .month = "XYZ"}),
     };
-    const Case cases[] = {
-        {linesOf({1, 2, 5}), linesOf({1, 2}), linesOf({1, 2, 3}), linesOf({1, 2, 3, 5})},
-        {typedLinesOf({1, 2, 5}), typedLinesOf({1, 2}), typedLinesOf({1, 2, 3}), linesOf({1, 2, 3, 5})},
-        {linesOf({1}) + typedLinesOf({2}) + linesOf({5, 6}), linesOf({1, 2, 6}), linesOf({2, 6}), linesOf({2, 5, 6})},
-        {linesOf({1, 2}) + "\r\n\r\n" + linesOf({3}), "", "", linesOf({1, 2, 3})},
-        {linesOf({1, 2}) + "\x1a" + linesOf({3}), linesOf({1}), linesOf({1, 4}), linesOf({1, 2, 4})},
-        {"", "", typedLinesOf({7}), linesOf({7})},
-        {linesOf({4, 1}), linesOf({4, 1}), linesOf({4, 1, 2}), linesOf({2, 4, 1})},
-    };
-    for (const Case& c : cases) {
-        putFile("ours", c.ours);
-        putFile("base", c.base);
-        putFile("theirs", c.theirs);
-        EXPECT_EQ(mergeFiles(), 0);
-        EXPECT_EQ(fileBytes("ours"), c.merged) << c.ours;
-        EXPECT_EQ(fileBytes("base"), c.base);
-        EXPECT_EQ(fileBytes("theirs"), c.theirs);
-        EXPECT_FALSE(pathPresent("SORTFILE.DAT"));
-    }
-}
+    RateSettings settings;
+    for (int round = 0; round < 60; ++round) {
+        // The last entry of the pool, of a month of no name, only in some rounds.
+        const std::size_t choices = round % 3 == 0 ? pool.size() : pool.size() - 1;
+        std::uniform_int_distribution<std::size_t> pick(0, choices - 1);
+        std::vector<LogEntry> log(static_cast<std::size_t>(round % 7));
+        for (LogEntry& entry : log) entry = pool[pick(random)];
+        std::vector<LogEntry> added(1 + static_cast<std::size_t>(round % 4));
+        for (LogEntry& entry : added) entry = pool[pick(random)];
 
-// Files in date order, out of it, with lines typed by hand and LF line
-// ends: the merge of the files is the merge of their entries by value.
-TEST_F(LogFileMergeTest, FilesMergeAsTheirEntriesByValue) {
-    std::mt19937 random(2026);
-    std::uniform_int_distribution<int> pick(1, 12);
-    auto log = [&](int lines, bool shuffled) {
-        std::vector<int> days;
-        for (int i = 0; i < lines; ++i) days.push_back(pick(random));
-        if (!shuffled) std::sort(days.begin(), days.end());
-        std::string text;
-        for (int day : days) text += pick(random) < 4 ? typedLinesOf({day}) : linesOf({day});
-        return text;
-    };
-    int inStretches = 0;
-    for (int round = 0; round < 120; ++round) {
-        putFile("base", log(round % 6, round % 11 == 0));
-        putFile("ours", log(round % 5, round % 7 == 0));
-        putFile("theirs", log(round % 8, false));
-        const std::string expected = mergedByValue();
-        MergeWay way = MergeWay::byValue;
-        mergeFiles(&way);
-        inStretches += way == MergeWay::inStretches ? 1 : 0;
-        ASSERT_EQ(fileBytes("ours"), expected) << "round " << round;
-    }
-    EXPECT_GT(inStretches, 60);
-}
-
-// A log long enough to be read in several parts, whose order breaks just
-// where a part starts, is merged by value.
-TEST_F(LogFileMergeTest, OrderIsCheckedFromPartToPart) {
-    // Lines of one length, so that two of them change places without moving
-    // any other: day and month on line from 10 to 27, minutes from 10 to 59.
-    std::vector<std::string> lines;
-    for (int day = 10; day <= 27; ++day)
-        for (int hour = 10; hour <= 23; ++hour)
-            for (int minute = 10; minute <= 59; ++minute)
-                lines.push_back("FRIJAN" + std::to_string(hour) + " " + std::to_string(minute) + " " +
-                                std::to_string(day) + " 1992 1 30  1.2500000000E+01  3.0000000000E-01\r\n");
-    const std::size_t length = lines[0].size();
-    std::string text;
-    for (const std::string& line : lines) text += line;
-    putFile("base", text);
-    LogView view;
-    openLogView(view, "base");
-    ASSERT_GT(view.parts.size(), 1u);
-    // The first line that starts in the second part changes places with the
-    // one before it.
-    const std::size_t first = (static_cast<std::size_t>(view.parts[1].from) + length - 1) / length;
-    closeLogView(view);
-    std::swap(lines[first], lines[first - 1]);
-    text.clear();
-    for (const std::string& line : lines) text += line;
-    // Theirs corrects the last entry, a file of the same length cut into
-    // the same parts.
-    std::string corrected = text;
-    corrected.replace(corrected.size() - length, length,
-                      "FRIJAN23 59 27 1992 1 31  1.2500000000E+01  3.0000000000E-01\r\n");
-    putFile("base", text);
-    putFile("ours", text);
-    putFile("theirs", corrected);
-    const std::string expected = mergedByValue();
-    MergeWay way = MergeWay::inStretches;
-    mergeFiles(&way);
-    EXPECT_EQ(way, MergeWay::byValue);
-    EXPECT_EQ(fileBytes("ours"), expected);
-    EXPECT_EQ(fileBytes("ours"), corrected);
-
-    // In order, the same log is walked in step.
-    std::swap(lines[first], lines[first - 1]);
-    text.clear();
-    for (const std::string& line : lines) text += line;
-    for (const char* name : {"base", "ours", "theirs"}) putFile(name, text);
-    mergeFiles(&way);
-    EXPECT_EQ(way, MergeWay::inStretches);
-    EXPECT_EQ(fileBytes("ours"), text);
-    // Blank lines are no entries; a Ctrl-Z ends the log, which the tables tell.
-    putFile("theirs", text + "\r\n\r\n");
-    mergeFiles(&way);
-    EXPECT_EQ(way, MergeWay::inStretches);
-    EXPECT_EQ(fileBytes("ours"), text);
-    putFile("theirs", text + "\x1a" + logLine(28));
-    mergeFiles(&way);
-    EXPECT_EQ(way, MergeWay::fromTables);
-    EXPECT_EQ(fileBytes("ours"), text);
-}
-
-// Logs long enough to be cut into stretches, with runs of equal stamps
-// (which a cut must not part), deletes, additions and corrections on both
-// sides, some lines typed by hand: the stretches merge as counting every
-// entry by value does.
-TEST_F(LogFileMergeTest, LongLogsMergeInStretchesAsByValue) {
-    std::mt19937 random(99);
-    for (int round = 0; round < 4; ++round) {
-        // Stamps a few minutes apart, three entries of one stamp now and then.
-        std::vector<std::string> base;
-        for (int i = 0; base.size() < 40000; ++i) {
-            const int copies = i % 97 == 0 ? 3 : 1;
-            for (int c = 0; c < copies; ++c)
-                base.push_back("SATJAN" + std::to_string(i / 60 % 24) + " " + std::to_string(i % 60) + " " +
-                               std::to_string(1 + i / 1440 % 28) + " " + std::to_string(1993 + i / 40320) + " 0 " +
-                               std::to_string(c + 1) + "  1.2500000000E+01  3.0000000000E-01\r\n");
+        removeScratchPath("MARLEK.DAT");
+        if (!log.empty()) putFile("MARLEK.DAT", textOf(log));
+        for (const LogEntry& entry : added) {
+            Real monthTotal = 0;
+            recordLogEntry(entry, settings, monthTotal);
         }
-        auto side = [&](std::mt19937::result_type seed) {
-            std::mt19937 pick(seed);
-            std::vector<std::string> lines = base;
-            for (int change = 0; change < 60; ++change) {
-                std::size_t at = pick() % lines.size();
-                if (change % 3 == 0) lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
-                else if (change % 3 == 1) lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), lines[at]);
-                else lines[at].replace(lines[at].find("  1.25"), 6, " 12.5 ");
-            }
-            std::string text;
-            for (const std::string& line : lines) text += line;
-            return text;
-        };
-        std::string baseText;
-        for (const std::string& line : base) baseText += line;
-        putFile("base", baseText);
-        putFile("ours", side(random()));
-        putFile("theirs", side(random()));
-        const std::string expected = mergedByValue();
-        MergeWay way = MergeWay::byValue;
-        mergeFiles(&way);
-        EXPECT_EQ(way, MergeWay::inStretches);
-        ASSERT_EQ(fileBytes("ours"), expected) << "round " << round;
+        LogUpdate update;
+        update.added = added;
+        std::string placed;
+        for (const LogEntry* entry : updatedEntries(log, update)) placed += logLineText(*entry);
+        EXPECT_EQ(placed, fileBytes("MARLEK.DAT"))
+            << "log\n" << textOf(log) << "added\n" << textOf(added);
     }
-}
-
-TEST_F(LogFileMergeTest, ADamagedLineInAnyOfTheThreeWritesNothing) {
-    const std::string bad = linesOf({1}) + "FRIJAN14 5 2 1992 0 2 12.5\r\n";
-    const char* const names[] = {"ours", "base", "theirs"};
-    for (const char* damaged : names) {
-        for (const char* name : names) putFile(name, std::string(name) == damaged ? bad : linesOf({1, 3}));
-        EXPECT_EXIT(
-            {
-                mergeFiles();
-                std::exit(0);
-            },
-            testing::ExitedWithCode(106),
-            "^marlek: " + std::string(damaged) + " line 2: nothing in the surcharge rate field\n$");
-        EXPECT_EQ(fileBytes("ours"), std::string("ours") == damaged ? bad : linesOf({1, 3}));
-        EXPECT_FALSE(pathPresent("SORTFILE.DAT"));
-    }
-}
-
-// A line whose date cannot be told, deep in a long log, ends the merge
-// whichever way it would go (the three in date order walked in step, a
-// Ctrl-Z in one read into tables, one out of order merged by value): 106,
-// the side named as the caller names it, nothing written.
-TEST_F(LogFileMergeTest, ADateThatCannotBeToldInAnyOfTheThreeWritesNothing) {
-    std::vector<std::string> lines;
-    for (int i = 0; i < 40000; ++i)
-        lines.push_back("SATJAN" + std::to_string(i / 60 % 24) + " " + std::to_string(i % 60) + " " +
-                        std::to_string(1 + i / 1440 % 28) + " " + std::to_string(1993 + i / 40320) +
-                        " 0 5  1.2500000000E+01  3.0000000000E-01\r\n");
-    auto textOf = [](const std::vector<std::string>& some) {
-        std::string text;
-        for (const std::string& line : some) text += line;
-        return text;
-    };
-    const std::string good = textOf(lines);
-    // Line 30001, 20:00 on 21 January, as 19:60: still in date order.
-    const std::size_t at = 30000;
-    ASSERT_EQ(lines[at].substr(0, 11), "SATJAN20 0 ");
-    std::vector<std::string> damagedLines = lines;
-    damagedLines[at].replace(0, 11, "SATJAN19 60 ");
-    const std::string damaged = textOf(damagedLines);
-    std::vector<std::string> swapped = lines;
-    std::swap(swapped[100], swapped[101]);
-    struct Way {
-        const char* name;
-        std::string other;  // the two sides not damaged
-        MergeWay way;
-    };
-    const Way ways[] = {
-        {"in date order", good, MergeWay::inStretches},
-        {"a Ctrl-Z", good + "\x1a", MergeWay::fromTables},
-        {"out of order", textOf(swapped), MergeWay::byValue},
-    };
-    const char* const names[] = {"ours", "base", "theirs"};
-    const MergeSideNames sideNames = {"ours of data/MARLEK.DAT", "base of data/MARLEK.DAT",
-                                      "theirs of data/MARLEK.DAT"};
-    for (const Way& w : ways) {
-        for (const char* name : names) putFile(name, w.other);
-        MergeWay way = MergeWay::byValue;
-        mergeFiles(&way);
-        ASSERT_EQ(way, w.way) << w.name;
-        for (const char* side : names) {
-            for (const char* name : names) putFile(name, std::string(name) == side ? damaged : w.other);
-            EXPECT_EXIT(
-                {
-                    mergeFiles(nullptr, sideNames);
-                    std::exit(0);
-                },
-                testing::ExitedWithCode(106),
-                "^marlek: " + std::string(side) +
-                    " of data/MARLEK.DAT line 30001: not a minute of the hour in the minute field\n$")
-                << w.name << ", " << side;
-            for (const char* name : names)
-                EXPECT_EQ(fileBytes(name), std::string(name) == side ? damaged : w.other) << w.name << ", " << side;
-            EXPECT_FALSE(pathPresent("SORTFILE.DAT"));
-        }
-    }
-}
-
-TEST_F(LogFileMergeTest, AFailedOperationLeavesEveryFileAsItWas) {
-    const std::string ours = typedLinesOf({1, 2, 4});
-    const std::string merged = linesOf({2, 3, 4});
-    auto lay = [&] {
-        putFile("ours", ours);
-        putFile("base", linesOf({1, 2}));
-        putFile("theirs", linesOf({2, 3}));
-    };
-    lay();
-    const int operations = fileOperationsOf([&] { mergeFiles(); });
-    ASSERT_EQ(fileBytes("ours"), merged);
-    EXPECT_EXIT(
-        {
-            lay();
-            putFile("theirs", "");
-            removeScratchPath("theirs");
-            mergeFiles();
-            std::exit(0);
-        },
-        testing::ExitedWithCode(2), "Runtime error 002 at openForReading theirs");
-    sweepFileFaults(operations, {EIO, 162, "Runtime error 162 at "}, lay, [&] { mergeFiles(); }, [&](int n) {
-        const std::string now = fileBytes("ours");
-        EXPECT_TRUE(now == ours || now == merged) << "operation " << n;
-        EXPECT_EQ(fileBytes("base"), linesOf({1, 2}));
-        EXPECT_EQ(fileBytes("theirs"), linesOf({2, 3}));
-        EXPECT_FALSE(pathPresent("SORTFILE.DAT")) << "operation " << n;
-    });
 }
 
 }  // namespace

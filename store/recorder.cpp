@@ -4,7 +4,7 @@
 
 #include "store/charges.h"
 #include "store/data_files.h"
-#include "store/log_merge.h"
+#include "store/log_insert.h"
 #include "store/text_file.h"
 
 void recordLogEntry(const LogEntry& newEntry, const RateSettings& settings, Real& monthTotal) {
@@ -21,7 +21,7 @@ void recordInTurn(const Rewrite& rewrite, const LogEntry& newEntry, const RateSe
     rewriteTextFileInTurn(rewrite, sortPath(settings), WhenMissing::write,
                           [&](const Rewrite& begun, TextFile& log, TextFile& sorted) {
                               if (begun.exists) {
-                                  mergeIntoLog(log, sorted, newEntry, monthTotal);
+                                  insertIntoLog(log, sorted, newEntry, monthTotal);
                               } else {
                                   // Even the first line reaches the log only whole.
                                   writeLogLine(sorted, newEntry);

@@ -25,7 +25,8 @@ inline std::string logLine(int n) {
 
 inline BrowserEntry makeEntry(int hour, int minute, const char* weekday, int day, const char* month,
                               int year, int hoursOnLine, int minutesOnLine, Real cost) {
-    BrowserEntry e;
+    BrowserEntry row;
+    CompactEntry& e = row.entry;
     e.hour = static_cast<std::uint16_t>(hour);
     e.minute = static_cast<std::uint16_t>(minute);
     setShortName(e.weekdayName, weekday);
@@ -36,8 +37,8 @@ inline BrowserEntry makeEntry(int hour, int minute, const char* weekday, int day
     e.minutesOnLine = static_cast<std::uint16_t>(minutesOnLine);
     e.hourlyRate = 12.5;
     e.surchargeRate = 0.3;
-    e.cost = cost;
-    return e;
+    row.cost = cost;
+    return row;
 }
 
 // Entry i costs i dollars and (i mod 7) cents, so every run of entries has
@@ -62,7 +63,7 @@ inline void paintList(ExpectedScreen& e, const BrowserTable& table, int topIndex
         const int i = topIndex + j;
         if (i >= 1 && i <= table.entryCount) {
             const BrowserEntry& entry = entryAt(table, i);
-            paint(e, 19, 16 + j, formatBrowserRow(entry), entry.selected ? 11 : 2, 0);
+            paint(e, 19, 16 + j, formatBrowserRow(entry), entry.entry.selected ? 11 : 2, 0);
         }
     }
     paint(e, 49, 23, total, 2, 0);

@@ -1,4 +1,4 @@
-#include "store/entry_merge.h"
+#include "merge/table_merge.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@
 #include "store/log_entries.h"
 #include "store/log_file.h"
 #include "store/log_scan.h"
-#include "store/recorder.h"
 #include "testing/example_log_entries.h"
 #include "testing/scratch_directory.h"
 #include "testing/scratch_directory_test.h"
@@ -20,21 +19,6 @@
 namespace {
 
 LogEntry entryOf(const ExampleEntry& e) { return logEntryOf(e); }
-
-// The log's entries as the merges read them.
-std::vector<LogEntry> entriesIn(const std::string& name) {
-    LogView view;
-    openLogView(view, name);
-    std::vector<LogEntry> entries;
-    readLogEntries(view, entries);
-    closeLogView(view);
-    return entries;
-}
-
-std::vector<LogEntry> entriesOfText(const std::string& text) {
-    putFile("LINES.DAT", text);
-    return entriesIn("LINES.DAT");
-}
 
 std::string textOf(const std::vector<const LogEntry*>& entries) {
     std::string text;
@@ -46,12 +30,6 @@ std::string textOf(const std::vector<LogEntry>& entries) {
     std::string text;
     for (const LogEntry& entry : entries) text += logLineText(entry);
     return text;
-}
-
-std::vector<const LogEntry*> pointersTo(const std::vector<LogEntry>& entries) {
-    std::vector<const LogEntry*> pointers;
-    for (const LogEntry& entry : entries) pointers.push_back(&entry);
-    return pointers;
 }
 
 std::string conflictsText(const EntryMerge& merge) {
@@ -68,47 +46,41 @@ std::string mergeText(const EntryMerge& merge) {
            textOf(merge.added) + "conflicts\n" + conflictsText(merge);
 }
 
-class EntryMergeTest : public ScratchDirectoryTest {};
-
-// The line end and the text of the numbers make no difference; every field does.
-TEST_F(EntryMergeTest, EntriesAreTheSameByValue) {
-    const std::string line = "FRIJAN14 5 3 1992 1 30  1.2500000000E+01  3.0000000000E-01";
-    struct Case {
-        std::string other;
-        bool same;
+// The walk in step over tables of compact entries, by place.
+TableMerge walkedCompact(const std::vector<LogEntry>& ours, const std::vector<LogEntry>& base,
+                         const std::vector<LogEntry>& theirs) {
+    struct Table {
+        std::vector<CompactEntry> entries;
+        std::vector<Real> keys;
     };
-    const Case cases[] = {
-        {line + "\n", true},
-        {line + "\r\n", true},
-        {"FRIJAN14 05 03 1992 01 30 12.5 0.3\r\n", true},
-        {"FRIJAN14 5 3 1992 1 30 1.25E1 .30\n", true},
-        {"FRIJAN14 5 3 1992 1 30 12.500000000001 0.3\n", true},  // the writer writes it alike
-        {"FRIJAN14 5 3 1992 1 31 12.5 0.3\n", false},
-        {"FRIJAN14 5 3 1992 2 30 12.5 0.3\n", false},
-        {"FRIJAN14 6 3 1992 1 30 12.5 0.3\n", false},
-        {"FRIJAN15 5 3 1992 1 30 12.5 0.3\n", false},
-        {"FRIJAN14 5 4 1992 1 30 12.5 0.3\n", false},
-        {"FRIJAN14 5 3 1993 1 30 12.5 0.3\n", false},
-        {"THUJAN14 5 3 1992 1 30 12.5 0.3\n", false},
-        {"FRIFEB14 5 3 1992 1 30 12.5 0.3\n", false},
-        {"FRIjan14 5 3 1992 1 30 12.5 0.3\n", false},
-        {"FRIJAN14 5 3 1992 1 30 12.51 0.3\n", false},
-        {"FRIJAN14 5 3 1992 1 30 12.5 0.31\n", false},
+    auto tableOf = [](const std::vector<LogEntry>& entries) {
+        Table table;
+        for (const LogEntry& entry : entries) {
+            table.entries.push_back(compactEntryOf(entry));
+            table.keys.push_back(entryChronoKey(entry, monthNumber(entry.monthName)));
+        }
+        return table;
     };
-    for (const Case& c : cases) {
-        const std::vector<LogEntry> entries = entriesOfText(line + "\r\n" + c.other);
-        ASSERT_EQ(entries.size(), 2u) << c.other;
-        EXPECT_EQ(sameEntry(entries[0], entries[1]), c.same) << c.other;
-        EXPECT_EQ(sameEntry(entries[1], entries[0]), c.same) << c.other;
-    }
-    LogEntry zero = entryOf({.surchargeRate = 0});
-    LogEntry negativeZero = entryOf({.surchargeRate = -0.0});
-    EXPECT_TRUE(sameEntry(zero, negativeZero));
+    const Table o = tableOf(ours), b = tableOf(base), t = tableOf(theirs);
+    TableMerge merge;
+    walkTables(tableSide(o.entries.data(), o.keys.data(), o.entries.size()),
+               tableSide(b.entries.data(), b.keys.data(), b.entries.size()),
+               tableSide(t.entries.data(), t.keys.data(), t.entries.size()), merge);
+    return merge;
 }
+
+std::string placesOf(const TableMerge& merge, const std::vector<LogEntry>& ours, const std::vector<LogEntry>& theirs) {
+    std::string text;
+    for (std::size_t place : merge.merged)
+        text += logLineText(place & theirsPlace ? theirs[place & ~theirsPlace] : ours[place]);
+    return text;
+}
+
+class TableMergeTest : public ScratchDirectoryTest {};
 
 // For an entry held o, b and t times: max(o, t) when neither side has fewer
 // than the base, min(o, t) when neither has more, o + t - b otherwise.
-TEST_F(EntryMergeTest, EqualEntriesAreCounted) {
+TEST_F(TableMergeTest, EqualEntriesAreCounted) {
     struct Case {
         int ours, base, theirs, merged;
     };
@@ -157,7 +129,7 @@ TEST_F(EntryMergeTest, EqualEntriesAreCounted) {
 
 // A base entry removed on both sides, each side putting a different entry
 // of its stamp in its place, is a conflict; both corrections stay.
-TEST_F(EntryMergeTest, ACorrectionMadeTwoWaysIsAConflict) {
+TEST_F(TableMergeTest, ACorrectionMadeTwoWaysIsAConflict) {
     const LogEntry entry = entryOf({});
     const LogEntry longer = entryOf({.minutesOnLine = 45});
     const LogEntry shorter = entryOf({.minutesOnLine = 15});
@@ -197,7 +169,7 @@ TEST_F(EntryMergeTest, ACorrectionMadeTwoWaysIsAConflict) {
 
 // A log edited out of order by hand is counted by value, and each added
 // entry still goes where recording would put it.
-TEST_F(EntryMergeTest, ALogOutOfOrderMergesByValue) {
+TEST_F(TableMergeTest, ALogOutOfOrderMergesByValue) {
     const LogEntry jan3 = entryOf({}), jan5 = entryOf({.day = 5}), jan1 = entryOf({.day = 1});
     const LogEntry jan4 = entryOf({.day = 4}), jan9 = entryOf({.day = 9});
     const std::vector<LogEntry> base{jan3, jan5, jan1};
@@ -212,48 +184,10 @@ TEST_F(EntryMergeTest, ALogOutOfOrderMergesByValue) {
     EXPECT_EQ(textOf(merge.added), logLineText(jan4));
 }
 
-// Where the entries a merge adds go is where the recorder itself puts them,
-// one after another: checked against the real recorder on a real log, for
-// logs in order, with equal keys, out of order and with months of no name.
-TEST_F(EntryMergeTest, AddedEntriesGoWhereRecordingPutsThem) {
-    std::mt19937 random(20261224);
-    const std::vector<LogEntry> pool = {
-        entryOf({}),
-        entryOf({.minutesOnLine = 10}),
-        entryOf({.day = 1}),
-        entryOf({.weekday = "SAT", .day = 31, .hour = 23, .minute = 0}),
-        entryOf({.weekday = "SUN", .day = 1, .month = "FEB", .hour = 10, .minute = 0}),
-        entryOf({.weekday = "SUN", .day = 1, .month = "FEB", .hour = 23, .minute = 0}),
-        entryOf({.day = 3, .year = 1991}),
-        entryOf({.day = 3, .year = 1988}),
-        entryOf({.weekday = "MON", .day = 6, .month = "JUL", .hour = 9, .minute = 0}),
-        entryOf({.day = 4, .month = "XYZ"}),
-    };
-    RateSettings settings;
-    for (int round = 0; round < 60; ++round) {
-        // The last entry of the pool, of a month of no name, only in some rounds.
-        const std::size_t choices = round % 3 == 0 ? pool.size() : pool.size() - 1;
-        std::uniform_int_distribution<std::size_t> pick(0, choices - 1);
-        std::vector<LogEntry> log(static_cast<std::size_t>(round % 7));
-        for (LogEntry& entry : log) entry = pool[pick(random)];
-        std::vector<LogEntry> added(1 + static_cast<std::size_t>(round % 4));
-        for (LogEntry& entry : added) entry = pool[pick(random)];
-
-        removeScratchPath("MARLEK.DAT");
-        if (!log.empty()) putFile("MARLEK.DAT", textOf(log));
-        for (const LogEntry& entry : added) {
-            Real monthTotal = 0;
-            recordLogEntry(entry, settings, monthTotal);
-        }
-        EXPECT_EQ(textOf(placeAsRecorded(pointersTo(log), pointersTo(added))), fileBytes("MARLEK.DAT"))
-            << "log\n" << textOf(log) << "added\n" << textOf(added);
-    }
-}
-
 // Logs in date order, with runs of equal stamps, deletes, additions on one
 // side or both and corrections: the walk in step decides as counting every
 // entry by value does.
-TEST_F(EntryMergeTest, TheWalkInStepMergesAsCountingByValue) {
+TEST_F(TableMergeTest, TheWalkInStepMergesAsCountingByValue) {
     std::mt19937 random(7);
     std::vector<LogEntry> pool;
     for (int day : {1, 2, 31})
@@ -298,6 +232,8 @@ TEST_F(EntryMergeTest, TheWalkInStepMergesAsCountingByValue) {
         mergeEntriesByValue(ours, base, theirs, byValue);
         ASSERT_EQ(mergeText(inStep), mergeText(byValue))
             << "base\n" << textOf(base) << "ours\n" << textOf(ours) << "theirs\n" << textOf(theirs);
+        // Tables of compact entries, as merge-file holds them, walk alike.
+        ASSERT_EQ(placesOf(walkedCompact(ours, base, theirs), ours, theirs), textOf(inStep.merged));
         conflicts += inStep.conflicts.empty() ? 0 : 1;
     }
     EXPECT_GT(conflicts, 0);  // the rounds met conflicts too

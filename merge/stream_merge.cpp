@@ -1,8 +1,10 @@
-#include "store/log_stream_merge.h"
+#include "merge/stream_merge.h"
 
 #include <atomic>
+#include <utility>
 
 #include "console/os_errors.h"
+#include "merge/merge_walk.h"
 #include "store/calendar.h"
 #include "store/file_system.h"
 #include "store/log_entries.h"
@@ -81,20 +83,6 @@ bool firstLineOfKey(const LogView& view, Real key, std::int64_t& start, ReadTrou
     return true;
 }
 
-// One log's stretch, read a key at a time.
-struct StretchSide {
-    const LogView* view = nullptr;
-    LogPart part;
-    bool lines = false;  // ours: where each line stands
-    bool ahead = false;  // next holds the entry read ahead
-    bool readAny = false;
-    LogEntry next;
-    Real nextKey = 0;
-    LineSpan nextLine;
-    std::vector<LogEntry> group;  // the entries of the key walked
-    std::vector<LineSpan> groupLines;
-};
-
 struct Stretch {
     Real from = 0;  // the keys of the stretch: [from, to), to open for the last
     Real to = 0;
@@ -102,15 +90,41 @@ struct Stretch {
     bool last = false;
     std::int64_t starts[sides] = {};
     std::int64_t ends[sides] = {};
-    MergedStretch merged;
+    LogPieces merged;
     std::vector<EntryChange> changes;
     bool odd = false;  // a line not plain, out of order or outside the keys
     ReadTrouble trouble;
 };
 
+// One log's stretch as a side of the walk in step, read a key at a time.
+struct StreamSide {
+    const LogView* view = nullptr;
+    Stretch* stretch = nullptr;
+    // Ours, for the base and theirs: most of their lines are byte for byte
+    // ours' line read ahead.
+    const StreamSide* model = nullptr;
+    LogPart part;
+    bool lines = false;  // ours: where each line stands
+    bool ahead = false;  // next holds the entry read ahead
+    bool readAny = false;
+    Real nextKey = 0;
+    LineSpan nextLine;
+    // The entries of the key walked, [first, first + count), and after them
+    // the entry read ahead, which starts the next key's: each is read into
+    // its place, never copied there.
+    std::vector<LogEntry> entries = std::vector<LogEntry>(64);
+    std::size_t first = 0;
+    std::size_t count = 0;
+    std::vector<LineSpan> groupLines;
+};
+
+LogEntry& entryAhead(StreamSide& side) { return side.entries[side.first + side.count]; }
+const LogEntry& entryAhead(const StreamSide& side) { return side.entries[side.first + side.count]; }
+
 // The entry read ahead, of key, kept; keys out of order or outside the
 // stretch are left to the reading of whole logs too.
-void takeKey(StretchSide& side, Stretch& stretch, Real key) {
+void keepAhead(StreamSide& side, Real key) {
+    Stretch& stretch = *side.stretch;
     if ((!stretch.first && key < stretch.from) || (!stretch.last && key >= stretch.to) ||
         (side.readAny && key < side.nextKey)) {
         stretch.odd = true;
@@ -119,13 +133,15 @@ void takeKey(StretchSide& side, Stretch& stretch, Real key) {
     if (side.lines)
         side.nextLine = {side.part.entryStart,
                          static_cast<std::uint32_t>(side.part.entryLine.size()),
-                         inWritersForm(side.part.entryLine, side.next)};
+                         inWritersForm(side.part.entryLine, entryAhead(side))};
     side.nextKey = key;
     side.readAny = true;
     side.ahead = true;
 }
 
-void readAhead(StretchSide& side, Stretch& stretch, const StretchSide* model) {
+void readAhead(StreamSide& side) {
+    Stretch& stretch = *side.stretch;
+    const StreamSide* model = side.model;
     side.ahead = false;
     if (stretch.odd) return;
     // Most lines of the base and theirs are byte for byte those of ours
@@ -135,12 +151,12 @@ void readAhead(StretchSide& side, Stretch& stretch, const StretchSide* model) {
             stretch.odd = true;
             return;
         }
-        side.next = model->next;
-        takeKey(side, stretch, model->nextKey);
+        entryAhead(side) = entryAhead(*model);
+        keepAhead(side, model->nextKey);
         return;
     }
     int month = 0;
-    const bool read = readDatedPartEntry(side.part, side.next, month);
+    const bool read = readDatedPartEntry(side.part, entryAhead(side), month);
     // A damaged line (a date that cannot be told too), a failed read and a
     // Ctrl-Z (the log ends there, where later stretches read on) are left to
     // the reading of whole logs, which names the first damaged line.
@@ -150,65 +166,69 @@ void readAhead(StretchSide& side, Stretch& stretch, const StretchSide* model) {
         return;
     }
     if (!read) return;
-    takeKey(side, stretch, entryChronoKey(side.next, month));
+    keepAhead(side, entryChronoKey(entryAhead(side), month));
 }
 
-// The entries of key that come next, into the side's group.
-void takeGroup(StretchSide& side, Stretch& stretch, Real key, const StretchSide* model) {
-    side.group.clear();
+// The functions the walk in step takes a stream side by.
+bool hasNext(const StreamSide& side) { return side.ahead; }
+Real nextKey(const StreamSide& side) { return side.nextKey; }
+bool takeKey(StreamSide& side, Real key) {
+    // The entry read ahead starts the group.
+    side.first += side.count;
+    side.count = 0;
     side.groupLines.clear();
     while (side.ahead && side.nextKey == key) {
-        side.group.push_back(side.next);
         if (side.lines) side.groupLines.push_back(side.nextLine);
-        readAhead(side, stretch, model);
+        if (side.first + ++side.count == side.entries.size()) {
+            // No room after the group for the next entry: the group moves
+            // to the front, or the room grows.
+            if (side.first == 0) {
+                side.entries.emplace_back();
+            } else {
+                for (std::size_t i = 0; i < side.count; ++i)
+                    std::swap(side.entries[i], side.entries[side.first + i]);
+                side.first = 0;
+            }
+        }
+        readAhead(side);
     }
+    return !side.stretch->odd;
+}
+std::size_t groupSize(const StreamSide& side) { return side.count; }
+bool sameInGroups(const StreamSide& a, std::size_t i, const StreamSide& b, std::size_t j) {
+    return sameEntry(a.entries[a.first + i], b.entries[b.first + j]);
+}
+const std::vector<LogEntry>& groupEntries(const StreamSide& side, std::vector<LogEntry>& room) {
+    const auto from = side.entries.begin() + static_cast<std::ptrdiff_t>(side.first);
+    room.assign(from, from + static_cast<std::ptrdiff_t>(side.count));
+    return room;
 }
 
-bool sameGroup(const std::vector<LogEntry>& a, const std::vector<LogEntry>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (!sameEntry(a[i], b[i])) return false;
-    return true;
-}
-
-void keepOurs(StretchSide& ours, std::size_t i, MergedStretch& merged) {
+// What the walk decides goes to the stretch's pieces: ours' lines in the
+// writer's form kept as bytes, every other line written anew.
+void keepOurs(LogPieces& merged, const StreamSide& ours, std::size_t i) {
     const LineSpan& line = ours.groupLines[i];
     if (line.writersForm)
-        keepOursLine(merged, line.start, line.length);
+        keepOldBytes(merged, line.start, line.start + line.length);
     else
-        writeMergedLine(merged, ours.group[i]);
+        addNewLine(merged, ours.entries[ours.first + i]);
+}
+void dropOurs(LogPieces&, const StreamSide&, std::size_t) {}
+void addTheirs(LogPieces& merged, const StreamSide& theirs, std::size_t i) {
+    addNewLine(merged, theirs.entries[theirs.first + i]);
 }
 
 void walkStretch(const LogView* const (&views)[sides], Stretch& stretch) {
-    StretchSide side[sides];
+    StreamSide side[sides];
     side[0].lines = true;
     for (int s = 0; s < sides; ++s) {
         side[s].view = views[s];
+        side[s].stretch = &stretch;
+        side[s].model = s == 0 ? nullptr : &side[0];
         startPart(side[s].part, *views[s], stretch.starts[s], stretch.ends[s]);
-        readAhead(side[s], stretch, s == 0 ? nullptr : &side[0]);
+        readAhead(side[s]);
     }
-    StretchDecision decision;
-    while (!stretch.odd && (side[0].ahead || side[1].ahead || side[2].ahead)) {
-        Real key = 0;
-        bool found = false;
-        for (const StretchSide& s : side) {
-            if (s.ahead && (!found || s.nextKey < key)) key = s.nextKey;
-            found = found || s.ahead;
-        }
-        for (int s = 0; s < sides; ++s)
-            takeGroup(side[s], stretch, key, s == 0 ? nullptr : &side[0]);
-        if (stretch.odd) return;
-        if (sameGroup(side[0].group, side[1].group) && sameGroup(side[2].group, side[1].group)) {
-            for (std::size_t i = 0; i < side[0].group.size(); ++i)
-                keepOurs(side[0], i, stretch.merged);
-            continue;
-        }
-        decideStretch(side[0].group, side[1].group, side[2].group, decision, stretch.changes);
-        for (std::size_t i = 0; i < side[0].group.size(); ++i)
-            if (!decision.removed[i]) keepOurs(side[0], i, stretch.merged);
-        for (std::size_t i = 0; i < side[2].group.size(); ++i)
-            if (decision.added[i]) writeMergedLine(stretch.merged, side[2].group[i]);
-    }
+    walkInStep(side[0], side[1], side[2], stretch.merged, stretch.changes);
 }
 
 struct StretchWork {
@@ -243,29 +263,8 @@ void endAtTrouble(const std::vector<Stretch>& stretches) {
 
 }  // namespace
 
-void keepOursLine(MergedStretch& stretch, std::int64_t start, std::int64_t length) {
-    if (!stretch.pieces.empty() && stretch.pieces.back().fromOurs &&
-        stretch.pieces.back().to == start) {
-        stretch.pieces.back().to += length;
-        return;
-    }
-    stretch.pieces.push_back({start, start + length, true});
-}
-
-void writeMergedLine(MergedStretch& stretch, const LogEntry& entry) {
-    const auto from = static_cast<std::int64_t>(stretch.text.size());
-    stretch.text += logLineText(entry);
-    const auto to = static_cast<std::int64_t>(stretch.text.size());
-    if (!stretch.pieces.empty() && !stretch.pieces.back().fromOurs &&
-        stretch.pieces.back().to == from) {
-        stretch.pieces.back().to = to;
-        return;
-    }
-    stretch.pieces.push_back({from, to, false});
-}
-
 bool mergeInStretches(const LogView& ours, const LogView& base, const LogView& theirs,
-                      std::vector<MergedStretch>& merged, std::vector<EntryChange>& changes) {
+                      LogPieces& merged, std::vector<EntryChange>& changes) {
     StretchWork work;
     work.views[0] = &ours;
     work.views[1] = &base;
@@ -324,10 +323,10 @@ bool mergeInStretches(const LogView& ours, const LogView& base, const LogView& t
                 [&](std::size_t index) { walkStretchAt(work, index); });
     endAtTrouble(stretches);
     if (work.odd) return false;
-    merged.clear();
+    merged = LogPieces{};
     changes.clear();
     for (Stretch& stretch : stretches) {
-        merged.push_back(std::move(stretch.merged));
+        appendPieces(merged, std::move(stretch.merged));
         changes.insert(changes.end(), stretch.changes.begin(), stretch.changes.end());
     }
     return true;

@@ -1,43 +1,21 @@
 #pragma once
 // Three copies of a log merged into the first, for a merge driver: merged
-// as values by a walk through the three in step as they are read where they
-// stand in date order (store/log_stream_merge.h), else from compact tables
+// as values by the walk through the three in step as they are read where
+// they stand in date order (merge/stream_merge.h), else from compact tables
 // of their entries, read over several cores, by the same walk or by counting
-// every entry by value (store/entry_merge.h); the result written over the
+// every entry by value (merge/table_merge.h); the result written over the
 // first through the safe replacement, the lines kept copied as they stand
-// where they are in the writer's form.
+// where they are in the writer's form (store/log_pieces.h).
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "store/entry_merge.h"
+#include "merge/merge_rule.h"
 #include "store/file_rewrite.h"
-#include "store/large_table.h"
-#include "store/log_entries.h"
+#include "store/log_pieces.h"
 #include "store/log_scan.h"
-#include "store/log_stream_merge.h"
-#include "store/real.h"
 #include "store/text_file.h"
-
-// An entry as the merge of files holds it: no strings, 40 bytes.
-struct FileEntry {
-    std::uint16_t numbers[6];  // hour, minute, day, year, hours on line, minutes on line
-    char weekdayName[3];
-    char monthName[3];
-    std::uint8_t weekdayLength;
-    std::uint8_t monthLength;
-    Real hourlyRate;
-    Real surchargeRate;
-};
-
-struct FileLog {
-    LargeTable<FileEntry> entries;
-    LargeTable<Real> keys;       // each entry's ordering key
-    LargeTable<LineSpan> lines;  // where each stands, for ours
-    bool dated = true;           // no key below the one before
-};
 
 enum class MergeWay { inStretches, fromTables, byValue };
 
@@ -48,7 +26,7 @@ struct LogFileMerge {
     LogView baseView;
     LogView theirsView;
     // The merged log in order, as ours' bytes to copy and lines written anew.
-    std::vector<MergedStretch> merged;
+    LogPieces merged;
     std::vector<EntryConflict> conflicts;
     // How: the three stood in date order and were walked in step, in
     // stretches as they were read or (a blank line, a Ctrl-Z) from tables of
@@ -74,5 +52,3 @@ void beginLogFileMerge(LogFileMerge& merge, std::string_view ours, std::string_v
 // Writes the merge over ours, with SORTFILE.DAT beside it as the replacement
 // (a failure leaves ours as it was), and lets the lock go.
 void finishLogFileMerge(LogFileMerge& merge);
-
-LogEntry logEntryOf(const FileEntry& entry);

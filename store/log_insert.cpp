@@ -1,4 +1,4 @@
-#include "store/log_merge.h"
+#include "store/log_insert.h"
 
 #include <atomic>
 #include <cerrno>
@@ -10,28 +10,18 @@
 #include "store/calendar.h"
 #include "store/charges.h"
 #include "store/file_system.h"
+#include "store/log_pieces.h"
 #include "store/log_scan.h"
 #include "store/parallel.h"
 #include "store/text_file.h"
 
 namespace {
 
-// The old log's bytes are copied in pieces of this size, each by whichever
-// thread is free.
-constexpr std::int64_t copyPiece = 1 << 20;
-
-// Bytes [from, to) of a source put at `at`: of the old log (source -1), or of
-// a text of rewritten lines (the index of the part that made it; the new
-// line is the text after the last part's). In a part's runs `at` is where
-// the bytes stood in the old log; in the new log's runs, where they go.
-// placed: already written at `at`, while the log was read.
-struct Run {
-    std::int64_t at = 0;
-    std::int64_t from = 0;
-    std::int64_t to = 0;
-    int source = -1;
-    bool placed = false;
-};
+// The old log's bytes are copied in pieces of copyPieceBytes, each by
+// whichever thread is free. A part's pieces and the new log's are
+// LogPieces (store/log_pieces.h): the text of a piece of rewritten lines is
+// the part's that made it, the new line's the text after the last part's.
+constexpr std::int64_t copyPiece = copyPieceBytes;
 
 // A line of the new entry's month and year: what it adds to the total.
 struct MonthLine {
@@ -67,8 +57,8 @@ void endAtTrouble(const CopyTrouble& trouble, const LogView& view, const TextFil
         failSystemCall(trouble.writeError, "write", sorted.name, sorted.path);
 }
 
-struct MergePart {
-    std::vector<Run> runs;
+struct InsertPart {
+    std::vector<LogPiece> runs;
     // The lines not in the writer's form, one after the other as the writer
     // writes them: memory in proportion to what must be written anew.
     std::string text;
@@ -80,8 +70,8 @@ struct MergePart {
     CopyTrouble trouble;        // of writing the part's runs to their places at once
 };
 
-// The merge's shared state while the parts are read.
-struct MergeReading {
+// The insertion's shared state while the parts are read.
+struct InsertReading {
     const LogEntry* newEntry = nullptr;
     Real newKey = 0;
     int logFd = -1;
@@ -91,38 +81,26 @@ struct MergeReading {
     std::atomic<std::int64_t> laterLine{INT64_MAX};
 };
 
-void copyRun(const Run& run, int from, int to, std::string& buffer, CopyTrouble& trouble) {
-    buffer.resize(static_cast<std::size_t>(copyPiece));
-    std::int64_t done = 0;
-    const std::int64_t length = run.to - run.from;
-    while (done < length) {
-        const long got =
-            readAt(from, buffer.data(), static_cast<std::size_t>(length - done), run.from + done);
-        if (got <= 0) {
-            trouble.readError = got < 0 ? errno : EIO;  // the log was cut short behind us
-            return;
-        }
-        for (long put = 0; put < got;) {
-            const long wrote = writeAt(to, buffer.data() + put, static_cast<std::size_t>(got - put),
-                                       run.at + done + put);
-            if (wrote <= 0) {
-                trouble.writeError = wrote < 0 ? errno : ENOSPC;
-                return;
+// Copies the run's old bytes to their place, a piece at a time, stopping at
+// the first trouble.
+bool copyRun(const LogPiece& run, int from, int to, std::string& buffer, CopyTrouble& trouble) {
+    const int read = copyOldBytes(
+        from, run.from, run.to, buffer, [&](std::string_view bytes, std::int64_t offset) {
+            const std::int64_t at = run.at + (offset - run.from);
+            for (std::size_t put = 0; put < bytes.size();) {
+                const long wrote = writeAt(to, bytes.data() + put, bytes.size() - put,
+                                           at + static_cast<std::int64_t>(put));
+                if (wrote <= 0) {
+                    trouble.writeError = wrote < 0 ? errno : ENOSPC;
+                    return false;
+                }
+                put += static_cast<std::size_t>(wrote);
             }
-            put += wrote;
-        }
-        done += got;
-    }
-}
-
-// Copies the run in pieces of copyPiece, stopping at the first trouble.
-bool copyRunInPieces(const Run& run, int from, int to, std::string& buffer, CopyTrouble& trouble) {
-    for (std::int64_t start = run.from; start < run.to; start += copyPiece) {
-        const std::int64_t end = start + copyPiece < run.to ? start + copyPiece : run.to;
-        copyRun({run.at + (start - run.from), start, end}, from, to, buffer, trouble);
-        if (troubled(trouble)) return false;
-    }
-    return true;
+            return true;
+        });
+    // A log cut short behind us is an I/O error.
+    if (read != 0) trouble.readError = read == cutShort ? EIO : read;
+    return !troubled(trouble);
 }
 
 void noteLaterLine(std::atomic<std::int64_t>& laterLine, std::int64_t start) {
@@ -132,7 +110,7 @@ void noteLaterLine(std::atomic<std::int64_t>& laterLine, std::int64_t start) {
     }
 }
 
-void readPart(LogPart& part, MergePart& merge, int partIndex, MergeReading& reading) {
+void readPart(LogPart& part, InsertPart& found, int partIndex, InsertReading& reading) {
     const LogEntry& newEntry = *reading.newEntry;
     LogEntry line;
     int month = 0;
@@ -142,39 +120,32 @@ void readPart(LogPart& part, MergePart& merge, int partIndex, MergeReading& read
         // A line where the new one may go starts a run of its own.
         bool mayInsert = false;
         if (line.year == newEntry.year && sameMonthName(line.monthName, newEntry.monthName))
-            merge.monthLines.push_back(
+            found.monthLines.push_back(
                 {line.hoursOnLine, line.minutesOnLine, line.hourlyRate + line.surchargeRate});
-        if (merge.firstLater < 0) {
+        if (found.firstLater < 0) {
             // A line with an unknown month name is dated in the month of the
             // line before it.
             if (int lineMonth = monthNumber(line.monthName); lineMonth != 0) month = lineMonth;
             if (month == 0) {
-                merge.waiting.push_back({line.year, line.day, line.hour, line.minute, start});
+                found.waiting.push_back({line.year, line.day, line.hour, line.minute, start});
                 mayInsert = true;
             } else if (computeChronoKey(line.year, month, line.day, line.hour, line.minute) >
                        reading.newKey) {
-                merge.firstLater = start;
+                found.firstLater = start;
                 noteLaterLine(reading.laterLine, start);
                 mayInsert = true;
             }
         }
-        Run* last = merge.runs.empty() ? nullptr : &merge.runs.back();
         if (inWritersForm(part.entryLine, line)) {
-            if (last && last->source < 0 && last->to == start && !mayInsert)
-                last->to = end;
-            else
-                merge.runs.push_back({start, start, end, -1});
+            addPiece(found.runs, {start, start, end, -1}, !mayInsert);
         } else {
-            const auto textFrom = static_cast<std::int64_t>(merge.text.size());
-            merge.text += logLineText(line);
-            const auto textTo = static_cast<std::int64_t>(merge.text.size());
-            if (last && last->source >= 0 && last->to == textFrom && !mayInsert)
-                last->to = textTo;
-            else
-                merge.runs.push_back({start, textFrom, textTo, partIndex});
+            const auto textFrom = static_cast<std::int64_t>(found.text.size());
+            found.text += logLineText(line);
+            const auto textTo = static_cast<std::int64_t>(found.text.size());
+            addPiece(found.runs, {start, textFrom, textTo, partIndex}, !mayInsert);
         }
     }
-    merge.lastMonth = month;
+    found.lastMonth = month;
     // Most recordings keep every old line where it stands, the new one going
     // at the end: the part's runs are written to their places in the new
     // log at once, while other parts are still being read. writeRuns writes
@@ -182,50 +153,23 @@ void readPart(LogPart& part, MergePart& merge, int partIndex, MergeReading& read
     // (a recording before the first line of a 61 MB log wrote 122 MB).
     if (partStopped(part)) return;
     std::string buffer;
-    for (const Run& run : merge.runs) {
-        if (run.source >= 0) continue;
+    for (const LogPiece& run : found.runs) {
+        if (run.text >= 0) continue;
         if (run.to > reading.laterLine.load(std::memory_order_relaxed)) break;
-        if (!copyRunInPieces(run, reading.logFd, reading.sortedFd, buffer, merge.trouble)) return;
-        merge.placedTo = run.to;
+        if (!copyRun(run, reading.logFd, reading.sortedFd, buffer, found.trouble)) return;
+        found.placedTo = run.to;
     }
 }
-
-// The new log as it is put together: its runs in order, and its length.
-struct NewLog {
-    std::vector<Run> runs;
-    std::int64_t length = 0;
-};
 
 // Old bytes [from, to), written at once (placed) or not.
-void addCopy(NewLog& log, std::int64_t from, std::int64_t to, bool copiedAtOnce) {
+void addCopy(LogPieces& log, std::int64_t from, std::int64_t to, bool copiedAtOnce) {
     if (to <= from) return;
-    const bool placed = copiedAtOnce && log.length == from;
-    if (!log.runs.empty()) {
-        Run& last = log.runs.back();
-        if (last.source < 0 && last.to == from && last.placed == placed) {
-            last.to = to;
-            log.length += to - from;
-            return;
-        }
-    }
-    log.runs.push_back({log.length, from, to, -1, placed});
-    log.length += to - from;
-}
-
-void addText(NewLog& log, int source, std::int64_t from, std::int64_t to) {
-    log.runs.push_back({log.length, from, to, source});
-    log.length += to - from;
-}
-
-// The bytes of a run of rewritten lines, in the text that holds them.
-std::string_view textOf(const std::vector<std::string>& texts, const Run& run) {
-    return std::string_view(texts[static_cast<std::size_t>(run.source)])
-        .substr(static_cast<std::size_t>(run.from), static_cast<std::size_t>(run.to - run.from));
+    keepOldBytes(log, from, to, copiedAtOnce && log.length == from);
 }
 
 // Copies the pieces of old bytes to their new places over several cores; a
 // thread stops at its first trouble.
-void copyOldBytes(const std::vector<Run>& jobs, const LogView& view, const TextFile& sorted) {
+void copyJobs(const std::vector<LogPiece>& jobs, const LogView& view, const TextFile& sorted) {
     // Each thread notes its trouble in its own record, by its number, and
     // copies through a buffer of its own.
     std::vector<CopyTrouble> troubles(view.threads);
@@ -238,77 +182,73 @@ void copyOldBytes(const std::vector<Run>& jobs, const LogView& view, const TextF
 }
 
 // The new log's last run, written last with a plain write at its place.
-void writeLastRun(const Run& last, const std::vector<std::string>& texts, const LogView& view,
+void writeLastRun(const LogPiece& last, const std::vector<std::string>& texts, const LogView& view,
                   TextFile& sorted) {
     // Bytes written at once past the new log's place for its last bytes
     // (lines after a Ctrl-Z, blank lines left out) go.
     cutToLength(sorted.fd, last.at, sorted.name, sorted.path);
     moveToOffset(sorted.fd, last.at, sorted.name, sorted.path);
-    if (last.source >= 0) {
+    if (last.text >= 0) {
         writeBytes(sorted.fd, textOf(texts, last), sorted.name, sorted.path);
         return;
     }
-    std::string bytes(static_cast<std::size_t>(last.to - last.from), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const long read = readAt(view.fd, bytes.data() + got, bytes.size() - got,
-                                 last.from + static_cast<std::int64_t>(got));
-        if (read < 0) failSystemCall(errno, "read", view.name, view.name);
-        if (read == 0) failFileOperation(100, "read", view.name);  // cut short behind us
-        got += static_cast<std::size_t>(read);
-    }
-    writeBytes(sorted.fd, bytes, sorted.name, sorted.path);
+    std::string room;
+    endAtCopyRead(copyOldBytes(view.fd, last.from, last.to, room,
+                               [&](std::string_view bytes, std::int64_t) {
+                                   writeBytes(sorted.fd, bytes, sorted.name, sorted.path);
+                                   return true;
+                               }),
+                  view.name);
 }
 
 // Writes the new log's runs to sorted, the old log's bytes over several
 // cores, and leaves sorted at the end of them. The last bytes go last, and
 // with a plain write, so that a disk that fills up fails a recording
 // wherever the new line goes.
-void writeRuns(NewLog& log, const std::vector<std::string>& texts, const LogView& view,
-               TextFile& sorted) {
-    Run last = log.runs.back();
-    log.runs.pop_back();
+void writeRuns(LogPieces& log, const LogView& view, TextFile& sorted) {
+    LogPiece last = log.pieces.back();
+    log.pieces.pop_back();
     if (last.to - last.from > copyPiece) {
-        log.runs.push_back({last.at, last.from, last.to - copyPiece, last.source, last.placed});
+        log.pieces.push_back({last.at, last.from, last.to - copyPiece, last.text, last.placed});
         last.at += last.to - copyPiece - last.from;
         last.from = last.to - copyPiece;
     }
-    std::vector<Run> jobs;
-    for (const Run& run : log.runs) {
-        if (run.source >= 0) {
-            writeBytesAt(sorted.fd, textOf(texts, run), run.at, sorted.name, sorted.path);
+    std::vector<LogPiece> jobs;
+    for (const LogPiece& run : log.pieces) {
+        if (run.text >= 0) {
+            writeBytesAt(sorted.fd, textOf(log.texts, run), run.at, sorted.name, sorted.path);
         } else if (!run.placed) {
             for (std::int64_t from = run.from; from < run.to; from += copyPiece)
                 jobs.push_back({run.at + (from - run.from), from,
                                 from + copyPiece < run.to ? from + copyPiece : run.to});
         }
     }
-    copyOldBytes(jobs, view, sorted);
-    writeLastRun(last, texts, view, sorted);
+    copyJobs(jobs, view, sorted);
+    writeLastRun(last, log.texts, view, sorted);
 }
 
-// Reads every part of the log over several cores into merges, writing the
+// Reads every part of the log over several cores into read, writing the
 // runs of old bytes that stay where they stand to sorted at once.
-void readMergeParts(LogView& view, std::vector<MergePart>& merges, const TextFile& sorted,
-                    const LogEntry& newEntry, Real newKey) {
-    merges.resize(view.parts.size());
-    MergeReading reading;
+void readInsertParts(LogView& view, std::vector<InsertPart>& read, const TextFile& sorted,
+                     const LogEntry& newEntry, Real newKey) {
+    read.resize(view.parts.size());
+    InsertReading reading;
     reading.newEntry = &newEntry;
     reading.newKey = newKey;
     reading.logFd = view.fd;
     reading.sortedFd = sorted.fd;
     forEachPart(view.parts.size(), view.threads, [&](std::size_t index) {
-        readPart(view.parts[index], merges[index], static_cast<int>(index), reading);
+        readPart(view.parts[index], read[index], static_cast<int>(index), reading);
     });
 }
 
 // The total, in log order up to the first bad line: each line of the month
 // adds its two products one after the other, rounded after every line (the
 // other lines leave a total of whole cents as it is).
-void addMonthLines(const LogView& view, const std::vector<MergePart>& merges, Real& monthTotal) {
+void addMonthLines(const LogView& view, const std::vector<InsertPart>& read, Real& monthTotal) {
     const std::size_t failed = firstFailedPart(view);
-    for (std::size_t i = 0; i < merges.size() && i <= failed; ++i) {
-        for (const MonthLine& line : merges[i].monthLines) {
+    for (std::size_t i = 0; i < read.size() && i <= failed; ++i) {
+        for (const MonthLine& line : read[i].monthLines) {
             monthTotal = monthTotal + line.hours * line.rate;
             monthTotal = monthTotal + (line.minutes / Real{60}) * line.rate;
             monthTotal = roundToCents(monthTotal);
@@ -319,15 +259,15 @@ void addMonthLines(const LogView& view, const std::vector<MergePart>& merges, Re
 
 // Where the new line goes, before the first later line of the first
 // `parts` parts: the offset of that line in the old log, or -1 at the end.
-std::int64_t insertionPoint(const std::vector<MergePart>& merges, std::size_t parts, int newMonth,
+std::int64_t insertionPoint(const std::vector<InsertPart>& read, std::size_t parts, int newMonth,
                             Real newKey) {
     int month = newMonth;
     for (std::size_t i = 0; i < parts; ++i) {
-        for (const WaitingLine& line : merges[i].waiting)
+        for (const WaitingLine& line : read[i].waiting)
             if (computeChronoKey(line.year, month, line.day, line.hour, line.minute) > newKey)
                 return line.start;
-        if (merges[i].firstLater >= 0) return merges[i].firstLater;
-        if (merges[i].lastMonth != 0) month = merges[i].lastMonth;
+        if (read[i].firstLater >= 0) return read[i].firstLater;
+        if (read[i].lastMonth != 0) month = read[i].lastMonth;
     }
     return -1;
 }
@@ -335,36 +275,37 @@ std::int64_t insertionPoint(const std::vector<MergePart>& merges, std::size_t pa
 // The new log's runs in order, each at its place, the new line at insertAt:
 // where a line starts, inside a run of old bytes or where a run starts.
 // texts gets each part's rewritten lines, and the new line after them.
-void layOutNewLog(std::vector<MergePart>& merges, std::size_t parts, std::int64_t insertAt,
-                  const LogEntry& newEntry, NewLog& newLog, std::vector<std::string>& texts) {
+void layOutNewLog(std::vector<InsertPart>& read, std::size_t parts, std::int64_t insertAt,
+                  const LogEntry& newEntry, LogPieces& newLog) {
+    std::vector<std::string>& texts = newLog.texts;
     texts.assign(parts + 1, std::string());
     texts[parts] = logLineText(newEntry);
     const auto newLine = static_cast<std::int64_t>(texts[parts].size());
     bool inserted = false;
     for (std::size_t i = 0; i < parts; ++i) {
-        for (const Run& run : merges[i].runs) {
-            const bool copy = run.source < 0;
+        for (const LogPiece& run : read[i].runs) {
+            const bool copy = run.text < 0;
             std::int64_t from = run.from;
             if (!inserted && insertAt >= 0 && insertAt < (copy ? run.to : run.at + 1)) {
-                if (copy) addCopy(newLog, run.from, insertAt, insertAt <= merges[i].placedTo);
-                addText(newLog, static_cast<int>(parts), 0, newLine);
+                if (copy) addCopy(newLog, run.from, insertAt, insertAt <= read[i].placedTo);
+                addTextBytes(newLog, static_cast<int>(parts), 0, newLine, false);
                 inserted = true;
                 if (copy) from = insertAt;
             }
             if (copy)
-                addCopy(newLog, from, run.to, run.to <= merges[i].placedTo);
+                addCopy(newLog, from, run.to, run.to <= read[i].placedTo);
             else
-                addText(newLog, run.source, run.from, run.to);
+                addTextBytes(newLog, run.text, run.from, run.to, false);
         }
-        texts[i] = std::move(merges[i].text);
+        texts[i] = std::move(read[i].text);
     }
-    if (!inserted) addText(newLog, static_cast<int>(parts), 0, newLine);
+    if (!inserted) addTextBytes(newLog, static_cast<int>(parts), 0, newLine, false);
 }
 
 }  // namespace
 
-void mergeIntoLog(TextFile& log, TextFile& sorted, const LogEntry& newEntry, Real& monthTotal,
-                  std::int64_t partBytes) {
+void insertIntoLog(TextFile& log, TextFile& sorted, const LogEntry& newEntry, Real& monthTotal,
+                   std::int64_t partBytes) {
     LogView view;
     openLogView(view, log, 0, partBytes);
 
@@ -373,19 +314,17 @@ void mergeIntoLog(TextFile& log, TextFile& sorted, const LogEntry& newEntry, Rea
         computeChronoKey(newEntry.year, newMonth, newEntry.day, newEntry.hour, newEntry.minute);
     monthTotal = roundToCents(entryCharge(newEntry));
 
-    std::vector<MergePart> merges;
-    readMergeParts(view, merges, sorted, newEntry, newKey);
+    std::vector<InsertPart> read;
+    readInsertParts(view, read, sorted, newEntry, newKey);
     // A charge beyond 32-bit cents ends the program in partsInLog, after
     // the total and before a later bad line.
-    addMonthLines(view, merges, monthTotal);
+    addMonthLines(view, read, monthTotal);
     const std::size_t parts = partsInLog(view);
-    for (std::size_t i = 0; i < parts; ++i) endAtTrouble(merges[i].trouble, view, sorted);
+    for (std::size_t i = 0; i < parts; ++i) endAtTrouble(read[i].trouble, view, sorted);
 
-    NewLog newLog;
-    std::vector<std::string> texts;
-    layOutNewLog(merges, parts, insertionPoint(merges, parts, newMonth, newKey), newEntry, newLog,
-                 texts);
-    writeRuns(newLog, texts, view, sorted);
+    LogPieces newLog;
+    layOutNewLog(read, parts, insertionPoint(read, parts, newMonth, newKey), newEntry, newLog);
+    writeRuns(newLog, view, sorted);
     closeLogView(view);
     closeFile(log);
 }

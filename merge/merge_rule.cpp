@@ -1,41 +1,11 @@
-#include "store/entry_count.h"
+#include "merge/merge_rule.h"
 
 #include <algorithm>
-#include <functional>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
 
-#include "store/number_forms.h"
-
 namespace {
-
-// The rate as the writer writes it; a zero of either sign is written alike.
-std::string_view rateForm(Real rate, char (&room)[24]) {
-    if (rate == 0) rate = 0;
-    return std::string_view(room, putExponentForm(room, rate));
-}
-
-// Consistent with sameEntry, which a hash of the rates' text would be too,
-// at the cost of writing them: entries that differ in their rates alone are
-// few.
-struct EntryHash {
-    std::size_t operator()(const LogEntry* entry) const {
-        std::size_t hash = std::hash<std::string_view>{}(entry->weekdayName);
-        auto mix = [&hash](std::size_t value) {
-            hash ^= value + 0x9E3779B97F4A7C15u + (hash << 6) + (hash >> 2);
-        };
-        mix(std::hash<std::string_view>{}(entry->monthName));
-        mix(entry->hour | std::size_t{entry->minute} << 16 | std::size_t{entry->day} << 32 |
-            std::size_t{entry->year} << 48);
-        mix(entry->hoursOnLine | std::size_t{entry->minutesOnLine} << 16);
-        return hash;
-    }
-};
-
-struct EntryEqual {
-    bool operator()(const LogEntry* a, const LogEntry* b) const { return sameEntry(*a, *b); }
-};
 
 // One value met in the three, with its counts.
 struct Tally {
@@ -54,11 +24,11 @@ std::size_t mergedCount(std::size_t o, std::size_t b, std::size_t t) {
     return o + t - b;
 }
 
-// The values of a stretch of the three, found by value: a short list is
+// The values met in the three, found by value: a short list is
 // searched, a long one hashed.
 struct TallyTable {
     std::vector<Tally> tallies;
-    std::unordered_map<const LogEntry*, std::size_t, EntryHash, EntryEqual> index;
+    std::unordered_map<const LogEntry*, std::size_t, EntryHash, SameEntry> index;
 
     std::size_t find(const LogEntry* entry) {
         constexpr std::size_t searched = 16;
@@ -86,26 +56,8 @@ auto entryOrder(const LogEntry& e) {
 
 }  // namespace
 
-bool sameRate(Real a, Real b) {
-    if (a == b) return true;
-    char roomA[24];
-    char roomB[24];
-    return rateForm(a, roomA) == rateForm(b, roomB);
-}
-
-bool sameStamp(const LogEntry& a, const LogEntry& b) {
-    return a.hour == b.hour && a.minute == b.minute && a.day == b.day && a.year == b.year &&
-           a.weekdayName == b.weekdayName && a.monthName == b.monthName;
-}
-
-bool sameEntry(const LogEntry& a, const LogEntry& b) {
-    return sameStamp(a, b) && a.hoursOnLine == b.hoursOnLine &&
-           a.minutesOnLine == b.minutesOnLine && sameRate(a.hourlyRate, b.hourlyRate) &&
-           sameRate(a.surchargeRate, b.surchargeRate);
-}
-
-void decideStretch(const std::vector<LogEntry>& ours, const std::vector<LogEntry>& base,
-                   const std::vector<LogEntry>& theirs, StretchDecision& decision,
+void decideByCount(const std::vector<LogEntry>& ours, const std::vector<LogEntry>& base,
+                   const std::vector<LogEntry>& theirs, CountDecision& decision,
                    std::vector<EntryChange>& changes) {
     TallyTable table;
     std::vector<std::size_t> oursTally(ours.size());
@@ -170,19 +122,4 @@ std::vector<EntryConflict> findConflicts(std::vector<EntryChange>& changes) {
         from = to;
     }
     return conflicts;
-}
-
-std::vector<char> lastEqualEntries(const std::vector<LogEntry>& entries,
-                                   const std::vector<LogEntry>& removed) {
-    std::vector<char> marked(entries.size(), 0);
-    if (removed.empty()) return marked;
-    std::unordered_map<const LogEntry*, std::size_t, EntryHash, EntryEqual> left;
-    for (const LogEntry& entry : removed) ++left[&entry];
-    for (std::size_t i = entries.size(); i-- > 0;) {
-        auto found = left.find(&entries[i]);
-        if (found == left.end() || found->second == 0) continue;
-        --found->second;
-        marked[i] = 1;
-    }
-    return marked;
 }

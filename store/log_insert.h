@@ -1,10 +1,10 @@
 #pragma once
-// A new entry put into an existing log at its place in date order: the log is
-// read and checked over several cores, the month's total worked out on the
-// way, and the replacement made of the old lines' bytes as they stand wherever
-// the writer would write them the same (copied over several cores, most while
-// the rest of the log is still being read), with only the new line and the
-// lines in another form written anew.
+// A recorded entry inserted into an existing log at its place in date order:
+// the log is read and checked over several cores, the month's total worked
+// out on the way, and the replacement made of the old lines' bytes as they
+// stand wherever the writer would write them the same (copied over several
+// cores, most while the rest of the log is still being read), with only the
+// new line and the lines in another form written anew (store/log_pieces.h).
 
 #include <cstdint>
 
@@ -19,5 +19,5 @@
 // which they are met are those of reading every line from the front and
 // writing each with writeLogLine. partBytes sets the size of the parts read
 // in parallel (0: the reader's own; tests cut small logs into many).
-void mergeIntoLog(TextFile& log, TextFile& sorted, const LogEntry& newEntry, Real& monthTotal,
-                  std::int64_t partBytes = 0);
+void insertIntoLog(TextFile& log, TextFile& sorted, const LogEntry& newEntry, Real& monthTotal,
+                   std::int64_t partBytes = 0);

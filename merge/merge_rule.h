@@ -1,7 +1,7 @@
 #pragma once
-// Entries as values: when two entries are the same, and the counting of
-// equal entries in three copies of a log (ours, the base both came from,
-// theirs) that decides what a merge keeps.
+// The rule of the merges: the counting of equal entries (sameEntry,
+// store/log_entry.h) in three copies of a log (ours, the base both came
+// from, theirs) that decides what a merge keeps, and the conflicts it names.
 //
 // For an entry held o times in ours, b times in the base and t times in
 // theirs, the merge holds it max(o, t) times when neither side has fewer
@@ -13,15 +13,11 @@
 #include <cstddef>
 #include <vector>
 
-#include "store/log_file.h"
-#include "store/real.h"
+#include "store/log_entry.h"
 
-// The same stamp (weekday, date and time of day), time on line and rates.
-bool sameEntry(const LogEntry& a, const LogEntry& b);
-// Rates are the same when they are equal or the writer writes them alike.
-bool sameRate(Real a, Real b);
-// The same weekday, date and time of day: entries of one run.
-bool sameStamp(const LogEntry& a, const LogEntry& b);
+// In a merged order, an entry of theirs (one the merge adds) is its index in
+// theirs marked so; the others are indexes in ours.
+inline constexpr std::size_t theirsPlace = std::size_t{1} << 63;
 
 // A base entry removed on both sides, where each side put other entries of
 // the same stamp in its place (one session corrected two ways). The merge
@@ -39,22 +35,17 @@ struct EntryChange {
     std::size_t base = 0;
     std::size_t theirs = 0;
 };
-// What the counting of the three (or of a stretch of one key of each) decided:
-// removed[i] for each entry of ours that goes, added[k] for each of theirs
-// that comes.
-struct StretchDecision {
+// What the counting of the three (whole, or the entries of one key of each)
+// decided: removed[i] for each entry of ours that goes, added[k] for each of
+// theirs that comes.
+struct CountDecision {
     std::vector<char> removed;
     std::vector<char> added;
 };
 // Counts the entries of the three by value and decides; the values whose
 // counts changed on a side go to changes.
-void decideStretch(const std::vector<LogEntry>& ours, const std::vector<LogEntry>& base,
-                   const std::vector<LogEntry>& theirs, StretchDecision& decision,
+void decideByCount(const std::vector<LogEntry>& ours, const std::vector<LogEntry>& base,
+                   const std::vector<LogEntry>& theirs, CountDecision& decision,
                    std::vector<EntryChange>& changes);
 // The conflicts among the changes (which it sorts), in date order.
 std::vector<EntryConflict> findConflicts(std::vector<EntryChange>& changes);
-
-// For each of removed, the last entry of entries equal to it that no other
-// took before: marked[i] for each entry that goes.
-std::vector<char> lastEqualEntries(const std::vector<LogEntry>& entries,
-                                   const std::vector<LogEntry>& removed);

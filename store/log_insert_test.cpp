@@ -1,4 +1,4 @@
-#include "store/log_merge.h"
+#include "store/log_insert.h"
 
 #include <gtest/gtest.h>
 
@@ -16,28 +16,28 @@ namespace {
 
 // A recording's files, as the recorder holds them: the log under its lock,
 // open for reading, and SORTFILE.DAT made for its replacement.
-struct MergeFiles {
+struct InsertFiles {
     Rewrite rewrite;
     TextFile log;
     TextFile sorted;
 };
 
-void openMergeFiles(MergeFiles& files) {
+void openInsertFiles(InsertFiles& files) {
     beginRewrite(files.rewrite, "MARLEK.DAT");
     openForReading(files.log, files.rewrite);
     createReplacement(files.sorted, files.rewrite, "SORTFILE.DAT");
 }
 
-void replaceTheLog(MergeFiles& files) {
+void replaceTheLog(InsertFiles& files) {
     replaceFile(files.sorted, files.rewrite);
     endRewrite(files.rewrite);
 }
 
-// The merge as it reads from the front, line by line, and writes every line
-// with the one writer: what the parallel merge must give, byte for byte.
-void mergeFromTheFront(const LogEntry& newEntry, Real& monthTotal) {
-    MergeFiles files;
-    openMergeFiles(files);
+// The insertion as it reads from the front, line by line, and writes every line
+// with the one writer: what the parallel insertion must give, byte for byte.
+void insertFromTheFront(const LogEntry& newEntry, Real& monthTotal) {
+    InsertFiles files;
+    openInsertFiles(files);
     TextFile& log = files.log;
     TextFile& sorted = files.sorted;
     int month = monthNumber(newEntry.monthName);
@@ -64,10 +64,10 @@ void mergeFromTheFront(const LogEntry& newEntry, Real& monthTotal) {
     replaceTheLog(files);
 }
 
-void mergeInParts(const LogEntry& newEntry, Real& monthTotal, std::int64_t partBytes) {
-    MergeFiles files;
-    openMergeFiles(files);
-    mergeIntoLog(files.log, files.sorted, newEntry, monthTotal, partBytes);
+void insertInParts(const LogEntry& newEntry, Real& monthTotal, std::int64_t partBytes) {
+    InsertFiles files;
+    openInsertFiles(files);
+    insertIntoLog(files.log, files.sorted, newEntry, monthTotal, partBytes);
     replaceTheLog(files);
 }
 
@@ -94,9 +94,9 @@ std::string handTyped(std::string lines) {
     return bytes;
 }
 
-class LogMergeTest : public ScratchDirectoryTest {};
+class LogInsertTest : public ScratchDirectoryTest {};
 
-TEST_F(LogMergeTest, GivesTheBytesAndTotalOfTheMergeFromTheFront) {
+TEST_F(LogInsertTest, GivesTheBytesAndTotalOfTheInsertionFromTheFront) {
     struct Case {
         const char* name;
         std::string log;
@@ -137,12 +137,12 @@ TEST_F(LogMergeTest, GivesTheBytesAndTotalOfTheMergeFromTheFront) {
     for (const Case& c : cases) {
         putFile("MARLEK.DAT", c.log);
         Real expectedTotal = 0;
-        mergeFromTheFront(c.entry, expectedTotal);
+        insertFromTheFront(c.entry, expectedTotal);
         const std::string expected = fileBytes("MARLEK.DAT");
         for (std::int64_t size : partSizes) {
             putFile("MARLEK.DAT", c.log);
             Real total = -1;
-            mergeInParts(c.entry, total, size);
+            insertInParts(c.entry, total, size);
             EXPECT_EQ(fileBytes("MARLEK.DAT"), expected) << c.name << ", parts of " << size;
             EXPECT_EQ(total, expectedTotal) << c.name << ", parts of " << size;
             EXPECT_FALSE(pathPresent("SORTFILE.DAT")) << c.name;
@@ -150,7 +150,7 @@ TEST_F(LogMergeTest, GivesTheBytesAndTotalOfTheMergeFromTheFront) {
     }
 }
 
-TEST_F(LogMergeTest, TheFirstFailureInLogOrderEndsItAndLeavesTheLog) {
+TEST_F(LogInsertTest, TheFirstFailureInLogOrderEndsItAndLeavesTheLog) {
     struct Case {
         const char* name;
         std::string log;
@@ -171,7 +171,7 @@ TEST_F(LogMergeTest, TheFirstFailureInLogOrderEndsItAndLeavesTheLog) {
         for (std::int64_t size : {std::int64_t{1}, std::int64_t{61}, std::int64_t{0}}) {
             putFile("MARLEK.DAT", c.log);
             Real total = 0;
-            EXPECT_EXIT(mergeInParts(entryOn("FRI", "JAN", 30, 1992, 23, 0), total, size),
+            EXPECT_EXIT(insertInParts(entryOn("FRI", "JAN", 30, 1992, 23, 0), total, size),
                         testing::ExitedWithCode(c.status), c.message)
                 << c.name << ", parts of " << size;
             EXPECT_EQ(fileBytes("MARLEK.DAT"), c.log) << c.name;

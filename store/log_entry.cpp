@@ -1,0 +1,46 @@
+#include "store/log_entry.h"
+
+#include <functional>
+#include <string_view>
+
+#include "store/number_forms.h"
+
+namespace {
+
+// The rate as the writer writes it; a zero of either sign is written alike.
+std::string_view rateForm(Real rate, char (&room)[24]) {
+    if (rate == 0) rate = 0;
+    return std::string_view(room, putExponentForm(room, rate));
+}
+
+}  // namespace
+
+bool sameRate(Real a, Real b) {
+    if (a == b) return true;
+    char roomA[24];
+    char roomB[24];
+    return rateForm(a, roomA) == rateForm(b, roomB);
+}
+
+bool sameStamp(const LogEntry& a, const LogEntry& b) {
+    return a.hour == b.hour && a.minute == b.minute && a.day == b.day && a.year == b.year &&
+           a.weekdayName == b.weekdayName && a.monthName == b.monthName;
+}
+
+bool sameEntry(const LogEntry& a, const LogEntry& b) {
+    return sameStamp(a, b) && a.hoursOnLine == b.hoursOnLine &&
+           a.minutesOnLine == b.minutesOnLine && sameRate(a.hourlyRate, b.hourlyRate) &&
+           sameRate(a.surchargeRate, b.surchargeRate);
+}
+
+std::size_t EntryHash::operator()(const LogEntry& entry) const {
+    std::size_t hash = std::hash<std::string_view>{}(entry.weekdayName);
+    auto mix = [&hash](std::size_t value) {
+        hash ^= value + 0x9E3779B97F4A7C15u + (hash << 6) + (hash >> 2);
+    };
+    mix(std::hash<std::string_view>{}(entry.monthName));
+    mix(entry.hour | std::size_t{entry.minute} << 16 | std::size_t{entry.day} << 32 |
+        std::size_t{entry.year} << 48);
+    mix(entry.hoursOnLine | std::size_t{entry.minutesOnLine} << 16);
+    return hash;
+}
