@@ -83,21 +83,6 @@ void putCsvStart(TextOutput& out, const ExportSettings&) {
     putText(out, "\r\n");
 }
 
-char* putCsvField(char* at, std::string_view text) {
-    bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos;
-    if (quoted) *at++ = '"';
-    for (char c : text) {
-        if (c == '"') *at++ = '"';
-        auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80)
-            at = putHighByte(at, byte);
-        else
-            *at++ = c;
-    }
-    if (quoted) *at++ = '"';
-    return at;
-}
-
 char* putCsvEntry(char* at, const ExportSettings&, const LogEntry& entry, int month,
                   std::int32_t cents, bool) {
     at = putDate(at, entry.year, month, entry.day, '-');

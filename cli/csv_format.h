@@ -19,8 +19,22 @@ inline constexpr std::string_view csvColumns[] = {
     "date", "time", "weekday", "hours", "minutes", "hourly_rate", "surcharge_rate", "cost"};
 
 // A field as RFC 4180 quotes it (in double quotes where it holds a comma, a
-// quote or a line end, a quote doubled), a byte past ASCII in UTF-8.
-char* putCsvField(char* at, std::string_view text);
+// quote or a line end, a quote doubled), a byte past ASCII in UTF-8; inline,
+// as it is put for every entry.
+inline char* putCsvField(char* at, std::string_view text) {
+    bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos;
+    if (quoted) *at++ = '"';
+    for (char c : text) {
+        if (c == '"') *at++ = '"';
+        auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80)
+            at = putHighByte(at, byte);
+        else
+            *at++ = c;
+    }
+    if (quoted) *at++ = '"';
+    return at;
+}
 
 void putCsvStart(TextOutput& out, const ExportSettings& settings);
 char* putCsvEntry(char* at, const ExportSettings& settings, const LogEntry& entry, int month,

@@ -80,6 +80,14 @@ void putExportStart(TextOutput& out, const ExportSettings& settings);
 void putExportEnd(TextOutput& out, const ExportSettings& settings, long entries);
 // One entry; month is its month number, cents its cost, first whether it
 // is the first one written. A timeclock entry is put on the account itself;
-// putTimeclockAccounts moves those open beside others to sub-accounts.
-void putExportEntry(TextOutput& out, const ExportSettings& settings, const LogEntry& entry,
-                    int month, std::int32_t cents, bool first);
+// putTimeclockAccounts moves those open beside others to sub-accounts. Inline,
+// so that each entry costs one call, its format's writer.
+inline void putExportEntry(TextOutput& out, const ExportSettings& settings, const LogEntry& entry,
+                           int month, std::int32_t cents, bool first) {
+    // Room for the longest line: two rates at their longest, names escaped
+    // six bytes a byte, the accounts (the timeclock's twice), and the numbers.
+    std::size_t longest = 2 * rateRoom + 6 * (entry.weekdayName.size() + entry.monthName.size()) +
+                          2 * settings.account.size() + settings.against.size() + 256;
+    char* at = room(out, longest);
+    advance(out, settings.format->putEntry(at, settings, entry, month, cents, first));
+}
