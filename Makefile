@@ -12,12 +12,12 @@ DESTDIR    ?=
 # and fish complete its command lines; git merges logs through merge-file;
 # timewarrior's export is imported, and jq reads the same file in the
 # import's benchmark and the status's JSON, sqlite3 the report's CSV; pppd's own ip-up and ip-down run
-# the hooks, and tmux shows the status in its status line), the JSON reader
-# (simdjson), the manual page (scdoc) and the terminal capabilities (tinfo,
-# from libncurses-dev).
+# the hooks, and tmux shows the status in its status line; two Syncthing
+# instances carry a synced folder), the JSON reader (simdjson), the manual
+# page (scdoc) and the terminal capabilities (tinfo, from libncurses-dev).
 PACKAGES   := g++ cmake make pkg-config libgtest-dev googletest libbenchmark-dev \
               libvterm-dev faketime libncurses-dev strace hledger ledger python3 scdoc \
-              bash-completion zsh fish git libsimdjson-dev timewarrior jq tzdata ppp tmux sqlite3
+              bash-completion zsh fish git libsimdjson-dev timewarrior jq tzdata ppp tmux sqlite3 syncthing
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # What `make deb` needs on top of PACKAGES.
 DEB_PACKAGES  := debhelper lintian dpkg-dev fakeroot

@@ -20,6 +20,10 @@ interleaved runs:
     writing one of them to a new file with fsync and rename, in this one
     process) and beside `git merge-file` on the same files followed by
     `sync` of its result (when the binary has merge-file);
+  - in a synced data directory (when the binary has sync): a recording and
+    the start-up with no new journal lines, each beside the same outside a
+    synced one, and `marlek sync` folding another machine's 100,000 new
+    journal lines into a log of 1,000,000 lines, beside the merge-file floor;
   - with a session open, `marlek status` on a log of 1,000,000 lines beside
     `cat` of the log and on one of 1,000 lines beside `marlek --version`,
     and `marlek stop` (the session recorded into the long log) beside the
@@ -315,6 +319,123 @@ def bench_merge(lines, binaries, runs, workdir):
               "conflicts" if statuses["git"] else "clean"))
 
 
+# Another machine's id, for the journal the fold-in takes in.
+OTHER_MACHINE = "0BE4C400"
+
+
+def other_journal(path, lines, new):
+    """Another machine's journal of `new` entries, one line each, stamped
+    among those of a log of `lines` entries, as make_log stamps them."""
+    if os.path.exists(path):
+        return
+    end = datetime.datetime.now() - datetime.timedelta(days=1)
+    span_minutes = min(lines * 5, 30 * 365 * 24 * 60)
+    start = end - datetime.timedelta(minutes=span_minutes)
+    rates = (exponent_form(RATES[-1][0]), exponent_form(RATES[-1][1]))
+    with open(path + ".part", "w", newline="") as out:
+        out.write("JOURNAL %s 1 0\r\n" % OTHER_MACHINE)
+        batch = []
+        for i in range(new):
+            stamp = start + datetime.timedelta(minutes=int((i + 0.5) * span_minutes / new))
+            batch.append("+ %s:%d %s" % (OTHER_MACHINE, i + 1, line_of(stamp, i % 3, (7 * i) % 60, rates)))
+            if len(batch) == 10000:
+                out.write("".join(batch))
+                batch = []
+        out.write("".join(batch))
+    os.rename(path + ".part", path)
+
+
+def joined_directory(binary, folder, data, log):
+    """A data directory with the log, joined to a synced folder of its own."""
+    for path in (folder, data):
+        shutil.rmtree(path, ignore_errors=True)
+        os.makedirs(path)
+    shutil.copyfile(log, os.path.join(data, "MARLEK.DAT"))
+    subprocess.run([binary, "sync", folder], cwd=data, stdout=subprocess.DEVNULL, check=True)
+
+
+def restore_before_fold(data, snapshot, own_journal, journal_size, positions):
+    """The data directory as it was before the fold-in: the log, this
+    machine's journal and MARLEK.POS, which names the log copied back."""
+    log = os.path.join(data, "MARLEK.DAT")
+    shutil.copyfile(snapshot, log)
+    os.truncate(own_journal, journal_size)
+    facts = os.stat(log)
+    lines = []
+    for line in positions.split("\r\n"):
+        if line.startswith("LOG "):
+            line = "LOG %d %d %d" % (facts.st_size, facts.st_ctime_ns, facts.st_ino)
+        lines.append(line)
+    with open(os.path.join(data, "MARLEK.POS"), "w", newline="") as out:
+        out.write("\r\n".join(lines))
+    os.sync()
+
+
+def bench_sync(lines, new, binaries, runs, workdir):
+    data = os.path.join(workdir, "log-%d.dat" % lines)
+    make_log(data, lines)
+    print("\nsynced data directory, %d lines (%.1f MB)" % (lines, os.path.getsize(data) / 1e6))
+    outside, synced = {}, {}
+    for name, binary in binaries.items():
+        outside[name] = os.path.join(workdir, "sync-%s-%d-outside" % (name, lines))
+        os.makedirs(outside[name], exist_ok=True)
+        shutil.copyfile(data, os.path.join(outside[name], "MARLEK.DAT"))
+        synced[name] = os.path.join(workdir, "sync-%s-%d-data" % (name, lines))
+        joined_directory(binary, os.path.join(workdir, "sync-%s-%d-folder" % (name, lines)), synced[name], data)
+    per = {name: {key: [] for key in ("startup", "startup-synced", "record", "record-synced")}
+           for name in binaries}
+    for run in range(runs):
+        order = list(binaries)
+        order = order[run % len(order):] + order[:run % len(order)]
+        for name in order:
+            per[name]["startup"].append(screen_figures(binaries[name], outside[name])[0])
+            per[name]["startup-synced"].append(screen_figures(binaries[name], synced[name])[0])
+            per[name]["record"].append(recording_figures(binaries[name], outside[name], data)[0])
+            per[name]["record-synced"].append(recording_figures(binaries[name], synced[name], None)[0])
+    for name in binaries:
+        figures = {key: median(values) for key, values in per[name].items()}
+        print(" %s (%s)" % (name, binaries[name]))
+        show("start-up, no new journal lines", figures["startup-synced"], figures["startup"], "outside")
+        show("recording, ENTER to the log replaced", figures["record-synced"], figures["record"], "outside")
+
+    # The fold-in: another machine's new lines into a log of fold_lines.
+    fold_lines = 1_000_000
+    base, ours, theirs = make_merge_logs(workdir, fold_lines)
+    log = os.path.join(workdir, "log-%d.dat" % fold_lines)
+    make_log(log, fold_lines)
+    journal = os.path.join(workdir, "other-%d-%d.jnl" % (fold_lines, new))
+    other_journal(journal, fold_lines, new)
+    print("\nfolding in %d new journal lines into a log of %d lines" % (new, fold_lines))
+    floor_folder = os.path.join(workdir, "merge-run")
+    os.makedirs(floor_folder, exist_ok=True)
+    floors = []
+    folds = {name: [] for name in binaries}
+    prepared = {}
+    for name, binary in binaries.items():
+        folder = os.path.join(workdir, "fold-%s-folder" % name)
+        data_dir = os.path.join(workdir, "fold-%s-data" % name)
+        joined_directory(binary, folder, data_dir, log)
+        with open(os.path.join(data_dir, "MARLEK.SYN"), newline="") as setting:
+            machine = setting.readline().strip()
+        own = os.path.join(folder, machine + ".JNL")
+        with open(os.path.join(data_dir, "MARLEK.POS"), newline="") as positions:
+            prepared[name] = (data_dir, own, os.path.getsize(own), positions.read())
+        shutil.copyfile(journal, os.path.join(folder, OTHER_MACHINE + ".JNL"))
+    for run in range(runs):
+        floors.append(merge_floor(floor_folder, base, ours, theirs))
+        for name, binary in binaries.items():
+            data_dir, own, size, positions = prepared[name]
+            restore_before_fold(data_dir, log, own, size, positions)
+            elapsed = timed_run([binary, "sync"], data_dir)
+            if os.path.getsize(os.path.join(data_dir, "MARLEK.DAT")) <= os.path.getsize(log):
+                raise RuntimeError("%s sync: nothing folded in" % name)
+            folds[name].append(elapsed)
+    for name in binaries:
+        print(" %s (%s)" % (name, binaries[name]))
+        show("marlek sync, the fold-in", median(folds[name]), median(floors), "floor")
+
+
+
 def open_session(directory, hours_ago=1):
     """MARLEK.ON with the unnamed session open in this boot since hours_ago."""
     with open("/proc/sys/kernel/random/boot_id") as source:
@@ -474,9 +595,13 @@ def screen_figures(binary, directory, want_memory=False):
 
 
 def recording_figures(binary, directory, pristine):
-    """One digit typed (its bytes), then ENTER to the log replaced."""
+    """One digit typed (its bytes), then ENTER to the log replaced; the log
+    is the pristine one again first, unless pristine is None (a synced log,
+    whose record of what Marlek last wrote a copy would not match: it keeps
+    each recording, one line more a run)."""
     log = os.path.join(directory, "MARLEK.DAT")
-    shutil.copyfile(pristine, log)
+    if pristine:
+        shutil.copyfile(pristine, log)
     os.sync()  # nothing else of ours waits to be flushed
     before = os.stat(log)
     session = Session(binary, directory)
@@ -623,6 +748,9 @@ def main():
     parser.add_argument("--merge-lines", type=int, default=1_000_000,
                         help="lines of each log merge-file merges (0: no merge figures)")
     parser.add_argument("--only-merge", action="store_true", help="the merge figures alone")
+    parser.add_argument("--only-sync", action="store_true", help="the synced data directory's figures alone")
+    parser.add_argument("--sync-lines", type=int, default=1_000_000,
+                        help="lines of the synced log recorded into (0: no synced figures)")
     parser.add_argument("--only-sessions", action="store_true", help="the sessions' figures alone")
     parser.add_argument("--long-line-mb", type=int, nargs="*", default=[16, 64],
                         help="lengths in MB of the long line refused (none: no such figures)")
@@ -637,6 +765,10 @@ def main():
     sizes = options.sizes + ([10_000_000] if options.large else [])
     os.makedirs(options.workdir, exist_ok=True)
     print("whole-process figures, medians of %d interleaved runs, %d cores" % (options.runs, os.cpu_count()))
+    if options.sync_lines and all(has_command(b, options.workdir, "sync") for b in binaries.values()):
+        bench_sync(options.sync_lines, 100_000, binaries, options.runs, options.workdir)
+    if options.only_sync:
+        return 0
     if options.only_sessions:
         bench_sessions(binaries, options.runs, options.workdir)
         return 0

@@ -12,6 +12,7 @@
 #include "cli/report_command.h"
 #include "cli/run_command.h"
 #include "cli/session_commands.h"
+#include "cli/sync_command.h"
 #include "cli/text_output.h"
 #include "store/file_lock.h"
 
@@ -54,6 +55,8 @@ constexpr Subcommand table[] = {
      statusUsage, startSubcommand<StatusOptions, parseStatus, runStatus>},
     {"run", "a session as long as COMMAND runs in the foreground", runUsage,
      startSubcommand<RunOptions, parseRun, runRun>},
+    {"sync", "keep the log level with other machines' through a synced folder DIR", syncUsage,
+     startSubcommand<SyncOptions, parseSync, runSync>},
     {"help", "show this help, or the help of COMMAND", helpUsage,
      startSubcommand<HelpOptions, parseHelp, runHelp>},
 };

@@ -16,6 +16,7 @@
 #include "cli/merge_file_command.h"
 #include "cli/run_command.h"
 #include "cli/session_commands.h"
+#include "cli/sync_command.h"
 #include "store/calendar.h"
 #include "testing/row_named.h"
 
@@ -52,6 +53,7 @@ struct ParsedLine {
     StopOptions stop;
     StatusOptions status;
     RunOptions run;
+    SyncOptions sync;
 };
 
 ParsedLine parsedLine(const std::vector<std::string>& arguments) {
@@ -76,6 +78,7 @@ ParsedLine parsedLine(const std::vector<std::string>& arguments) {
     if (args.name == "stop") line.parsed = parseStop(args, line.stop);
     if (args.name == "status") line.parsed = parseStatus(args, line.status);
     if (args.name == "run") line.parsed = parseRun(args, line.run);
+    if (args.name == "sync") line.parsed = parseSync(args, line.sync);
     line.error = args.error;
     return line;
 }
@@ -277,6 +280,17 @@ TEST(CommandLine, SubcommandLines) {
         {{"import", "--format", "csv", ""}, "import: FILE is empty (- for standard input)"},
         {{"import", "--format"}, "import: --format needs a value"},
         {{"import", "--format", "csv", "--dry-run=yes"}, "import: --dry-run takes no value"},
+        {{"sync"}, nullptr},
+        {{"sync", "/srv/sync"}, nullptr},
+        {{"sync", "--off"}, nullptr},
+        {{"sync", "--comp"}, nullptr},
+        {{"sync", "--", "--off"}, nullptr},
+        {{"sync", "a", "b"}, "sync: unexpected argument 'b'"},
+        {{"sync", ""}, "sync: DIR may not be empty"},
+        {{"sync", "--off", "a"}, "sync: --off takes no DIR"},
+        {{"sync", "a", "--compact"}, "sync: --compact takes no DIR"},
+        {{"sync", "--off", "--compact"}, "sync: --off and --compact do not go together"},
+        {{"sync", "--now"}, "sync: unknown option '--now'"},
     };
     expectLines(cases);
 }
@@ -448,6 +462,14 @@ TEST(CommandLine, ValuesReachTheOptions) {
     line = parsedLine({"merge", "--remove", "--base", "old.DAT", "x.DAT"});
     EXPECT_TRUE(line.merge.remove);
     EXPECT_EQ(line.merge.base, "old.DAT");
+
+    line = parsedLine({"sync", "../Sync/marlek"});
+    EXPECT_EQ(line.sync.folder, "../Sync/marlek");
+    EXPECT_FALSE(line.sync.off || line.sync.compact);
+    line = parsedLine({"sync", "--off"});
+    EXPECT_TRUE(line.sync.off);
+    EXPECT_EQ(line.sync.folder, "");
+    EXPECT_TRUE(parsedLine({"sync", "--compact"}).sync.compact);
 
     line = parsedLine({"export", "--format", "timeclock", "--acc", "work:isp"});
     EXPECT_EQ(line.exportLog.format, &rowNamed(exportFormats, "timeclock"));

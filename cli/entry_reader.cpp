@@ -11,6 +11,7 @@
 #include "store/file_names.h"
 #include "store/log_entries.h"
 #include "store/log_update.h"
+#include "store/synced_log.h"
 
 RateSettings subcommandRates() { return loadRateSettings(); }
 
@@ -22,7 +23,11 @@ void beginLogSession(LogSession& session, const RateSettings& settings, bool dry
 }
 
 bool openLogParts(LogView& view) {
-    std::string path = logPath(subcommandRates());
+    const RateSettings settings = subcommandRates();
+    // A synced log with other machines' lines still to come in is read with
+    // them, and nothing is written.
+    if (openFoldedLogView(view, settings)) return true;
+    std::string path = logPath(settings);
     TextFile log;
     if (!openIfPresent(log, path)) return false;
     openLogView(view, log);

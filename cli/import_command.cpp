@@ -290,10 +290,11 @@ int runImport(const ImportOptions& options) {
     // it was. The log's lines are made beside them.
     const bool rewrite = !options.dryRun && !update.added.empty();
     const std::vector<const LogEntry*> updated =
-        rewrite ? updatedEntries(session.current, update) : std::vector<const LogEntry*>{};
+        rewrite ? updatedEntries(session.current, update, session.synced)
+                : std::vector<const LogEntry*>{};
     TextMaking text;
     makeText(text, update.added, rewrite ? &updated : nullptr);
-    if (rewrite) rewriteLog(session, text.lines);
+    if (rewrite) rewriteLog(session, text.lines, update);
     endLogUpdate(session);
     TextOutput out;
     for (const std::string& rows : text.rows) putText(out, rows);

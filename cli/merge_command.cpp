@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "cli/entry_reader.h"
 #include "cli/entry_rows.h"
@@ -10,6 +11,7 @@
 #include "cli/subcommand.h"
 #include "cli/text_output.h"
 #include "merge/table_merge.h"
+#include "store/data_files.h"
 #include "store/file_names.h"
 #include "store/log_entries.h"
 #include "store/log_scan.h"
@@ -67,6 +69,25 @@ bool isTheLog(const Copy& copy, const Rewrite& log) {
 // Two names found of one file.
 bool sameFile(const Named& a, const Named& b) {
     return a.found && b.found && a.device == b.device && a.inode == b.inode;
+}
+
+// The files that the log's rewrites keep beside it are no copies to
+// remove: the lock gone while held lets the next copy of marlek lock a new
+// file beside one still waiting on the old, two rewrites at once; a
+// replacement's name is gone by then, renamed over its file; the open
+// sessions, read empty, may have gained one by the time they would go.
+// Gives what copy is, or nullptr.
+const char* logsOwnFile(const Named& copy, const LogSession& session) {
+    const std::string prefix = directoryPrefixOf(session.rewrite.path);
+    const std::pair<std::string, const char*> own[] = {
+        {lockPath(prefix), "the lock of the log"},
+        {prefix + sortName, "where the log's replacement is written"},
+        {sessionsPath(session.settings), "the file of the open sessions"},
+        {sessionsTempPath(session.settings), "where the open sessions' replacement is written"},
+    };
+    for (const auto& [path, what] : own)
+        if (sameFile(lookAt(path), copy)) return what;
+    return nullptr;
 }
 
 int usageFault(const std::string& text) {
@@ -144,6 +165,12 @@ int runMerge(const MergeOptions& options) {
             endLogUpdate(session);
             std::fprintf(stderr, "marlek: merge: %s is the log itself\n", files[i].c_str());
             return usageStatus;
+        }
+    }
+    for (std::size_t i = 0; options.remove && i < options.files.size(); ++i) {
+        if (const char* what = logsOwnFile(looked[i], session)) {
+            endLogUpdate(session);
+            return usageFault(options.files[i] + " is " + what + ", which --remove would remove");
         }
     }
     // Each copy in turn into the log as the ones before left it; the log

@@ -29,7 +29,7 @@ _marlek()
     local cur prev words cword split
     _init_completion -s || return
 
-    local commands="add report export check delete merge-file merge import start stop status run help"
+    local commands="add report export check delete merge-file merge import start stop status run sync help"
 
     # The command: the first word after the program's own options (-C DIR,
     # -CDIR, --help, --version, a "--" that ends them).
@@ -115,6 +115,7 @@ _marlek()
         stop) options="--id= --at= --seconds= --help" ;;
         status) options="--format= --limit= --warn= --month-starts= --help" ;;
         run) options="--id= --help" ;;
+        sync) options="--off --compact --help" ;;
         help) options="--help" ;;
         *) return ;;
     esac
@@ -164,6 +165,7 @@ _marlek()
         merge) _filedir ;;
         import) ((operands == 0)) && _filedir ;;
         run) COMPREPLY=($(compgen -c -- "$cur")) ;;
+        sync) ((operands == 0)) && _filedir -d ;;
         *) ;; # add's DURATION; report, export, check, delete, start, stop and status take none
     esac
 } &&

@@ -86,10 +86,11 @@ complete -c marlek -n __marlek_no_command -a start -d 'open a session, on line f
 complete -c marlek -n __marlek_no_command -a stop -d 'close a session and record it'
 complete -c marlek -n __marlek_no_command -a status -d "the open sessions and the month's total"
 complete -c marlek -n __marlek_no_command -a run -d 'a session as long as a command runs'
+complete -c marlek -n __marlek_no_command -a sync -d 'keep the log level through a synced folder'
 complete -c marlek -n __marlek_no_command -a help -d 'show the help of a command'
 
 # Every command's --help.
-for command in add report export check delete merge-file merge import start stop status run help
+for command in add report export check delete merge-file merge import start stop status run sync help
     complete -c marlek -n "__marlek_using $command" -s h -l help -d 'show this help and exit'
 end
 
@@ -147,4 +148,8 @@ complete -c marlek -n '__marlek_using status' -l month-starts -x -d 'with --limi
 complete -c marlek -n '__marlek_using run; and test (__marlek_operands) -eq 0' -a '(__fish_complete_command)'
 complete -c marlek -n '__marlek_using run; and test (__marlek_operands) -gt 0' -a '(__fish_complete_subcommand --fcs-skip=2)'
 
-complete -c marlek -n '__marlek_using help; and test (__marlek_operands) -eq 0' -a 'add report export check delete merge-file merge import start stop status run help'
+complete -c marlek -n '__marlek_using sync' -l off -d 'stop syncing, leaving every file'
+complete -c marlek -n '__marlek_using sync' -l compact -d "rewrite this machine's journal to what is still needed"
+complete -c marlek -n '__marlek_using sync; and test (__marlek_operands) -eq 0' -x -a '(__fish_complete_directories)'
+
+complete -c marlek -n '__marlek_using help; and test (__marlek_operands) -eq 0' -a 'add report export check delete merge-file merge import start stop status run sync help'

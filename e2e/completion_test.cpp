@@ -94,7 +94,7 @@ struct CompletionFixture : testing::Test {
     }
 };
 
-const char* const allCommands = "add check delete export help import merge merge-file report run start status stop";
+const char* const allCommands = "add check delete export help import merge merge-file report run start status stop sync";
 
 struct TypedLine {
     const char* line;
@@ -153,6 +153,10 @@ TEST_F(CompletionFixture, BashCompletesTypedLines) {
         {"marlek import --format ", "csv json timeclock timewarrior"},
         {"marlek import --format csv ", "MARLEK.DAT offline online other.dat"},
         {"marlek import --format csv oth", "other.dat"},
+        {"marlek sync --", "--compact --help --off"},
+        // A synced folder is a directory.
+        {"marlek sync ", "offline online"},
+        {"marlek sync online ", ""},
         {"marlek import --format csv other.dat ", ""},
         {"marlek import --", "--dry-run --format= --help"},
         {"marlek merge --", "--base= --dry-run --help --remove"},
@@ -219,6 +223,8 @@ TEST_F(CompletionFixture, FishCompletesTypedLines) {
         {"marlek merge-file a b ", "MARLEK.DAT offline/ online/ other.dat"},
         {"marlek merge-file a b c ", "MARLEK.DAT offline/ online/ other.dat"},
         {"marlek merge-file a b c d ", ""},
+        {"marlek sync --", "--compact --help --off"},
+        {"marlek sync ", "offline/ online/"},
         {"marlek help ", allCommands},
         {"marlek help add ", ""},
         {"marlek stop --", "--at --help --id --seconds"},

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -483,6 +484,68 @@ TEST(Merge, TheBaseIsNoCopyToRemove) {
     EXPECT_EQ(fileBytes(dir.path + "/MARLEK.DAT"), lines({1, 2}));
 }
 
+// The files kept beside the log are no copies that --remove may take: the
+// lock gone while held would let two rewrites run at once, a leftover
+// SORTFILE.DAT is renamed over the log before the removal, and the open
+// sessions, empty when read, may hold one by then. Refused by any name, in a
+// dry run too, in the data directory that MARLEK.CFG names, with nothing
+// written or removed. Merged without --remove, each is read as any copy:
+// the leftover adds what it holds, the lock nothing.
+TEST(Merge, TheFilesBesideTheLogAreNoCopiesToRemove) {
+    struct OwnCase {
+        const char* named;
+        const char* what;
+        bool elsewhere;  // the data directory is data/, as MARLEK.CFG says
+    };
+    const OwnCase cases[] = {
+        {"MARLEK.LCK", "the lock of the log", false},
+        {"./marlek.lck", "the lock of the log", false},
+        {"SORTFILE.DAT", "where the log's replacement is written", false},
+        {"data/MARLEK.LCK", "the lock of the log", true},
+        {"data/SORTFILE.DAT", "where the log's replacement is written", true},
+        {"MARLEK.ON", "the file of the open sessions", false},
+        {"data/sessions.tmp", "where the open sessions' replacement is written", true},
+    };
+    for (const OwnCase& c : cases) {
+        for (bool dryRun : {false, true}) {
+            TempDir dir;
+            std::string data = dir.path;
+            if (c.elsewhere) {
+                putFile(dir.path + "/MARLEK.CFG", "12.5\r\n0.3\r\ndata/\r\n");
+                data += "/data";
+                fs::create_directory(data);
+            }
+            putFile(data + "/MARLEK.DAT", lines({1}));
+            putFile(data + "/MARLEK.LCK", "");
+            putFile(data + "/SORTFILE.DAT", lines({1, 2}));  // left by a rewrite cut short
+            putFile(data + "/MARLEK.ON", "");                 // no session open
+            putFile(data + "/SESSIONS.TMP", "");
+            const auto before = everyFile(dir.path), dataBefore = everyFile(data);
+            std::vector<std::string> arguments = {"merge", "--remove", c.named};
+            if (dryRun) arguments.insert(arguments.begin() + 1, "--dry-run");
+            CommandResult result = runMarlek(dir.path, arguments);
+            EXPECT_EQ(result.status, 64) << c.named;
+            EXPECT_EQ(result.out, "") << c.named;
+            EXPECT_EQ(result.err, "marlek: merge: " + std::string(c.named) + " is " + c.what +
+                                      ", which --remove would remove\n")
+                << c.named;
+            EXPECT_TRUE(everyFile(dir.path) == before) << c.named << " dry run " << dryRun;
+            EXPECT_TRUE(everyFile(data) == dataBefore) << c.named << " dry run " << dryRun;
+        }
+    }
+    TempDir dir;
+    putFile(dir.path + "/MARLEK.DAT", lines({1}));
+    putFile(dir.path + "/SORTFILE.DAT", lines({1, 2}));
+    CommandResult result = runMarlek(dir.path, {"merge", "SORTFILE.DAT"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "+ " + row(2) + "\n1 added, 0 removed\n");
+    EXPECT_EQ(fileBytes(dir.path + "/MARLEK.DAT"), lines({1, 2}));
+    result = runMarlek(dir.path, {"merge", "MARLEK.LCK"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "0 added, 0 removed\n");
+    EXPECT_EQ(directoryNames(dir.path), (std::vector<std::string>{"MARLEK.DAT", "MARLEK.LCK"}));
+}
+
 // One copy by two names, a symbolic link and its target or two hard links:
 // its entries come in once, and --remove removes every name it was given;
 // a link to the copy named alone goes, and the copy it names stays.
@@ -676,10 +739,10 @@ TEST(Merge, ADryRunOnlyReads) {
     }
 }
 
-// A file that merge, merge-file, report or export cannot open is named on
-// standard error with the reason in words, then the runtime error line; the
-// status is the runtime error's, and every file stays as it was. Run as a
-// user of its own in a folder of its own, beside files of root's.
+// A file that add, merge, merge-file, report or export cannot open is named
+// on standard error with the reason in words, then the runtime error line;
+// the status is the runtime error's, and every file stays as it was. Run as
+// a user of its own in a folder of its own, beside files of root's.
 TEST(Merge, AFileThatCannotBeOpenedIsNamedWithTheReason) {
     uid_t uid = 0;
     gid_t gid = 0;
@@ -708,6 +771,8 @@ TEST(Merge, AFileThatCannotBeOpenedIsNamedWithTheReason) {
          5, "marlek: secret.DAT: Permission denied\nmarlek: Runtime error 005 at openForReading secret.DAT.\n"},
         {"merge-file, a folder as theirs", {"merge-file", "MARLEK.DAT", "copy.DAT", "folder"}, nullptr, 5,
          "marlek: folder: Is a directory\nmarlek: Runtime error 005 at openForReading folder.\n"},
+        {"add, a log the user may not write", {"add", "10", "--at", "2026-12-05 10:00"}, "0444", 5,
+         "marlek: MARLEK.DAT: Permission denied\nmarlek: Runtime error 005 at replaceFile MARLEK.DAT.\n"},
         {"report, a log the user may not read", {"report"}, "0000", 5,
          "marlek: MARLEK.DAT: Permission denied\nmarlek: Runtime error 005 at openForReading MARLEK.DAT.\n"},
         {"export, a log the user may not read", {"export", "--format", "csv"}, "0000", 5,
@@ -776,12 +841,46 @@ void mustGit(const GitWorld& world, const std::string& repository, const std::ve
     ASSERT_EQ(result.status, 0) << arguments[0] << ": " << result.out << result.err;
 }
 
+// The shell lines of the README's git steps, block by block (each block a
+// run of lines indented four spaces): the lines for the repository once,
+// those for each clone, and the one that settles a conflict.
+std::vector<std::vector<std::string>> readmeGitSteps() {
+    const std::string readme = fileBytes(MARLEK_SOURCE_DIR "/README.md");
+    const std::size_t from = readme.find("In git, with the data directory as the repository");
+    const std::size_t to = readme.find("In a synced folder", from);
+    std::vector<std::vector<std::string>> blocks;
+    bool inBlock = false;
+    std::istringstream text(readme.substr(from, to - from));
+    for (std::string line; std::getline(text, line);) {
+        const bool command = line.starts_with("    ");
+        if (command && !inBlock) blocks.emplace_back();
+        if (command) blocks.back().push_back(line.substr(4));
+        inBlock = command;
+    }
+    return blocks;
+}
+
+// Runs each line through the shell in repository, as a user would type it;
+// an editor that takes git's message as it is.
+void runSteps(const GitWorld& world, const std::string& repository, const std::vector<std::string>& steps) {
+    for (const std::string& step : steps) {
+        CommandRun run;
+        run.arguments = {"sh", "-c", step};
+        run.directory = repository;
+        run.environment = world.environment;
+        run.environment.push_back("GIT_EDITOR=true");
+        CommandResult result = runCommand(run);
+        ASSERT_EQ(result.status, 0) << step << ": " << result.out << result.err;
+    }
+}
+
 // The driver line of the README; the one before it, without the log's
 // path, still works.
 const std::string readmeDriver = "marlek merge-file %A %O %B %P";
 const std::string threeOperandDriver = "marlek merge-file %A %O %B";
 
-// A clone of the shared data directory, set up as the README tells.
+// A clone of the shared data directory, set up as the README tells (or
+// with another driver line).
 std::string cloneOf(const GitWorld& world, const std::string& name, const std::string& autocrlf,
                     const std::string& driver = readmeDriver) {
     const std::string path = world.dir.path + "/" + name;
@@ -789,8 +888,8 @@ std::string cloneOf(const GitWorld& world, const std::string& name, const std::s
     mustGit(world, path, {"config", "user.name", name});
     mustGit(world, path, {"config", "user.email", name + "@example.org"});
     mustGit(world, path, {"config", "pull.rebase", "false"});
-    mustGit(world, path, {"config", "merge.marlek.name", "Marlek log"});
-    mustGit(world, path, {"config", "merge.marlek.driver", driver});
+    runSteps(world, path, readmeGitSteps().at(1));
+    if (driver != readmeDriver) mustGit(world, path, {"config", "merge.marlek.driver", driver});
     return path;
 }
 
@@ -806,19 +905,32 @@ void commit(const GitWorld& world, const std::string& clone, const std::string& 
 }
 
 // Two machines share the log through one repository: the first records
-// days 1 to 3 and shares them; each then records while apart. Gives the
-// second clone, where the pulls happen.
+// days 1 to 3 and, as the README tells, makes its data directory the
+// repository's; each then records while apart. Gives the second clone,
+// where the pulls happen.
 std::string twoMachines(const GitWorld& world, const std::string& autocrlf, std::string& first,
                         const std::string& driver = readmeDriver) {
     mustGit(world, world.dir.path, {"init", "-q", "--bare", "origin.git"});
     first = cloneOf(world, "first", autocrlf, driver);
-    putFile(first + "/.gitattributes", "MARLEK.DAT merge=marlek\n");
-    putFile(first + "/.gitignore", "MARLEK.LCK\nSORTFILE.DAT\n");
     for (int day : {1, 2, 3}) add(first, day);
-    mustGit(world, first, {"add", "."});
-    commit(world, first, "The log");
+    runSteps(world, first, readmeGitSteps().at(0));
     mustGit(world, first, {"push", "-q", "origin", "HEAD"});
-    return cloneOf(world, "second", autocrlf, driver);
+    const std::string second = cloneOf(world, "second", autocrlf, driver);
+    EXPECT_EQ(fileBytes(first + "/.gitattributes"), "MARLEK.DAT merge=marlek\n");
+    EXPECT_EQ(git(world, second, {"ls-files"}).out, ".gitattributes\n.gitignore\nMARLEK.DAT\n");
+    EXPECT_EQ(git(world, second, {"config", "merge.marlek.driver"}).out, driver + "\n");
+    return second;
+}
+
+// The manual's example gives each clone the README's lines, the driver
+// line with %P among them, and settles a conflict with the same line.
+TEST(GitMerge, TheManualGivesTheReadmesSteps) {
+    const std::string manual = fileBytes(MARLEK_SOURCE_DIR "/man/marlek.1.scd");
+    const auto steps = readmeGitSteps();
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[1].back(), "git config merge.marlek.driver \"" + readmeDriver + "\"");
+    for (const auto& block : {steps[1], steps[2]})
+        for (const std::string& step : block) EXPECT_NE(manual.find("\n" + step + "\n"), std::string::npos) << step;
 }
 
 // Both sides' entries in date order, a delete held, no conflict: with the
@@ -895,10 +1007,40 @@ TEST(GitMerge, ACorrectionOnBothSidesIsAConflict) {
     CommandResult early = git(world, second, {"commit", "-q", "--no-edit"});
     EXPECT_NE(early.status, 0);
     EXPECT_NE((early.out + early.err).find("unmerged files"), std::string::npos) << early.out << early.err;
-    mustGit(world, second, {"add", "MARLEK.DAT"});
-    mustGit(world, second, {"commit", "-q", "--no-edit"});
+    const std::vector<std::string> settle = readmeGitSteps().at(2);
+    EXPECT_EQ(settle, std::vector<std::string>{"git add MARLEK.DAT && git commit"});
+    runSteps(world, second, settle);
     EXPECT_EQ(git(world, second, {"status", "--porcelain"}).out, "");
     EXPECT_EQ(git(world, second, {"show", "HEAD:MARLEK.DAT"}).out, lines({1, 2}) + here);
+}
+
+// The same conflict met by git pull --rebase: the rebase stops with both
+// corrections kept, and goes on as the README tells, after git add.
+TEST(GitMerge, ARebaseStopsOnTheConflictAndGoesOn) {
+    GitWorld world;
+    std::string first;
+    const std::string second = twoMachines(world, "false", first);
+    std::string here = line(3), there = line(3);
+    here.replace(here.find(" 2026 0 3 "), 10, " 2026 0 9 ");
+    there.replace(there.find(" 2026 0 3 "), 10, " 2026 0 7 ");
+    putFile(first + "/MARLEK.DAT", lines({1, 2}) + there);
+    commit(world, first, "Day 3 was 7 minutes");
+    mustGit(world, first, {"push", "-q", "origin", "HEAD"});
+    putFile(second + "/MARLEK.DAT", lines({1, 2}) + here);
+    commit(world, second, "Day 3 was 9 minutes");
+    add(second, 4);
+    commit(world, second, "Day 4");
+
+    CommandResult pull = git(world, second, {"pull", "--rebase"});
+    EXPECT_NE(pull.status, 0);
+    EXPECT_NE(pull.out.find("CONFLICT (content): Merge conflict in MARLEK.DAT"), std::string::npos) << pull.out;
+    // Replayed on theirs: git's ours is the other machine's log.
+    EXPECT_EQ(fileBytes(second + "/MARLEK.DAT"), lines({1, 2}) + there + here);
+    putFile(second + "/MARLEK.DAT", lines({1, 2}) + here);
+    runSteps(world, second, {"git add MARLEK.DAT", "git rebase --continue"});
+    EXPECT_EQ(git(world, second, {"status", "--porcelain"}).out, "");
+    EXPECT_EQ(fileBytes(second + "/MARLEK.DAT"), lines({1, 2}) + here + line(4));
+    EXPECT_EQ(git(world, second, {"rev-list", "--count", "HEAD"}).out, "4\n");
 }
 
 // A line the other machine's log holds that report refuses (edited by

@@ -28,6 +28,17 @@ inline constexpr char lockName[] = "MARLEK.LCK";
 // start or a stop writes them, in a turn of the log's lock.
 inline constexpr char sessionsName[] = "MARLEK.ON";
 inline constexpr char sessionsTempName[] = "SESSIONS.TMP";
+// A synced log's (store/sync_state.h): in the data directory the machine id
+// and the synced folder, and how far this machine applied each journal, each
+// with its replacement while rewritten; in the synced folder each machine's
+// journal, MACHINE.JNL (store/journal.h), and its replacement while
+// `sync --compact` rewrites it, MACHINE.TMP.
+inline constexpr char syncSettingName[] = "MARLEK.SYN";
+inline constexpr char syncSettingTempName[] = "SYNCFILE.TMP";
+inline constexpr char positionsName[] = "MARLEK.POS";
+inline constexpr char positionsTempName[] = "POSFILE.TMP";
+inline constexpr char journalExtension[] = ".JNL";
+inline constexpr char journalTempExtension[] = ".TMP";
 
 std::string logPath(const RateSettings& settings);
 std::string sortPath(const RateSettings& settings);

@@ -8,6 +8,7 @@
 #include "store/log_entries.h"
 #include "store/number_forms.h"
 #include "store/parallel.h"
+#include "store/synced_log.h"
 
 namespace {
 
@@ -198,15 +199,20 @@ void beginLogDeletion(LogDeletion& deletion, DeleteSelection selection,
     if (dryRun)
         lookBeforeRewrite(deletion.rewrite, logPath(deletion.settings));
     else
-        beginRewrite(deletion.rewrite, logPath(deletion.settings));
+        beginLogRewrite(deletion.rewrite, deletion.settings);
     const int wanted = selection.entries.count;
-    if (!deletion.rewrite.exists) {
-        // Another copy deleted the whole log meanwhile.
-        deletion.outcome.missing = wanted;
-        return;
+    // A dry run in a synced data directory reads the log with the other
+    // machines' new lines applied in memory, as the run itself would.
+    const bool folded = dryRun && openFoldedLogView(deletion.view, deletion.settings);
+    if (!folded) {
+        if (!deletion.rewrite.exists) {
+            // Another copy deleted the whole log meanwhile.
+            deletion.outcome.missing = wanted;
+            return;
+        }
+        openForReading(deletion.log, deletion.rewrite);
+        openLogView(deletion.view, deletion.log);
     }
-    openForReading(deletion.log, deletion.rewrite);
-    openLogView(deletion.view, deletion.log);
     DeleteScan scan;
     scan.selection = &selection;
     scan.view = &deletion.view;
@@ -241,10 +247,13 @@ void beginLogDeletion(LogDeletion& deletion, DeleteSelection selection,
 
 void commitLogDeletion(LogDeletion& deletion) {
     const std::string sort = sortPath(deletion.settings);
+    // A synced log journals each entry that goes before the log changes.
+    LogChange change;
+    if (logRewriteSynced(deletion.rewrite)) change.removed = deletion.removed;
     if (!deletion.rewrite.exists || deletion.outcome.kept == 0) {
         // Nothing to keep: any unfinished SORTFILE.DAT goes with the log.
         if (deletion.log.fd >= 0) closeFile(deletion.log);
-        eraseRewriteTarget(deletion.rewrite, sort);
+        eraseLog(deletion.rewrite, sort, change);
         return;
     }
     // Every kept line in the writer's form is copied as it stands, which is
@@ -271,7 +280,7 @@ void commitLogDeletion(LogDeletion& deletion) {
     copySpans(spans, {deletion.view.fd, deletion.view.name, deletion.rewrite.path},
               {temp.fd, temp.name, temp.path});
     closeFile(deletion.log);
-    replaceFile(temp, deletion.rewrite);
+    replaceLog(temp, deletion.rewrite, change);
 }
 
 void endLogDeletion(LogDeletion& deletion) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string_view>
+#include <unordered_map>
 
 #include "store/number_forms.h"
 
@@ -43,4 +44,19 @@ std::size_t EntryHash::operator()(const LogEntry& entry) const {
         std::size_t{entry.year} << 48);
     mix(entry.hoursOnLine | std::size_t{entry.minutesOnLine} << 16);
     return hash;
+}
+
+std::vector<char> lastEqualEntries(const std::vector<LogEntry>& entries,
+                                   const std::vector<LogEntry>& removed) {
+    std::vector<char> marked(entries.size(), 0);
+    if (removed.empty()) return marked;
+    std::unordered_map<const LogEntry*, std::size_t, EntryHash, SameEntry> left;
+    for (const LogEntry& entry : removed) ++left[&entry];
+    for (std::size_t i = entries.size(); i-- > 0;) {
+        auto found = left.find(&entries[i]);
+        if (found == left.end() || found->second == 0) continue;
+        --found->second;
+        marked[i] = 1;
+    }
+    return marked;
 }

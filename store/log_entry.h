@@ -3,6 +3,7 @@
 // when two entries are the same, and what makes a line unreadable.
 
 #include <cstddef>
+#include <vector>
 #include <cstdint>
 #include <string>
 
@@ -41,6 +42,12 @@ struct SameEntry {
     bool operator()(const LogEntry& a, const LogEntry& b) const { return sameEntry(a, b); }
     bool operator()(const LogEntry* a, const LogEntry* b) const { return sameEntry(*a, *b); }
 };
+
+// For each of removed, the last entry of entries equal to it that no other
+// took before: marked[i] for each entry that goes (a synced log's deletes
+// and the changes merge and import journal).
+std::vector<char> lastEqualEntries(const std::vector<LogEntry>& entries,
+                                   const std::vector<LogEntry>& removed);
 
 // What makes a line unreadable, for a message that points at it.
 struct LogLineFault {

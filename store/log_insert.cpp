@@ -74,6 +74,9 @@ struct InsertPart {
 struct InsertReading {
     const LogEntry* newEntry = nullptr;
     Real newKey = 0;
+    // In the synced order, the new line's text: lines of its minute with a
+    // greater one are later.
+    const std::string* newText = nullptr;
     int logFd = -1;
     int sortedFd = -1;
     // The start of the earliest later line any part has met: runs past it
@@ -110,6 +113,11 @@ void noteLaterLine(std::atomic<std::int64_t>& laterLine, std::int64_t start) {
     }
 }
 
+bool laterThanNew(const InsertReading& reading, Real key, const LogEntry& line) {
+    if (key != reading.newKey) return key > reading.newKey;
+    return reading.newText != nullptr && logLineText(line) > *reading.newText;
+}
+
 void readPart(LogPart& part, InsertPart& found, int partIndex, InsertReading& reading) {
     const LogEntry& newEntry = *reading.newEntry;
     LogEntry line;
@@ -129,8 +137,9 @@ void readPart(LogPart& part, InsertPart& found, int partIndex, InsertReading& re
             if (month == 0) {
                 found.waiting.push_back({line.year, line.day, line.hour, line.minute, start});
                 mayInsert = true;
-            } else if (computeChronoKey(line.year, month, line.day, line.hour, line.minute) >
-                       reading.newKey) {
+            } else if (laterThanNew(reading, computeChronoKey(line.year, month, line.day,
+                                                              line.hour, line.minute),
+                                    line)) {
                 found.firstLater = start;
                 noteLaterLine(reading.laterLine, start);
                 mayInsert = true;
@@ -230,11 +239,12 @@ void writeRuns(LogPieces& log, const LogView& view, TextFile& sorted) {
 // Reads every part of the log over several cores into read, writing the
 // runs of old bytes that stay where they stand to sorted at once.
 void readInsertParts(LogView& view, std::vector<InsertPart>& read, const TextFile& sorted,
-                     const LogEntry& newEntry, Real newKey) {
+                     const LogEntry& newEntry, Real newKey, const std::string* newText) {
     read.resize(view.parts.size());
     InsertReading reading;
     reading.newEntry = &newEntry;
     reading.newKey = newKey;
+    reading.newText = newText;
     reading.logFd = view.fd;
     reading.sortedFd = sorted.fd;
     forEachPart(view.parts.size(), view.threads, [&](std::size_t index) {
@@ -305,7 +315,7 @@ void layOutNewLog(std::vector<InsertPart>& read, std::size_t parts, std::int64_t
 }  // namespace
 
 void insertIntoLog(TextFile& log, TextFile& sorted, const LogEntry& newEntry, Real& monthTotal,
-                   std::int64_t partBytes) {
+                   std::int64_t partBytes, bool syncedOrder) {
     LogView view;
     openLogView(view, log, 0, partBytes);
 
@@ -315,7 +325,8 @@ void insertIntoLog(TextFile& log, TextFile& sorted, const LogEntry& newEntry, Re
     monthTotal = roundToCents(entryCharge(newEntry));
 
     std::vector<InsertPart> read;
-    readInsertParts(view, read, sorted, newEntry, newKey);
+    const std::string newText = syncedOrder ? logLineText(newEntry) : std::string();
+    readInsertParts(view, read, sorted, newEntry, newKey, syncedOrder ? &newText : nullptr);
     // A charge beyond 32-bit cents ends the program in partsInLog, after
     // the total and before a later bad line.
     addMonthLines(view, read, monthTotal);

@@ -19,5 +19,7 @@
 // which they are met are those of reading every line from the front and
 // writing each with writeLogLine. partBytes sets the size of the parts read
 // in parallel (0: the reader's own; tests cut small logs into many).
+// In the synced order (store/synced_order.h) newEntry goes after the lines
+// of its minute only as far as their text is not greater than its own.
 void insertIntoLog(TextFile& log, TextFile& sorted, const LogEntry& newEntry, Real& monthTotal,
-                   std::int64_t partBytes = 0);
+                   std::int64_t partBytes = 0, bool syncedOrder = false);

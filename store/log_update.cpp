@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 
 #include "store/calendar.h"
 #include "store/data_files.h"
@@ -10,7 +11,8 @@
 #include "store/log_file.h"
 #include "store/log_scan.h"
 #include "store/parallel.h"
-#include "store/run_sort.h"
+#include "store/synced_log.h"
+#include "store/synced_order.h"
 #include "store/text_file.h"
 
 namespace {
@@ -31,13 +33,18 @@ void readCurrentLog(LogSession& session) {
 
 void beginLogUpdate(LogSession& session, const RateSettings& settings) {
     session.settings = settings;
-    beginRewrite(session.rewrite, logPath(settings));
+    session.synced = beginLogRewrite(session.rewrite, settings);
     readCurrentLog(session);
 }
 
 void beginDryRun(LogSession& session, const RateSettings& settings) {
     session.settings = settings;
     lookBeforeRewrite(session.rewrite, logPath(settings));
+    // A synced log is shown with the other machines' lines still to come in,
+    // as the run itself would take it in; nothing is written.
+    SyncedDirectory directory;
+    session.synced = openSyncedDirectory(directory, settings);
+    if (session.synced && foldedInMemory(directory, session.current)) return;
     readCurrentLog(session);
 }
 
@@ -48,90 +55,28 @@ void readLogInTurn(LogSession& session) {
 
 namespace {
 
-// An entry's key, its month known or else taken from the entry before.
-Real keyIn(const LogEntry& entry, int& month) {
-    if (const int own = monthNumber(entry.monthName); own != 0) month = own;
-    return entryChronoKey(entry, month);
-}
-
-// A line of no known month is dated by the one before it, which may be an
-// added one: each entry is placed in turn, the whole log read.
-std::vector<std::size_t> placeInTurn(const std::vector<const LogEntry*>& log,
-                                     const std::vector<const LogEntry*>& added) {
-    std::vector<std::size_t> placed(log.size());
-    for (std::size_t i = 0; i < log.size(); ++i) placed[i] = i;
-    auto entryAt = [&](std::size_t place) {
-        return place & addedPlace ? added[place & ~addedPlace] : log[place];
-    };
-    for (std::size_t k = 0; k < added.size(); ++k) {
-        int month = monthNumber(added[k]->monthName);
-        const Real key = entryChronoKey(*added[k], month);
-        std::size_t at = 0;
-        while (at < placed.size() && keyIn(*entryAt(placed[at]), month) <= key) ++at;
-        placed.insert(placed.begin() + static_cast<std::ptrdiff_t>(at), addedPlace | k);
-    }
-    return placed;
-}
-
 // The lines of the new log, made over several cores a part at a time, each
 // part's text apart, to be written out in order.
 constexpr std::size_t linesPerPart = 4096;
 
 }  // namespace
 
-std::vector<std::size_t> placeAsRecorded(const std::vector<const LogEntry*>& log,
-                                         const std::vector<const LogEntry*>& added) {
-    // Every key is the entry's own, while every month is known. An added
-    // entry goes before the first entry of the log whose key is greater,
-    // which is where the greatest key so far first passes its own; entries
-    // added before the same entry stand in the order of their keys, equal
-    // keys in the order they came. One pass over each, as a long log or
-    // import is read from memory, not from the cache.
-    std::vector<Real> highest(log.size());
-    for (std::size_t i = 0; i < log.size(); ++i) {
-        const int month = monthNumber(log[i]->monthName);
-        if (month == 0) return placeInTurn(log, added);
-        const Real key = entryChronoKey(*log[i], month);
-        highest[i] = i == 0 || key > highest[i - 1] ? key : highest[i - 1];
-    }
-    struct Insertion {
-        std::size_t before = 0;
-        Real key = 0;
-        std::size_t index = 0;
-    };
-    std::vector<Insertion> insertions(added.size());
-    for (std::size_t k = 0; k < added.size(); ++k) {
-        const int month = monthNumber(added[k]->monthName);
-        if (month == 0) return placeInTurn(log, added);
-        const Real key = entryChronoKey(*added[k], month);
-        const auto before = static_cast<std::size_t>(
-            std::upper_bound(highest.begin(), highest.end(), key) - highest.begin());
-        insertions[k] = {before, key, k};
-    }
-    const auto earlier = [](const Insertion& a, const Insertion& b) {
-        return a.before != b.before ? a.before < b.before : a.key < b.key;
-    };
-    // Entries added in date order, as an import gives them, are nearly in
-    // their order already.
-    sortRuns(insertions.begin(), insertions.end(), earlier);
-    std::vector<std::size_t> placed;
-    placed.reserve(log.size() + added.size());
-    std::size_t next = 0;
-    for (std::size_t i = 0; i <= log.size(); ++i) {
-        while (next < insertions.size() && insertions[next].before == i)
-            placed.push_back(addedPlace | insertions[next++].index);
-        if (i < log.size()) placed.push_back(i);
-    }
-    return placed;
-}
-
 std::vector<const LogEntry*> updatedEntries(const std::vector<LogEntry>& current,
-                                            const LogUpdate& update) {
-    std::vector<const LogEntry*> log(current.size());
-    for (std::size_t i = 0; i < current.size(); ++i) log[i] = &current[i];
+                                            const LogUpdate& update, bool synced) {
+    std::vector<const LogEntry*> log;
+    if (update.removed.empty()) {
+        log.resize(current.size());
+        for (std::size_t i = 0; i < current.size(); ++i) log[i] = &current[i];
+    } else {
+        const std::vector<char> gone = lastEqualEntries(current, update.removed);
+        log.reserve(current.size());
+        for (std::size_t i = 0; i < current.size(); ++i)
+            if (!gone[i]) log.push_back(&current[i]);
+    }
     std::vector<const LogEntry*> added(update.added.size());
     for (std::size_t k = 0; k < update.added.size(); ++k) added[k] = &update.added[k];
     if (added.empty()) return log;
+    if (synced) return placeInSyncedOrder(log, added);
     std::vector<const LogEntry*> updated;
     updated.reserve(log.size() + added.size());
     for (std::size_t place : placeAsRecorded(log, added))
@@ -139,13 +84,35 @@ std::vector<const LogEntry*> updatedEntries(const std::vector<LogEntry>& current
     return updated;
 }
 
-void applyLogUpdate(LogSession& session, const LogUpdate& update) {
-    // Nothing added: the log stays untouched.
-    if (update.added.empty()) return;
-    rewriteLogAs(session, updatedEntries(session.current, update));
+namespace {
+
+// What entries add to current and take from it, counted by value; the
+// entries taken are the last of their value, as a removal takes them.
+LogUpdate changeBetween(const std::vector<LogEntry>& current,
+                        const std::vector<const LogEntry*>& entries) {
+    std::unordered_map<const LogEntry*, std::size_t, EntryHash, SameEntry> held;
+    held.reserve(current.size());
+    for (const LogEntry& entry : current) ++held[&entry];
+    LogUpdate change;
+    for (const LogEntry* entry : entries) {
+        auto found = held.find(entry);
+        if (found != held.end() && found->second != 0)
+            --found->second;
+        else
+            change.added.push_back(*entry);
+    }
+    for (std::size_t i = current.size(); i-- > 0;) {
+        auto found = held.find(&current[i]);
+        if (found->second == 0) continue;
+        --found->second;
+        change.removed.push_back(current[i]);
+    }
+    std::reverse(change.removed.begin(), change.removed.end());
+    return change;
 }
 
-void rewriteLogAs(LogSession& session, const std::vector<const LogEntry*>& entries) {
+void writeEntries(LogSession& session, const std::vector<const LogEntry*>& entries,
+                  const LogUpdate& update) {
     std::vector<std::string> texts((entries.size() + linesPerPart - 1) / linesPerPart);
     forEachPart(texts.size(), usableCores(), [&](std::size_t index) {
         const std::size_t from = index * linesPerPart;
@@ -154,16 +121,48 @@ void rewriteLogAs(LogSession& session, const std::vector<const LogEntry*>& entri
         text.reserve((to - from) * 64);
         for (std::size_t i = from; i < to; ++i) appendLogLine(text, *entries[i]);
     });
-    rewriteLog(session, texts);
+    rewriteLog(session, texts, update);
 }
 
-void rewriteLog(LogSession& session, const std::vector<std::string>& texts) {
+}  // namespace
+
+void applyLogUpdate(LogSession& session, const LogUpdate& update) {
+    // Nothing added and nothing removed: the log stays untouched.
+    if (update.added.empty() && update.removed.empty()) return;
+    const std::vector<const LogEntry*> updated =
+        updatedEntries(session.current, update, session.synced);
+    // Nothing added and nothing found to remove: the same.
+    if (update.added.empty() && updated.size() == session.current.size()) return;
+    writeEntries(session, updated, update);
+}
+
+void rewriteLogAs(LogSession& session, const std::vector<const LogEntry*>& entries) {
+    if (!session.synced) {
+        writeEntries(session, entries, LogUpdate{});
+        return;
+    }
+    // What entries add to current and take from it is journaled, and the
+    // log written as every machine places the same change.
+    const LogUpdate change = changeBetween(session.current, entries);
+    writeEntries(session, updatedEntries(session.current, change, true), change);
+}
+
+void rewriteLog(LogSession& session, const std::vector<std::string>& texts,
+                const LogUpdate& update) {
     TextFile sorted;
     createReplacement(sorted, session.rewrite, sortPath(session.settings));
     // Each text is written where it stands, not copied to the file's buffer
     // first: the lines of a long log are megabytes.
     for (const std::string& text : texts) writeBytes(sorted.fd, text, sorted.name, sorted.path);
-    replaceFile(sorted, session.rewrite);
+    LogChange change;
+    if (session.synced) {
+        // The entries that go: those of current that update removes.
+        const std::vector<char> gone = lastEqualEntries(session.current, update.removed);
+        for (std::size_t i = 0; i < gone.size(); ++i)
+            if (gone[i]) change.removed.push_back(session.current[i]);
+        change.added = update.added;
+    }
+    replaceLog(sorted, session.rewrite, change);
     session.rewrite.exists = true;
 }
 

@@ -11,6 +11,7 @@
 #include "store/log_file.h"
 #include "store/log_scan.h"
 #include "store/parallel.h"
+#include "store/synced_log.h"
 #include "store/text_file.h"
 
 namespace {
@@ -50,6 +51,8 @@ void readMonthPart(MonthScan& scan, std::size_t index) {
 
 void scanMonth(MonthScan& scan, Real& monthTotal, LogCounts& counts) {
     RateSettings settings = loadRateSettings();
+    // A synced log takes in what the other machines' journals hold first.
+    foldInJournals(settings);
     std::string path = logPath(settings);
     monthTotal = 0;
     counts = LogCounts{};

@@ -5,31 +5,34 @@
 #include "store/charges.h"
 #include "store/data_files.h"
 #include "store/log_insert.h"
+#include "store/synced_log.h"
 #include "store/text_file.h"
 
 void recordLogEntry(const LogEntry& newEntry, const RateSettings& settings, Real& monthTotal) {
     // From before the log is read until its replacement is on disk, no other
     // copy of the program rewrites it.
     Rewrite rewrite;
-    beginRewrite(rewrite, logPath(settings));
+    beginLogRewrite(rewrite, settings);
     recordInTurn(rewrite, newEntry, settings, monthTotal);
     endRewrite(rewrite);
 }
 
 void recordInTurn(const Rewrite& rewrite, const LogEntry& newEntry, const RateSettings& settings,
                   Real& monthTotal) {
-    rewriteTextFileInTurn(rewrite, sortPath(settings), WhenMissing::write,
-                          [&](const Rewrite& begun, TextFile& log, TextFile& sorted) {
-                              if (begun.exists) {
-                                  insertIntoLog(log, sorted, newEntry, monthTotal);
-                              } else {
-                                  // Even the first line reaches the log only whole.
-                                  writeLogLine(sorted, newEntry);
-                                  monthTotal = roundToCents(entryCharge(newEntry));
-                              }
-                              // The log is replaced only by a complete, flushed copy.
-                              return Rewritten::replaced;
-                          });
+    rewriteLogFileInTurn(rewrite, settings, WhenMissing::write,
+                         [&](const Rewrite& begun, TextFile& log, TextFile& sorted, bool synced,
+                             LogChange& change) {
+                             if (begun.exists) {
+                                 insertIntoLog(log, sorted, newEntry, monthTotal, 0, synced);
+                             } else {
+                                 // Even the first line reaches the log only whole.
+                                 writeLogLine(sorted, newEntry);
+                                 monthTotal = roundToCents(entryCharge(newEntry));
+                             }
+                             change.added.push_back(newEntry);
+                             // The log is replaced only by a complete, flushed copy.
+                             return Rewritten::replaced;
+                         });
 }
 
 LogEntry makeLogEntry(const ClockStamp& stamp, int hours, int minutes, const RateSettings& rates) {

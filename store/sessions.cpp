@@ -10,6 +10,7 @@
 #include "store/log_update.h"
 #include "store/month_total.h"
 #include "store/recorder.h"
+#include "store/synced_log.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ void recordEntries(SessionTurn& turn, const std::vector<LogEntry>& entries, Real
         LogUpdate update;
         update.added = entries;
         applyLogUpdate(turn.log, update);
-        monthTotal = monthTotalOf(updatedEntries(turn.log.current, update), entries.back());
+        monthTotal = monthTotalOf(updatedEntries(turn.log.current, update, turn.log.synced), entries.back());
     }
     lookInTurn(turn.log.rewrite, logPath(turn.log.settings));
 }
@@ -103,7 +104,7 @@ void finishCutShortStops(SessionTurn& turn, SessionNotes& notes) {
 
 void beginTurn(SessionTurn& turn, const RateSettings& settings, SessionNotes& notes) {
     turn.log.settings = settings;
-    beginRewrite(turn.log.rewrite, logPath(settings));
+    turn.log.synced = beginLogRewrite(turn.log.rewrite, settings);
     lookInTurn(turn.sessions, sessionsPath(settings));
     if (turn.sessions.exists) {
         TextFile file;
