@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "cli/import_formats.h"
+#include "testing/row_named.h"
 
 namespace {
 
@@ -78,7 +80,8 @@ std::string csvExport(long count) {
     return text;
 }
 
-void readEach(benchmark::State& state, ImportFormat format, const std::string& text) {
+void readEach(benchmark::State& state, std::string_view name, const std::string& text) {
+    const ImportFormat& format = rowNamed(importFormats, name);
     // A zone with summer time, as most users have.
     setenv("TZ", "Europe/Berlin", 1);
     std::string input = text;
@@ -87,8 +90,7 @@ void readEach(benchmark::State& state, ImportFormat format, const std::string& t
     for (auto _ : state) {
         ImportedEntries result;
         ImportProblem problem;
-        if (!readImport(format, input, rates, result, problem))
-            state.SkipWithError(problem.what.c_str());
+        if (!format.read(input, rates, result, problem)) state.SkipWithError(problem.what.c_str());
         benchmark::DoNotOptimize(result.entries.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -98,17 +100,17 @@ void readEach(benchmark::State& state, ImportFormat format, const std::string& t
 
 void BM_ReadTimewarriorExport(benchmark::State& state) {
     static const std::string text = timewarriorExport(100000);
-    readEach(state, ImportFormat::timewarrior, text);
+    readEach(state, "timewarrior", text);
 }
 
 void BM_ReadTimeclockFile(benchmark::State& state) {
     static const std::string text = timeclockFile(100000);
-    readEach(state, ImportFormat::timeclock, text);
+    readEach(state, "timeclock", text);
 }
 
 void BM_ReadCsvExport(benchmark::State& state) {
     static const std::string text = csvExport(100000);
-    readEach(state, ImportFormat::csv, text);
+    readEach(state, "csv", text);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "cli/session_commands.h"
 #include "cli/sync_command.h"
 #include "store/calendar.h"
+#include "testing/row_named.h"
 
 namespace {
 
@@ -451,11 +452,11 @@ TEST(CommandLine, ValuesReachTheOptions) {
     EXPECT_FALSE(line.merge.remove);
     EXPECT_EQ(line.merge.base, "");
     line = parsedLine({"import", "--dry-run", "--format", "timewarrior"});
-    EXPECT_EQ(line.import.format, ImportFormat::timewarrior);
+    EXPECT_EQ(line.import.format, &rowNamed(importFormats, "timewarrior"));
     EXPECT_TRUE(line.import.dryRun);
     EXPECT_EQ(line.import.file, "-");
     line = parsedLine({"import", "week.timeclock", "--format=timeclock"});
-    EXPECT_EQ(line.import.format, ImportFormat::timeclock);
+    EXPECT_EQ(line.import.format, &rowNamed(importFormats, "timeclock"));
     EXPECT_FALSE(line.import.dryRun);
     EXPECT_EQ(line.import.file, "week.timeclock");
     line = parsedLine({"merge", "--remove", "--base", "old.DAT", "x.DAT"});
@@ -471,7 +472,7 @@ TEST(CommandLine, ValuesReachTheOptions) {
     EXPECT_TRUE(parsedLine({"sync", "--compact"}).sync.compact);
 
     line = parsedLine({"export", "--format", "timeclock", "--acc", "work:isp"});
-    EXPECT_EQ(line.exportLog.format, ExportFormat::timeclock);
+    EXPECT_EQ(line.exportLog.format, &rowNamed(exportFormats, "timeclock"));
     EXPECT_EQ(line.exportLog.account, "work:isp");
     EXPECT_EQ(line.exportLog.range.from, earliestDate);
     EXPECT_EQ(line.exportLog.range.to, latestDate);

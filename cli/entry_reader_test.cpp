@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "cli/export_command.h"
 #include "cli/report_command.h"
 #include "store/calendar.h"
 #include "testing/reference_entry_reader.h"
+#include "testing/row_named.h"
 #include "testing/scratch_directory_test.h"
 
 namespace {
@@ -52,7 +54,7 @@ std::string standardOutputOf(const Options& line) {
 
 // The same read front to back, one entry at a time.
 std::string exportFromTheFront(const ExportOptions& line) {
-    ExportSettings settings = exportSettingsOf(line.format, line.account, line.against);
+    ExportSettings settings = exportSettingsOf(*line.format, line.account, line.against);
     TextOutput out{{}, 0, -1};
     EntryReader scan;
     openEntryReader(scan, line.range);
@@ -62,7 +64,7 @@ std::string exportFromTheFront(const ExportOptions& line) {
     while (nextEntry(scan)) {
         const std::size_t from = out.used;
         putExportEntry(out, settings, scan.entry, scan.month, scan.cents, entries++ == 0);
-        if (line.format == ExportFormat::timeclock) {
+        if (line.format->sessions) {
             const std::size_t end = out.used;
             const int account = timeclockAccount(accounts, scan.entry, scan.month);
             putTimeclockAccounts(out, settings, from, &end, &account, 1);
@@ -91,14 +93,14 @@ class EntryReaderTest : public ScratchDirectoryTest {};
 
 TEST_F(EntryReaderTest, SubcommandsOverSeveralCoresWriteWhatReadingFromTheFrontGives) {
     putFile("MARLEK.DAT", longLog(40000));
-    for (ExportFormat format : {ExportFormat::csv, ExportFormat::json, ExportFormat::journal, ExportFormat::timeclock}) {
+    for (const ExportFormat& format : exportFormats) {
         for (DateRange range : {DateRange{}, DateRange{{1997, 3, 1}, {1999, 6, 30}},
                                 DateRange{{2040, 1, 1}, {2041, 1, 1}}}) {
             ExportOptions line;
-            line.format = format;
+            line.format = &format;
             line.range = range;
             EXPECT_EQ(standardOutputOf(line), exportFromTheFront(line))
-                << static_cast<int>(format) << " from " << range.from.year;
+                << format.name << " from " << range.from.year;
         }
     }
     for (ReportPeriod period : {ReportPeriod::year, ReportPeriod::month, ReportPeriod::day}) {
@@ -122,10 +124,10 @@ TEST_F(EntryReaderTest, TheFirstBadLineEndsASubcommandWithItsMessageAfterTheEntr
     for (const Case& c : cases) {
         // A second bad line later on is never reached; the timeclock's parts
         // wait for the accounts of the parts before theirs.
-        for (ExportFormat format : {ExportFormat::csv, ExportFormat::timeclock}) {
+        for (std::string_view format : {"csv", "timeclock"}) {
             putFile("MARLEK.DAT", before + c.line + "\r\n" + longLog(5000) + "MONJAN1 2 3 2009 x\r\n");
             ExportOptions line;
-            line.format = format;
+            line.format = &rowNamed(exportFormats, format);
             EXPECT_EXIT(standardOutputOf(line), testing::ExitedWithCode(106), c.message) << c.line;
             // What was written: the header and every entry before the bad line.
             putFile("MARLEK.DAT", before);

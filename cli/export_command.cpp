@@ -124,8 +124,8 @@ long putPartSessions(ExportRun& run, const ExportSettings& settings, const DateR
 }
 
 // The entries of part index as text; how many there were. Each entry is put
-// as if others came before it; the very first then loses the comma that
-// parts JSON objects.
+// as if others came before it; the very first then loses what parts it from
+// the one before (its format's separator, JSON's comma).
 long putPartEntries(ExportRun& run, const ExportSettings& settings, const DateRange& range,
                     std::size_t index, TextOutput& text) {
     text.fd = -1;
@@ -134,8 +134,7 @@ long putPartEntries(ExportRun& run, const ExportSettings& settings, const DateRa
     // a page fault for every 4 KiB of it in every slot.
     const std::size_t want = partTextRoom(run.view.parts[index]);
     if (text.buffer.size() < want) text.buffer.resize(want);
-    if (settings.format == ExportFormat::timeclock)
-        return putPartSessions(run, settings, range, index, text);
+    if (settings.format->sessions) return putPartSessions(run, settings, range, index, text);
     LogEntry entry;
     int month = 0;
     std::int32_t cents = 0;
@@ -179,9 +178,10 @@ bool makeExportPart(ExportRun& run, std::size_t index) {
 // damaged line, after what came before it, or the log's end).
 bool writePartText(ExportRun& run, TextOutput& out, std::size_t i, TextOutput& text,
                    long& entries) {
-    if (entries == 0 && run.counts[i] > 0 && run.settings.format == ExportFormat::json) {
-        text.buffer.erase(0, 1);
-        --text.used;
+    if (entries == 0 && run.counts[i] > 0) {
+        const std::size_t separator = run.settings.format->separator;
+        text.buffer.erase(0, separator);
+        text.used -= separator;
     }
     flushOutput(out);
     if (out.fd < 0) {
@@ -238,10 +238,19 @@ std::size_t writePartsInTurn(ExportRun& run, TextOutput& out, long& entries) {
     return parts;
 }
 
-constexpr Choice<ExportFormat> formatChoices[] = {{"csv", ExportFormat::csv},
-                                                  {"json", ExportFormat::json},
-                                                  {"journal", ExportFormat::journal},
-                                                  {"timeclock", ExportFormat::timeclock}};
+// "the journal and timeclock formats": those that take an option, its
+// default not empty.
+std::string formatsTaking(std::string_view ExportFormat::*option) {
+    std::vector<std::string_view> names;
+    for (const ExportFormat& format : exportFormats)
+        if (!(format.*option).empty()) names.push_back(format.name);
+    std::string words = "the ";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) words += i + 1 == names.size() ? " and " : ", ";
+        words += names[i];
+    }
+    return words + (names.size() == 1 ? " format" : " formats");
+}
 
 }  // namespace
 
@@ -258,7 +267,9 @@ Parsed parseExport(Arguments& args, ExportOptions& options) {
         if (takeRangeOption(args, code, options.range)) continue;
         const std::string_view value = optarg;
         if (code == 'F') {
-            takeChoice(args, "--format", "format", value, formatChoices, options.format);
+            if (const ExportFormat* format =
+                    chosenRow(args, "--format", "format", value, exportFormats))
+                options.format = format;
         } else if (code == 'a' || code == 'g') {
             const std::string_view name = code == 'a' ? "--account" : "--against";
             if (!goodAccountName(value))
@@ -270,18 +281,20 @@ Parsed parseExport(Arguments& args, ExportOptions& options) {
     if (const std::vector<std::string_view> operands = operandsOf(args); !operands.empty())
         usageProblem(args, "unexpected argument " + quoted(operands[0]));
     checkRange(args, options.range);
-    if (options.format == ExportFormat::none) usageProblem(args, "needs --format");
-    if (accountGiven && options.format != ExportFormat::journal &&
-        options.format != ExportFormat::timeclock)
-        usageProblem(args, "--account is for the journal and timeclock formats");
-    if (againstGiven && options.format != ExportFormat::journal)
-        usageProblem(args, "--against is for the journal format");
+    if (options.format == nullptr) {
+        usageProblem(args, "needs --format");
+    } else {
+        if (accountGiven && options.format->account.empty())
+            usageProblem(args, "--account is for " + formatsTaking(&ExportFormat::account));
+        if (againstGiven && options.format->against.empty())
+            usageProblem(args, "--against is for " + formatsTaking(&ExportFormat::against));
+    }
     return parseOutcome(args);
 }
 
 int runExport(const ExportOptions& line) {
     ExportRun run;
-    run.settings = exportSettingsOf(line.format, line.account, line.against);
+    run.settings = exportSettingsOf(*line.format, line.account, line.against);
     run.range = line.range;
     TextOutput out;
     putExportStart(out, run.settings);
@@ -299,7 +312,7 @@ int runExport(const ExportOptions& line) {
         std::size_t most = 0;
         for (const LogPart& part : run.view.parts) most = std::max(most, partTextRoom(part));
         for (TextOutput& text : run.texts) text.buffer.reserve(most);
-        if (run.settings.format == ExportFormat::timeclock) {
+        if (run.settings.format->sessions) {
             run.held.assign(parts, 0);
             run.heldParts.resize(run.ahead);
             run.accountsGiven = std::make_unique<std::condition_variable[]>(run.ahead);
@@ -315,7 +328,7 @@ int runExport(const ExportOptions& line) {
         run.made.assign(parts, 0);
         // For the timeclock, the giver starts first, then the makers; this
         // thread writes.
-        const bool giving = run.settings.format == ExportFormat::timeclock;
+        const bool giving = run.settings.format->sessions;
         std::size_t ended = parts;
         runBesideHelpers(
             giving ? 1 : 0, [&](std::size_t) { giveAccountsInTurn(run); },

@@ -7,36 +7,32 @@
 
 #include "cli/arguments.h"
 #include "cli/export_formats.h"
+#include "cli/usage_text.h"
 
 struct ExportOptions {
-    ExportFormat format = ExportFormat::none;
-    std::string account;  // empty: the format's default
+    const ExportFormat* format = nullptr;  // a row of exportFormats
+    std::string account;                   // empty: the format's default
     std::string against;
     DateRange range;
 };
 
-inline constexpr std::string_view exportUsage =
-    "Usage: marlek export --format csv|json|journal|timeclock [OPTION]...\n"
-    "Writes the entries of the log, in log order, to standard output.\n"
-    "\n"
-    "Formats:\n"
-    "  csv        a header line, then one line an entry: date, time, weekday,\n"
-    "             hours, minutes, hourly_rate, surcharge_rate, cost\n"
-    "  json       one array of objects: start, weekday, minutes, hourly_rate,\n"
-    "             surcharge_rate, cost\n"
-    "  journal    one transaction an entry, its cost in dollars, for hledger and\n"
-    "             ledger\n"
-    "  timeclock  an i and an o line an entry, for hledger\n"
-    "\n"
-    "Options:\n"
-    "  --format F      the format (required)\n"
-    "  --from DATE     only entries stamped on DATE (YYYY-MM-DD) or later\n"
-    "  --to DATE       only entries stamped on DATE or earlier\n"
-    "  --account NAME  journal: the account charged (default: expenses:online);\n"
-    "                  timeclock: the account timed (default: online:service)\n"
-    "  --against NAME  journal: the account it is balanced against\n"
-    "                  (default: liabilities:service)\n"
-    "  -h, --help      show this help and exit\n";
+constexpr void putExportUsage(UsageText& text) {
+    putFormatsUsage(text, "export", exportFormats, " [OPTION]...\n",
+                    "Writes the entries of the log, in log order, to standard output.\n");
+    putUsage(text,
+             "\n"
+             "Options:\n"
+             "  --format F      the format (required)\n"
+             "  --from DATE     only entries stamped on DATE (YYYY-MM-DD) or later\n"
+             "  --to DATE       only entries stamped on DATE or earlier\n"
+             "  --account NAME  journal: the account charged (default: expenses:online);\n"
+             "                  timeclock: the account timed (default: online:service)\n"
+             "  --against NAME  journal: the account it is balanced against\n"
+             "                  (default: liabilities:service)\n"
+             "  -h, --help      show this help and exit\n");
+}
+
+inline constexpr std::string_view exportUsage = builtUsage<putExportUsage>();
 
 Parsed parseExport(Arguments& args, ExportOptions& options);
 int runExport(const ExportOptions& options);

@@ -1,32 +1,77 @@
 #pragma once
-// The export's formats, one entry at a time: CSV for a spreadsheet, JSON for
-// a script, a journal for hledger and ledger, a timeclock file for hledger.
-// Money is each entry's cost in whole cents, as the browser shows it, never
-// a price for the reader to round again. Every format is UTF-8: a byte past
-// ASCII in the log is the code page 437 character the screen shows for it.
+// The export's formats, a row each (a new format is a row here and a file of
+// its own): CSV for a spreadsheet, JSON for a script, a journal for hledger
+// and ledger, a timeclock file for hledger. The parser, its message and the
+// usage are made from the rows. Money is each entry's cost in whole cents, as
+// the browser shows it, never a price for the reader to round again. Every
+// format is UTF-8: a byte past ASCII in the log is the code page 437
+// character the screen shows for it.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "cli/csv_format.h"
+#include "cli/export_text.h"
+#include "cli/journal_format.h"
+#include "cli/json_format.h"
 #include "cli/text_output.h"
-#include "store/log_file.h"
+#include "cli/timeclock_format.h"
+#include "store/log_entry.h"
 
-enum class ExportFormat { none, csv, json, journal, timeclock };
+struct ExportFormat {
+    std::string_view name;  // after --format
+    // In the usage: what it is, then its columns or keys.
+    std::string_view about = {};
+    std::span<const std::string_view> columns = {};
+    // What comes before the first entry and after the last (none: nothing).
+    void (*putStart)(TextOutput& out, const ExportSettings& settings) = nullptr;
+    void (*putEnd)(TextOutput& out, long entries) = nullptr;
+    // One entry at `at`, in room enough; its end. month is its month number,
+    // cents its cost, first whether no entry comes before it.
+    char* (*putEntry)(char* at, const ExportSettings& settings, const LogEntry& entry, int month,
+                      std::int32_t cents, bool first) = nullptr;
+    // The bytes that stand before an entry when others came first (JSON's
+    // comma): an entry put as if others came first loses them when none did.
+    std::size_t separator = 0;
+    // The accounts --account and --against name, when empty; an empty one
+    // is an option the format does not take.
+    std::string_view account = {};
+    std::string_view against = {};
+    // Its entries are sessions, each put on the account itself and then
+    // given one of its own in log order (putTimeclockAccounts).
+    bool sessions = false;
+};
 
-inline constexpr const char* defaultAccount = "expenses:online";
-inline constexpr const char* defaultAgainst = "liabilities:service";
-inline constexpr const char* defaultTimeAccount = "online:service";
-
-struct ExportSettings {
-    ExportFormat format = ExportFormat::csv;
-    std::string account;  // journal: charged; timeclock: timed
-    std::string against;  // journal: the other side of each transaction
+inline constexpr ExportFormat exportFormats[] = {
+    {.name = "csv",
+     .about = "a header line, then one line an entry:",
+     .columns = csvColumns,
+     .putStart = putCsvStart,
+     .putEntry = putCsvEntry},
+    {.name = "json",
+     .about = "one array of objects:",
+     .columns = jsonKeys,
+     .putStart = putJsonStart,
+     .putEnd = putJsonEnd,
+     .putEntry = putJsonEntry,
+     .separator = 1},
+    {.name = "journal",
+     .about = "one transaction an entry, its cost in dollars, for hledger and ledger",
+     .putStart = putJournalStart,
+     .putEntry = putJournalEntry,
+     .account = "expenses:online",
+     .against = "liabilities:service"},
+    {.name = "timeclock",
+     .about = "an i and an o line an entry, for hledger",
+     .putEntry = putTimeclockEntry,
+     .account = "online:service",
+     .sessions = true},
 };
 
 // The settings of a format, with each account left empty taking its default.
-ExportSettings exportSettingsOf(ExportFormat format, const std::string& account,
+ExportSettings exportSettingsOf(const ExportFormat& format, const std::string& account,
                                 const std::string& against);
 
 // What comes before the first entry (the journal's declarations of its two
@@ -35,47 +80,14 @@ void putExportStart(TextOutput& out, const ExportSettings& settings);
 void putExportEnd(TextOutput& out, const ExportSettings& settings, long entries);
 // One entry; month is its month number, cents its cost, first whether it
 // is the first one written. A timeclock entry is put on the account itself;
-// putTimeclockAccounts moves those open beside others to sub-accounts.
-void putExportEntry(TextOutput& out, const ExportSettings& settings, const LogEntry& entry,
-                    int month, std::int32_t cents, bool first);
-
-// text as a JSON string, quotes included: at most 2 bytes and 6 a byte of text.
-char* putJsonString(char* at, std::string_view text);
-
-// The accounts of the timeclock's sessions, so that no two sessions on one
-// account are open at once (hledger 1.43 and later refuse a file with two):
-// the account itself and, beside it, ACCOUNT:2, ACCOUNT:3 and so on, the
-// sessions of each in log order. One run's entries all start at its stamp.
-struct TimeclockAccounts {
-    std::size_t count = 0;  // accounts used so far
-    // For each account, the minute by which all its sessions so far have
-    // ended: the leaves in the upper half of a tree of minima, the unused
-    // ones at the largest value. While there are few accounts they are
-    // looked through in turn and the tree above them is left alone; with
-    // many (one run may hold thousands of entries) the tree finds the lowest
-    // free one in a few steps.
-    std::vector<std::int64_t> ends;
-};
-
-// A session's start and end, in minutes from 1970.
-struct TimeclockSession {
-    std::int64_t start = 0;
-    std::int64_t end = 0;
-};
-TimeclockSession timeclockSessionOf(const LogEntry& entry, int month);
-
-// The account of a session, which it then holds: 1 for the account itself,
-// N for ACCOUNT:N, the lowest whose sessions so far have all ended before
-// this one starts. A session that starts in the minute another ends counts
-// as open beside it, as some hledger versions take the start first.
-int timeclockAccount(TimeclockAccounts& accounts, const TimeclockSession& session);
-inline int timeclockAccount(TimeclockAccounts& accounts, const LogEntry& entry, int month) {
-    return timeclockAccount(accounts, timeclockSessionOf(entry, month));
+// putTimeclockAccounts moves those open beside others to sub-accounts. Inline,
+// so that each entry costs one call, its format's writer.
+inline void putExportEntry(TextOutput& out, const ExportSettings& settings, const LogEntry& entry,
+                           int month, std::int32_t cents, bool first) {
+    // Room for the longest line: two rates at their longest, names escaped
+    // six bytes a byte, the accounts (the timeclock's twice), and the numbers.
+    std::size_t longest = 2 * rateRoom + 6 * (entry.weekdayName.size() + entry.monthName.size()) +
+                          2 * settings.account.size() + settings.against.size() + 256;
+    char* at = room(out, longest);
+    advance(out, settings.format->putEntry(at, settings, entry, month, cents, first));
 }
-
-// The accounts of timeclock entries that putExportEntry put from offset
-// `from` of text (kept whole: fd -1), entry i ending at offset ends[i]: each
-// whose account N is 2 or more takes ":N" after the account on both its
-// lines. The text after the first such entry moves along to make room.
-void putTimeclockAccounts(TextOutput& text, const ExportSettings& settings, std::size_t from,
-                          const std::size_t* ends, const int* accounts, std::size_t count);

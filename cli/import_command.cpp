@@ -54,12 +54,12 @@ std::string readInput(const std::string& file) {
 // How the messages name the input.
 std::string inputName(const std::string& file) { return file == "-" ? "standard input" : file; }
 
-std::string placeText(const std::string& name, ImportFormat format, long at) {
+std::string placeText(const std::string& name, const ImportFormat& format, long at) {
     if (at == 0) return name;
-    return name + (countsElements(format) ? " element " : " line ") + std::to_string(at);
+    return name + ' ' + std::string(format.place) + ' ' + std::to_string(at);
 }
 
-[[noreturn]] void endAtImportProblem(const std::string& name, ImportFormat format,
+[[noreturn]] void endAtImportProblem(const std::string& name, const ImportFormat& format,
                                      const ImportProblem& problem) {
     std::fprintf(stderr, "marlek: %s: %s\n", placeText(name, format, problem.at).c_str(),
                  problem.what.c_str());
@@ -233,11 +233,6 @@ void makeText(TextMaking& making, const std::vector<LogEntry>& added,
         if (at < added.size()) entryCents(added[at]);
 }
 
-constexpr Choice<ImportFormat> formatChoices[] = {{"timewarrior", ImportFormat::timewarrior},
-                                                  {"timeclock", ImportFormat::timeclock},
-                                                  {"csv", ImportFormat::csv},
-                                                  {"json", ImportFormat::json}};
-
 }  // namespace
 
 Parsed parseImport(Arguments& args, ImportOptions& options) {
@@ -249,7 +244,9 @@ Parsed parseImport(Arguments& args, ImportOptions& options) {
         if (code == 'n') {
             options.dryRun = true;
         } else if (code == 'F') {
-            takeChoice(args, "--format", "format", optarg, formatChoices, options.format);
+            if (const ImportFormat* format =
+                    chosenRow(args, "--format", "format", optarg, importFormats))
+                options.format = format;
         }
     }
     const std::vector<std::string_view> operands = operandsOf(args);
@@ -258,7 +255,7 @@ Parsed parseImport(Arguments& args, ImportOptions& options) {
         if (options.file.empty()) usageProblem(args, "FILE is empty (- for standard input)");
     }
     if (operands.size() > 1) usageProblem(args, "unexpected argument " + quoted(operands[1]));
-    if (options.format == ImportFormat::none) usageProblem(args, "needs --format");
+    if (options.format == nullptr) usageProblem(args, "needs --format");
     return parseOutcome(args);
 }
 
@@ -277,22 +274,17 @@ int runImport(const ImportOptions& options) {
     ImportedEntries imported;
     ImportProblem problem;
     const std::string name = inputName(options.file);
-    if (!readImport(options.format, input, settings, imported, problem))
-        endAtImportProblem(name, options.format, problem);
-    const char* openText = options.format == ImportFormat::timeclock
-                               ? "an i without its o, skipped"
-                               : "an interval still open, skipped";
+    const ImportFormat& format = *options.format;
+    if (!format.read(input, settings, imported, problem)) endAtImportProblem(name, format, problem);
     for (long at : imported.stillOpen)
-        std::fprintf(stderr, "marlek: %s: %s\n", placeText(name, options.format, at).c_str(),
-                     openText);
+        std::fprintf(stderr, "marlek: %s: %s, skipped\n", placeText(name, format, at).c_str(),
+                     std::string(format.stillOpen).c_str());
 
     LogSession session;
     beginLogSession(session, settings, options.dryRun);
     LogUpdate update;
     LeftOut left;
-    const bool eachCopyCounts =
-        options.format == ImportFormat::csv || options.format == ImportFormat::json;
-    update.added = entriesToAdd(session.current, imported, eachCopyCounts, left);
+    update.added = entriesToAdd(session.current, imported, format.eachCopyCounts, left);
     // The rows are made, and every cost checked, before anything is
     // written: one too large to show ends the program with every file as
     // it was. The log's lines are made beside them.

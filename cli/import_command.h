@@ -9,43 +9,41 @@
 
 #include "cli/arguments.h"
 #include "cli/import_formats.h"
+#include "cli/usage_text.h"
 
 struct ImportOptions {
-    ImportFormat format = ImportFormat::none;
+    const ImportFormat* format = nullptr;  // a row of importFormats
     bool dryRun = false;
     std::string file = "-";  // "-": standard input
 };
 
-inline constexpr std::string_view importUsage =
-    "Usage: marlek import --format timewarrior|timeclock|csv|json [--dry-run] [FILE]\n"
-    "Adds the entries of FILE (standard input without FILE or with -) to the log,\n"
-    "under the lock, as one rewrite; each goes where recording it would put it.\n"
-    "\n"
-    "Formats:\n"
-    "  timewarrior  the JSON of 'timew export'; its UTC times are stamped in local\n"
-    "               time (TZ); an interval still open is skipped\n"
-    "  timeclock    hledger's i and o lines, in local time; an i without its o is\n"
-    "               skipped\n"
-    "  csv, json    marlek's own exports, read back with their rates\n"
-    "\n"
-    "The intervals of timewarrior and timeclock are priced at the rates of\n"
-    "MARLEK.CFG (or the defaults), as a recording is: the time on line is the\n"
-    "interval rounded to the nearest minute, stamped at its start. An entry that\n"
-    "the log already holds, at the same stamp for the same time on line, is not\n"
-    "added again, so a file imported twice adds nothing the second time.\n"
-    "\n"
-    "Options:\n"
-    "  --format F   the format of FILE (required)\n"
-    "  --dry-run    print what would be added, change nothing\n"
-    "  -h, --help   show this help and exit\n"
-    "\n"
-    "Prints '+ ' and the entry for each entry added, then 'N added, M already in\n"
-    "the log', with ', R repeated in the file' for the copies of an interval that\n"
-    "FILE gives more than once (M then only when not 0), and ', K skipped (still\n"
-    "open)'. Exit status: 0 imported; 106 a malformed line, element or field, a\n"
-    "date the calendar lacks, a year before 1900, JSON nested too deep or an\n"
-    "interval of 100 hours or more (named on standard error; nothing added); 5 a\n"
-    "directory or a device as FILE; 64 a usage error.\n";
+constexpr void putImportUsage(UsageText& text) {
+    putFormatsUsage(text, "import", importFormats, " [--dry-run] [FILE]\n",
+                    "Adds the entries of FILE (standard input without FILE or with -) to the log,\n"
+                    "under the lock, as one rewrite; each goes where recording it would put it.\n");
+    putUsage(text,
+             "\n"
+             "The intervals of timewarrior and timeclock are priced at the rates of\n"
+             "MARLEK.CFG (or the defaults), as a recording is: the time on line is the\n"
+             "interval rounded to the nearest minute, stamped at its start. An entry that\n"
+             "the log already holds, at the same stamp for the same time on line, is not\n"
+             "added again, so a file imported twice adds nothing the second time.\n"
+             "\n"
+             "Options:\n"
+             "  --format F   the format of FILE (required)\n"
+             "  --dry-run    print what would be added, change nothing\n"
+             "  -h, --help   show this help and exit\n"
+             "\n"
+             "Prints '+ ' and the entry for each entry added, then 'N added, M already in\n"
+             "the log', with ', R repeated in the file' for the copies of an interval that\n"
+             "FILE gives more than once (M then only when not 0), and ', K skipped (still\n"
+             "open)'. Exit status: 0 imported; 106 a malformed line, element or field, a\n"
+             "date the calendar lacks, a year before 1900, JSON nested too deep or an\n"
+             "interval of 100 hours or more (named on standard error; nothing added); 5 a\n"
+             "directory or a device as FILE; 64 a usage error.\n");
+}
+
+inline constexpr std::string_view importUsage = builtUsage<putImportUsage>();
 
 Parsed parseImport(Arguments& args, ImportOptions& options);
 int runImport(const ImportOptions& options);

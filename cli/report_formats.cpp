@@ -1,5 +1,10 @@
 #include "cli/report_formats.h"
 
+#include <iterator>
+#include <string_view>
+
+#include "cli/export_text.h"
+
 namespace {
 
 const char* byName(ReportPeriod by) {
@@ -11,11 +16,54 @@ const char* byName(ReportPeriod by) {
 }
 
 char* putDateAt(char* at, const CalendarDate& date) {
-    at = putZeroPaddedAt(at, static_cast<unsigned>(date.year), 4);
-    *at++ = '-';
-    at = putZeroPaddedAt(at, static_cast<unsigned>(date.month), 2);
-    *at++ = '-';
-    return putZeroPaddedAt(at, static_cast<unsigned>(date.day), 2);
+    return putDate(at, date.year, date.month, date.day, '-');
+}
+
+// The report's columns, its CSV header and its JSON keys, in order; the
+// total's object has the figures alone.
+constexpr std::string_view columns[] = {"period",  "from", "to",  "entries",
+                                        "minutes", "time", "cost"};
+enum Column : std::size_t { periodKey, fromKey, toKey, entriesKey, minutesKey, timeKey, costKey };
+static_assert(std::size(columns) == costKey + 1);
+
+// "KEY": , after a comma and a blank unless first in its object.
+char* putKeyAt(char* at, Column column, bool first) {
+    if (!first) at = putTextAt(at, ", ");
+    *at++ = '"';
+    at = putTextAt(at, columns[column]);
+    return putTextAt(at, "\": ");
+}
+
+// "KEY": "TEXT", a text that needs no escape.
+char* putTextFieldAt(char* at, Column column, bool first, std::string_view text) {
+    at = putKeyAt(at, column, first);
+    *at++ = '"';
+    at = putTextAt(at, text);
+    *at++ = '"';
+    return at;
+}
+
+char* putDateFieldAt(char* at, Column column, const CalendarDate& date) {
+    at = putKeyAt(at, column, false);
+    *at++ = '"';
+    at = putDateAt(at, date);
+    *at++ = '"';
+    return at;
+}
+
+// The figures of a period or of the total as JSON, first when no key comes
+// before them in their object.
+char* putJsonFigures(char* at, const PeriodTotal& total, bool first) {
+    at = putKeyAt(at, entriesKey, first);
+    at = putIntegerAt(at, total.entries);
+    at = putKeyAt(at, minutesKey, false);
+    at = putIntegerAt(at, total.minutes);
+    at = putKeyAt(at, timeKey, false);
+    *at++ = '"';
+    at = putHoursAndMinutesAt(at, total.minutes);
+    *at++ = '"';
+    at = putKeyAt(at, costKey, false);
+    return putCentsAt(at, total.cents);
 }
 
 // The room a line of either form takes at most: three dates, four numbers
@@ -37,7 +85,11 @@ char* putCsvFigures(char* at, const PeriodTotal& total) {
 }  // namespace
 
 void putReportCsv(TextOutput& out, const LogReport& report) {
-    putText(out, "period,from,to,entries,minutes,time,cost\r\n");
+    for (std::size_t i = 0; i < std::size(columns); ++i) {
+        if (i > 0) putChar(out, ',');
+        putText(out, columns[i]);
+    }
+    putText(out, "\r\n");
     for (const PeriodTotal& period : report.periods) {
         char* at = room(out, lineRoom);
         at = putTextAt(at, periodName(report, period.period));
@@ -57,33 +109,17 @@ void putReportJson(TextOutput& out, const LogReport& report) {
     putText(out, "\",\n  \"periods\": [");
     bool first = true;
     for (const PeriodTotal& period : report.periods) {
-        char* at = putTextAt(room(out, lineRoom),
-                             first ? "\n    {\"period\": \"" : ",\n    {\"period\": \"");
-        at = putTextAt(at, periodName(report, period.period));
-        at = putTextAt(at, "\", \"from\": \"");
-        at = putDateAt(at, period.period);
-        at = putTextAt(at, "\", \"to\": \"");
-        at = putDateAt(at, periodEnd(report, period.period));
-        at = putTextAt(at, "\", \"entries\": ");
-        at = putIntegerAt(at, period.entries);
-        at = putTextAt(at, ", \"minutes\": ");
-        at = putIntegerAt(at, period.minutes);
-        at = putTextAt(at, ", \"time\": \"");
-        at = putHoursAndMinutesAt(at, period.minutes);
-        at = putTextAt(at, "\", \"cost\": ");
-        at = putCentsAt(at, period.cents);
+        char* at = putTextAt(room(out, lineRoom), first ? "\n    {" : ",\n    {");
+        at = putTextFieldAt(at, periodKey, true, periodName(report, period.period));
+        at = putDateFieldAt(at, fromKey, period.period);
+        at = putDateFieldAt(at, toKey, periodEnd(report, period.period));
+        at = putJsonFigures(at, period, false);
         advance(out, putTextAt(at, "}"));
         first = false;
     }
     putText(out, first ? "],\n" : "\n  ],\n");
-    char* at = putTextAt(room(out, lineRoom), "  \"total\": {\"entries\": ");
-    at = putIntegerAt(at, report.total.entries);
-    at = putTextAt(at, ", \"minutes\": ");
-    at = putIntegerAt(at, report.total.minutes);
-    at = putTextAt(at, ", \"time\": \"");
-    at = putHoursAndMinutesAt(at, report.total.minutes);
-    at = putTextAt(at, "\", \"cost\": ");
-    at = putCentsAt(at, report.total.cents);
+    char* at = putTextAt(room(out, lineRoom), "  \"total\": {");
+    at = putJsonFigures(at, report.total, true);
     advance(out, putTextAt(at, "}\n}\n"));
 }
 

@@ -6,7 +6,7 @@
 
 #include "cli/add_command.h"
 #include "cli/entry_reader.h"
-#include "cli/export_formats.h"
+#include "cli/json_format.h"
 #include "cli/text_output.h"
 #include "store/session_file.h"
 

@@ -90,8 +90,11 @@ int cp437HighCode(char32_t character) {
 }
 
 bool cp437FromUtf8(std::string_view text, std::string& bytes) {
-    bytes.clear();
-    for (std::size_t i = 0; i < text.size();) {
+    // The ASCII in front, most often the whole name, is taken as it stands.
+    std::size_t i = 0;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    bytes.assign(text.substr(0, i));
+    while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
         if (lead < 0x80) {
             bytes += static_cast<char>(lead);

@@ -4,6 +4,7 @@
 // and written out again as Marlek's CSV export it reads back the same.
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,11 +14,9 @@
 #include "store/calendar.h"
 #include "store/charges.h"
 #include "store/log_file.h"
+#include "testing/row_named.h"
 
 namespace {
-
-constexpr ImportFormat formats[] = {ImportFormat::timewarrior, ImportFormat::timeclock,
-                                    ImportFormat::csv, ImportFormat::json};
 
 void checkEntry(const LogEntry& entry) {
     if (monthNumber(entry.monthName) == 0) propertyFailed("not a month name: " + entry.monthName);
@@ -32,7 +31,7 @@ void checkEntry(const LogEntry& entry) {
 }
 
 std::string csvOf(const std::vector<LogEntry>& entries) {
-    const ExportSettings settings = exportSettingsOf(ExportFormat::csv, "", "");
+    const ExportSettings settings = exportSettingsOf(rowNamed(exportFormats, "csv"), "", "");
     TextOutput out{{}, 0, -1};
     putExportStart(out, settings);
     for (const LogEntry& entry : entries)
@@ -46,24 +45,24 @@ std::string csvOf(const std::vector<LogEntry>& entries) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    const ImportFormat format = formats[data[0] % 4];
+    const ImportFormat& format = importFormats[data[0] % std::size(importFormats)];
     const std::string original(reinterpret_cast<const char*>(data) + 1, size - 1);
     std::string input = original;
     ImportedEntries result;
     ImportProblem problem;
-    const bool read = readImport(format, input, RateSettings{}, result, problem);
+    const bool read = format.read(input, RateSettings{}, result, problem);
     if (input != original) propertyFailed("the input was left changed");
     if (!read) {
         if (problem.what.empty() || problem.at < 0) propertyFailed("a problem without its words");
         return 0;
     }
     for (const LogEntry& entry : result.entries) checkEntry(entry);
-    if (format == ImportFormat::timewarrior ? result.startMinutes.size() != result.entries.size()
-                                            : !result.startMinutes.empty())
+    if (format.read == readTimewarrior ? result.startMinutes.size() != result.entries.size()
+                                       : !result.startMinutes.empty())
         propertyFailed("a start in UTC not for each interval of timewarrior");
     std::string again = csvOf(result.entries);
     ImportedEntries back;
-    if (!readImport(ImportFormat::csv, again, RateSettings{}, back, problem))
+    if (!readCsv(again, RateSettings{}, back, problem))
         propertyFailed("the CSV of what was read does not read: " + problem.what);
     if (back.entries.size() != result.entries.size())
         propertyFailed("the CSV read back another count");
