@@ -648,7 +648,7 @@ def show(label, value, reference, reference_name, unit="ms"):
         label, value * scale, unit, reference_name, reference * scale, unit, ratio))
 
 
-def bench_size(lines, binaries, runs, workdir):
+def bench_size(lines, binaries, runs, workdir, money_only=False):
     data = os.path.join(workdir, "log-%d.dat" % lines)
     make_log(data, lines)
     size = os.path.getsize(data)
@@ -678,15 +678,19 @@ def bench_size(lines, binaries, runs, workdir):
         order = list(binaries)
         order = order[run % len(order):] + order[:run % len(order)]
         times["cat"].append(timed_run(["cat", log], first))
-        times["awk"].append(timed_run(["awk", AWK_MONTHLY, log], first))
+        if not money_only:
+            times["awk"].append(timed_run(["awk", AWK_MONTHLY, log], first))
         for name in order:
+            if money_only:
+                break
             startup, browser, down, memory = screen_figures(binaries[name], dirs[name], want_memory=run == 0)
             per[name]["startup"].append(startup)
             per[name]["browser"].append(browser)
             counts[name]["down"] = down
             if memory:
                 counts[name]["memory"] = memory
-            if cli[name]:
+        for name in order:
+            if cli[name] and not money_only:
                 per[name]["report"].append(timed_run([binaries[name], "report"], dirs[name]))
                 per[name]["export"].append(timed_run([binaries[name], "export", "--format", "csv"], dirs[name]))
             if allowance[name]:
@@ -700,6 +704,8 @@ def bench_size(lines, binaries, runs, workdir):
         if not large or run < 3:
             times["floor"].append(copy_floor(first))
             for name in order:
+                if money_only:
+                    break
                 record, digit = recording_figures(binaries[name], dirs[name], data)
                 per[name]["record"].append(record)
                 counts[name]["digit"] = digit
@@ -715,10 +721,11 @@ def bench_size(lines, binaries, runs, workdir):
         figures = {key: median(values) for key, values in per[name].items()}
         results[name] = figures
         print(" %s (%s)" % (name, binaries[name]))
-        show("start-up to the first screen", figures["startup"], cat, "cat")
-        show("F1 to the browser drawn", figures["browser"], cat, "cat")
-        show("recording, ENTER to the log replaced", figures["record"], floor, "copy floor")
-        if cli[name]:
+        if not money_only:
+            show("start-up to the first screen", figures["startup"], cat, "cat")
+            show("F1 to the browser drawn", figures["browser"], cat, "cat")
+            show("recording, ENTER to the log replaced", figures["record"], floor, "copy floor")
+        if cli[name] and not money_only:
             show("marlek report", figures["report"], cat, "cat")
             show("marlek report (against awk)", figures["report"], awk, "awk")
             show("marlek export --format csv", figures["export"], cat, "cat")
@@ -729,6 +736,8 @@ def bench_size(lines, binaries, runs, workdir):
             show("marlek report --format json", figures["json"], cat, "cat")
         if deletes[name]:
             show("marlek delete --last", figures["delete"], floor, "copy floor")
+        if money_only:
+            continue
         print("  %-44s %9d bytes" % ("one digit typed", counts[name].get("digit", 0)))
         print("  %-44s %9d bytes" % ("one Down in the browser", counts[name].get("down", 0)))
         if "memory" in counts[name]:
@@ -756,6 +765,8 @@ def main():
                         help="lengths in MB of the long line refused (none: no such figures)")
     parser.add_argument("--long-line-runs", type=int, default=3, help="runs of each long-line figure")
     parser.add_argument("--only-long-line", action="store_true", help="the long-line figures alone")
+    parser.add_argument("--only-money", action="store_true",
+                        help="check, report --total, report --format json and delete --last alone")
     parser.add_argument("--workdir", default=os.path.join(here, "..", "build", "process-bench"))
     options = parser.parse_args()
     binaries = {}
@@ -765,6 +776,10 @@ def main():
     sizes = options.sizes + ([10_000_000] if options.large else [])
     os.makedirs(options.workdir, exist_ok=True)
     print("whole-process figures, medians of %d interleaved runs, %d cores" % (options.runs, os.cpu_count()))
+    if options.only_money:
+        for size in options.sizes:
+            bench_size(size, binaries, options.runs, options.workdir, money_only=True)
+        return 0
     if options.sync_lines and all(has_command(b, options.workdir, "sync") for b in binaries.values()):
         bench_sync(options.sync_lines, 100_000, binaries, options.runs, options.workdir)
     if options.only_sync:
