@@ -111,7 +111,13 @@ int runSync(const SyncOptions& options) {
     const bool reached = openSyncedDirectory(directory, settings);
     const bool synced = reached || directory.away != FolderAway::no;
     int status = 0;
-    if (!folder.empty()) {
+    if (!folder.empty() && folder == directory.setting.folder &&
+        directory.away == FolderAway::journal) {
+        // Joined again, the folder would not tell what this machine wrote.
+        std::fprintf(stderr, "marlek: sync: %s; nothing joined\n",
+                     folderAwayText(directory).c_str());
+        status = 1;
+    } else if (!folder.empty()) {
         const FoldOutcome outcome = joinFolder(directory, rewrite, folder);
         TextOutput out;
         putText(out, "Synced with " + folder + " as machine " + directory.setting.machine + ": " +

@@ -395,6 +395,13 @@ TEST_F(CarriedSync, ChangesWhileTheFolderIsAwayAreJournaledWhenItIsBack) {
         EXPECT_EQ(run.err, "marlek: sync: " + said.substr(8, said.find(": the change") - 8) +
                                ": changes are kept here and journaled when it is back\n");
         EXPECT_EQ(marlek("a", {"sync", "--compact"}).status, 1);
+        if (c.emptyInItsPlace) {
+            // Joined again, it would journal its log into the empty folder.
+            run = marlek("a", {"sync", folder});
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "marlek: sync: " + said.substr(8, said.find(": the change") - 8) +
+                                   "; nothing joined\n");
+        }
         // Nothing was written into the folder, or into an empty one in its place.
         EXPECT_EQ(readFileBytes(root.path + "/away/" + machineOf("a") + ".JNL"), journal);
         if (c.emptyInItsPlace) {
