@@ -1,7 +1,14 @@
 #include "store/data_files.h"
 #include "store/log_fold.h"
 
+#include <fcntl.h>
+
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -16,6 +23,8 @@
 #include "store/log_pieces.h"
 #include "store/log_scan.h"
 #include "store/parallel.h"
+#include "store/run_sort.h"
+#include "store/system_calls.h"
 #include "store/text_file.h"
 
 namespace {
@@ -143,7 +152,8 @@ std::vector<Comer> comersOf(const std::vector<const LogEntry*>& added,
             comers[i].text = std::string_view(text).substr(comers[i].from, end - comers[i].from);
         }
     });
-    std::sort(comers.begin(), comers.end(), [](const Comer& a, const Comer& b) {
+    // A journal's entries mostly come in date order.
+    sortRuns(comers.begin(), comers.end(), [](const Comer& a, const Comer& b) {
         return a.key != b.key ? a.key < b.key : a.text < b.text;
     });
     return comers;
@@ -251,6 +261,11 @@ void writeFolded(const FoldWriting& writing, std::size_t last, const LogView& vi
             }
             put += static_cast<std::size_t>(wrote);
         }
+        // The disk takes the part while the rest is written, so that the
+        // flush before the rename waits for little. Only advice: outside the
+        // fault plan, and its failure changes nothing.
+        ::sync_file_range(sorted.fd, writing.at[p], static_cast<std::int64_t>(out.size()),
+                          SYNC_FILE_RANGE_WRITE);
         return true;
     });
     for (const WriteTrouble& trouble : troubles) {
@@ -262,6 +277,189 @@ void writeFolded(const FoldWriting& writing, std::size_t last, const LogView& vi
         endAtCopyRead(trouble.read, view.name);
     moveToOffset(sorted.fd, writing.at[last], sorted.name, sorted.path);
     writeBytes(sorted.fd, outs[0], sorted.name, sorted.path);
+}
+
+// Places the comers from `next` on that go among the lines of part p, each
+// before the first line later than it, or of its minute and of a greater
+// text; gives where the first that goes after them stands.
+std::size_t placeInPart(const FoldPart& part, std::size_t p, std::vector<Comer>& comers,
+                        std::size_t next) {
+    std::size_t i = 0;
+    std::size_t t = 0;  // the next of the part's texts
+    for (; next < comers.size(); ++next) {
+        Comer& comer = comers[next];
+        for (; i < part.keys.size(); ++i) {
+            if (part.keys[i] > comer.key) break;
+            if (part.keys[i] == comer.key) {
+                while (t < part.texts.size() && part.texts[t].line < i) ++t;
+                if (t < part.texts.size() && part.texts[t].line == i &&
+                    spanText(part.lineTexts, part.texts[t]) > comer.text)
+                    break;
+            }
+        }
+        if (i == part.keys.size()) break;
+        comer.part = p;
+        comer.line = i;
+    }
+    return next;
+}
+
+enum class AsRead { written, outOfOrder, unread };
+
+// A part's turn in the fold as read: read, then placed (where it goes in the
+// new log known), or the writing given up.
+enum class PartTurn : int { waiting, read, placed, givenUp };
+
+// With no lines to remove, the new log is written while the log is read:
+// helpers read the parts; this thread takes each part as it is read, in
+// order, places the comers that go among its lines and works out where the
+// part goes; then the helpers, all parts read, put the parts together and
+// write each at its place. A part out of order or stopped (a damaged line,
+// a failed read) stops the writing: the replacement goes, and the first
+// damaged line ends the program as partsReadWhole ends it. Unread when no
+// helper could start.
+AsRead foldAsRead(LogView& view, std::vector<FoldPart>& parts, const FoldReading& reading,
+                  std::vector<Comer>& comers, const Rewrite& rewrite,
+                  const RateSettings& settings, TextFile& sorted) {
+    const std::size_t count = parts.size();
+    // One more turn: the comers after the last line.
+    std::unique_ptr<std::atomic<PartTurn>[]> turns(new std::atomic<PartTurn>[count + 1]);
+    for (std::size_t p = 0; p <= count; ++p) turns[p].store(PartTurn::waiting);
+    std::vector<std::vector<char>> gone(count);
+    FoldWriting writing;
+    writing.parts = &parts;
+    writing.gone = &gone;
+    writing.comers = &comers;
+    writing.oldFd = view.fd;
+    writing.firstComer.assign(count + 2, comers.size());
+    writing.at.assign(count + 1, 0);
+    std::vector<WriteTrouble> troubles(count + 1);
+    std::atomic<std::size_t> nextRead{0};
+    std::atomic<std::size_t> nextWrite{0};
+    // One write at a time: the others wait asleep, not spinning on the file.
+    std::mutex writingTurn;
+    const std::size_t helpers = std::min<std::size_t>(count, std::max(1u, view.threads - 1));
+    const auto turnOf = [&](std::size_t p, PartTurn turn) {
+        turns[p].store(turn, std::memory_order_release);
+        turns[p].notify_all();
+    };
+    // Writes part p, or notes its trouble; false at a trouble, or when the
+    // writing was given up.
+    const auto writePart = [&](std::size_t p, std::string& old, std::string& out) {
+        turns[p].wait(PartTurn::waiting, std::memory_order_acquire);
+        turns[p].wait(PartTurn::read, std::memory_order_acquire);
+        if (turns[p].load(std::memory_order_acquire) != PartTurn::placed) return false;
+        if (!partBytes(writing, p, old, out, troubles[p])) return false;
+        {
+            std::lock_guard<std::mutex> lock(writingTurn);
+            for (std::size_t put = 0; put < out.size();) {
+                const long wrote = writeAt(sorted.fd, out.data() + put, out.size() - put,
+                                           writing.at[p] + static_cast<std::int64_t>(put));
+                if (wrote <= 0) {
+                    troubles[p].write = wrote < 0 ? errno : ENOSPC;
+                    return false;
+                }
+                put += static_cast<std::size_t>(wrote);
+            }
+        }
+        // The disk takes the part while the rest is written, so that the
+        // flush before the rename waits for little. Only advice: outside the
+        // fault plan, and its failure changes nothing.
+        ::sync_file_range(sorted.fd, writing.at[p], static_cast<off_t>(out.size()),
+                          SYNC_FILE_RANGE_WRITE);
+        return true;
+    };
+    // A helper writes the next part as soon as it is placed, and reads a
+    // part while none is.
+    const auto help = [&](std::size_t) {
+        std::string old;
+        std::string out;
+        for (;;) {
+            std::size_t w = nextWrite.load(std::memory_order_relaxed);
+            if (w <= count && turns[w].load(std::memory_order_acquire) >= PartTurn::placed &&
+                nextWrite.compare_exchange_strong(w, w + 1)) {
+                if (!writePart(w, old, out)) return;
+                continue;
+            }
+            const std::size_t r = nextRead.fetch_add(1);
+            if (r < count) {
+                readFoldPart(view.parts[r], parts[r], reading);
+                turnOf(r, PartTurn::read);
+                continue;
+            }
+            w = nextWrite.fetch_add(1);
+            if (w > count || !writePart(w, old, out)) return;
+        }
+    };
+    bool helped = false;
+    bool outOfOrder = false;
+    bool stopped = false;
+    runBesideHelpers(helpers, help, [&](std::size_t started) {
+        if (started == 0) return;
+        helped = true;
+        createReplacement(sorted, rewrite, sortPath(settings));
+        std::size_t next = 0;
+        const Real* lastKey = nullptr;
+        std::size_t p = 0;
+        std::int64_t at = 0;
+        for (; p < count; ++p) {
+            turns[p].wait(PartTurn::waiting, std::memory_order_acquire);
+            const FoldPart& part = parts[p];
+            if (partStopped(view.parts[p])) {
+                stopped = true;
+                break;
+            }
+            if (!part.dated ||
+                (lastKey != nullptr && !part.keys.empty() && part.keys.front() < *lastKey)) {
+                outOfOrder = true;
+                break;
+            }
+            if (!part.keys.empty()) lastKey = &part.keys.back();
+            writing.firstComer[p] = next;
+            next = placeInPart(part, p, comers, next);
+            writing.firstComer[p + 1] = next;
+            writing.at[p] = at;
+            at += lengthOf(writing, p);
+            turnOf(p, PartTurn::placed);
+            if (view.parts[p].endsLog) {
+                ++p;
+                break;
+            }
+        }
+        if (!stopped && !outOfOrder) {
+            // The comers after the last line, in the last turn.
+            for (std::size_t c = next; c < comers.size(); ++c) comers[c].part = count;
+            writing.firstComer[count] = next;
+            writing.firstComer[count + 1] = comers.size();
+            writing.at[count] = at;
+            // Parts after a Ctrl-Z write nothing.
+            for (std::size_t q = p; q < count; ++q) {
+                writing.firstComer[q] = writing.firstComer[q + 1] = next;
+                parts[q] = FoldPart{};
+                writing.at[q] = at;
+            }
+            writing.firstComer[count] = next;
+            for (std::size_t q = p; q < count; ++q) turnOf(q, PartTurn::placed);
+            turnOf(count, PartTurn::placed);
+        } else {
+            for (std::size_t q = p; q <= count; ++q) turnOf(q, PartTurn::givenUp);
+        }
+    });
+    if (!helped) return AsRead::unread;
+    WriteTrouble trouble;
+    for (const WriteTrouble& each : troubles)
+        if (trouble.read == 0 && trouble.write == 0) trouble = each;
+    if (outOfOrder || stopped || trouble.read != 0 || trouble.write != 0) {
+        const std::string path = sorted.path;
+        closeFile(sorted);
+        sysUnlink(path);
+        letGoOfReplacement();
+    }
+    // The damaged lines are named before the order is judged.
+    partsReadWhole(view);
+    if (trouble.read != 0) endAtCopyRead(trouble.read, view.name);
+    if (trouble.write != 0) failSystemCall(trouble.write, "write", sorted.name, sorted.path);
+    return outOfOrder || stopped ? AsRead::outOfOrder : AsRead::written;
 }
 
 }  // namespace
@@ -296,6 +494,17 @@ bool foldIntoLog(const Rewrite& rewrite, const RateSettings& settings,
         reading.removedStamps = &removedStamps;
         reading.removedTexts = &removedTexts;
         reading.addedKeys = &addedKeys;
+        if (removed.empty() && !comers.empty() && parts.size() > 1) {
+            TextFile sorted;
+            const AsRead asRead =
+                foldAsRead(view, parts, reading, comers, rewrite, settings, sorted);
+            if (asRead != AsRead::unread) {
+                if (asRead == AsRead::written) replaceFile(sorted, rewrite);
+                closeLogView(view);
+                closeFile(log);
+                return asRead == AsRead::written;
+            }
+        }
         forEachPart(parts.size(), view.threads, [&](std::size_t index) {
             readFoldPart(view.parts[index], parts[index], reading);
         });
