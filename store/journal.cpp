@@ -88,8 +88,11 @@ bool quickEntryLine(std::string_view text, const char* next, const char* end, Jo
     return true;
 }
 
+// A journal's bytes: a long one's room is touched over the cores.
+using JournalBytes = std::basic_string<char, std::char_traits<char>, RoomTouchedOverCores<char>>;
+
 // The whole of a file from byte from up to upTo (the end when negative).
-void readFrom(const std::string& path, std::int64_t from, std::int64_t upTo, std::string& bytes,
+void readFrom(const std::string& path, std::int64_t from, std::int64_t upTo, JournalBytes& bytes,
               std::int64_t& size) {
     bytes.clear();
     size = 0;
@@ -244,8 +247,8 @@ struct alignas(64) JournalChunk {
 };
 
 // Reads the chunk's lines into their places in lines.
-void readChunk(const std::string& bytes, std::int64_t offset, bool startsJournal,
-               JournalChunk& chunk, std::vector<JournalLine>& lines) {
+void readChunk(const JournalBytes& bytes, std::int64_t offset, bool startsJournal,
+               JournalChunk& chunk, decltype(JournalReading::lines)& lines) {
     std::string problem;
     std::size_t index = 0;
     for (std::size_t at = chunk.from; at < chunk.to; ++index) {
@@ -278,7 +281,7 @@ void readJournal(const std::string& path, std::int64_t from, std::int64_t linesB
     reading = JournalReading{};
     reading.end = from;
     reading.lineCount = linesBefore;
-    std::string bytes;
+    JournalBytes bytes;
     readFrom(path, from, upTo, bytes, reading.size);
     const std::size_t lastFeed = bytes.rfind('\n');
     const std::size_t whole = lastFeed == std::string::npos ? 0 : lastFeed + 1;
@@ -322,7 +325,7 @@ void readJournal(const std::string& path, std::int64_t from, std::int64_t linesB
 }
 
 bool readJournalHeader(const std::string& path, JournalLine& header) {
-    std::string bytes;
+    JournalBytes bytes;
     std::int64_t size = 0;
     // The header is short: a few dozen bytes hold it.
     readFrom(path, 0, 128, bytes, size);
@@ -342,7 +345,7 @@ bool readJournalHeader(const std::string& path, JournalLine& header) {
 
 void countJournal(const std::string& path, std::int64_t from, JournalCounts& counts) {
     counts = JournalCounts{};
-    std::string bytes;
+    JournalBytes bytes;
     std::int64_t size = 0;
     readFrom(path, from, -1, bytes, size);
     for (std::size_t at = 0; at < bytes.size();) {
