@@ -1,31 +1,33 @@
-#include "store/data_files.h"
 #include "store/sync_fold.h"
+#include "store/data_files.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "store/log_entry.h"
 #include "store/browser_row.h"
+#include "store/entry_values.h"
 #include "store/file_names.h"
 #include "store/file_system.h"
 #include "store/journal.h"
 #include "store/log_entries.h"
+#include "store/log_entry.h"
 #include "store/log_file.h"
 #include "store/log_fold.h"
 #include "store/log_scan.h"
+#include "store/parallel.h"
 #include "store/synced_order.h"
 #include "store/text_file.h"
-
 
 namespace {
 
@@ -270,10 +272,9 @@ bool takeId(LiveIds& ids, const std::string& text, std::string& id) {
     auto found = ids.byText.find(text);
     if (found == ids.byText.end() || found->second.empty()) return false;
     std::vector<std::string>& candidates = found->second;
-    auto last = std::max_element(candidates.begin(), candidates.end(),
-                                 [](const std::string& a, const std::string& b) {
-                                     return idBefore(a, b);
-                                 });
+    auto last =
+        std::max_element(candidates.begin(), candidates.end(),
+                         [](const std::string& a, const std::string& b) { return idBefore(a, b); });
     id = *last;
     candidates.erase(last);
     return true;
@@ -339,8 +340,8 @@ void collectBatch(const SyncedDirectory& directory, Batch& batch) {
         batch.additions.reserve(batch.additions.size() + reading.lines.size());
         for (std::size_t i = first; i < reading.lines.size(); ++i) {
             JournalLine& line = reading.lines[i];
-            const std::int64_t number = reading.lineCount -
-                                        static_cast<std::int64_t>(reading.lines.size() - i) + 1;
+            const std::int64_t number =
+                reading.lineCount - static_cast<std::int64_t>(reading.lines.size() - i) + 1;
             checkLine(journal, line, number, sequence);
             if (line.kind == JournalKind::header) next.generation = line.generation;
             if (line.kind == JournalKind::added) ++next.added;
@@ -349,7 +350,8 @@ void collectBatch(const SyncedDirectory& directory, Batch& batch) {
                 batch.additions.push_back({&line.id, &line.entry});
                 entries = true;
             } else if (line.kind == JournalKind::removed) {
-                batch.removals.push_back({std::move(line.id), std::move(line.entry), journal.machine});
+                batch.removals.push_back(
+                    {std::move(line.id), std::move(line.entry), journal.machine});
                 entries = true;
             }
         }
@@ -391,7 +393,8 @@ void decideBatch(const SyncPositions& positions, Batch& batch,
     for (const Removal& removal : batch.removals) {
         auto found = deleted.find(removal.id);
         if (found != deleted.end()) {
-            if (found->second != removal.deleter) effect.conflicts.push_back({removal, found->second});
+            if (found->second != removal.deleter)
+                effect.conflicts.push_back({removal, found->second});
             continue;
         }
         deleted.emplace(removal.id, removal.deleter);
@@ -476,8 +479,9 @@ void foldNewLines(SyncedDirectory& directory, Rewrite& rewrite, FoldOutcome& out
         if (batch.entryLines[i])
             applied += appliedLine(batch.positions[i].machine, batch.positions[i].generation,
                                    batch.positions[i].offset);
-    appendOwn(directory, applied, static_cast<std::int64_t>(std::count(
-                                      batch.entryLines.begin(), batch.entryLines.end(), 1)));
+    appendOwn(
+        directory, applied,
+        static_cast<std::int64_t>(std::count(batch.entryLines.begin(), batch.entryLines.end(), 1)));
     std::vector<LogEntry> log;
     if (!effect.added.empty() || !effect.removed.empty()) {
         RateSettings settings;
@@ -505,44 +509,157 @@ void foldNewLines(SyncedDirectory& directory, Rewrite& rewrite, FoldOutcome& out
 
 // ---- The journals replayed whole: a join, a log changed by hand.
 
+// The lines of a journal that count, [0, upTo) of its reading.
+struct ReplayedJournal {
+    std::string machine;
+    const JournalReading* reading = nullptr;
+    std::size_t upTo = 0;
+};
+
 struct Replay {
     std::map<std::string, JournalReading> readings;  // by machine
-    std::vector<const JournalLine*> added;           // in journal order
-    std::unordered_map<std::string, const JournalLine*> addedById;
+    std::vector<ReplayedJournal> journals;           // in the order replayed
     std::unordered_map<std::string, std::string> deleted;
-    std::map<std::string, std::uint64_t> sequences;
 };
 
 void replayLines(Replay& replay, const std::string& machine, const JournalReading& reading,
                  std::size_t upTo) {
-    for (std::size_t i = 0; i < upTo && i < reading.lines.size(); ++i) {
-        const JournalLine& line = reading.lines[i];
-        if (line.kind == JournalKind::added) {
-            replay.added.push_back(&line);
-            replay.addedById[line.id] = &line;
-        } else if (line.kind == JournalKind::removed) {
-            replay.deleted.emplace(line.id, machine);
+    upTo = std::min(upTo, reading.lines.size());
+    replay.journals.push_back({machine, &reading, upTo});
+    for (std::size_t i = 0; i < upTo; ++i)
+        if (reading.lines[i].kind == JournalKind::removed)
+            replay.deleted.emplace(reading.lines[i].id, machine);
+}
+
+// An id by its number, for a walk in step with a journal's entries, whose
+// numbers go up.
+struct NumberedId {
+    std::uint64_t sequence = 0;
+    std::string_view id;
+};
+
+std::map<std::string_view, std::vector<NumberedId>> deletedByMachine(const Replay& replay) {
+    std::map<std::string_view, std::vector<NumberedId>> byMachine;
+    for (const auto& [id, deleter] : replay.deleted) {
+        std::string machine;
+        std::uint64_t sequence = 0;
+        if (splitEntryId(id, machine, sequence)) byMachine[machineOf(id)].push_back({sequence, id});
+    }
+    for (auto& [machine, ids] : byMachine)
+        std::sort(ids.begin(), ids.end(),
+                  [](const NumberedId& a, const NumberedId& b) { return a.sequence < b.sequence; });
+    return byMachine;
+}
+
+// The entries the journals keep alive, in the order replayed; for each of
+// marked (lines of the replay, in its order) its place among them, or
+// SIZE_MAX when it is none of them.
+std::vector<const JournalLine*> aliveLines(const Replay& replay,
+                                           const std::vector<const JournalLine*>& marked,
+                                           std::vector<std::size_t>& markedAt) {
+    const auto deleted = deletedByMachine(replay);
+    static const std::vector<NumberedId> none;
+    std::vector<const JournalLine*> alive;
+    markedAt.assign(marked.size(), SIZE_MAX);
+    std::size_t next = 0;
+    for (const ReplayedJournal& journal : replay.journals) {
+        auto found = deleted.find(journal.machine);
+        const std::vector<NumberedId>& ids = found != deleted.end() ? found->second : none;
+        std::size_t id = 0;
+        for (std::size_t i = 0; i < journal.upTo; ++i) {
+            const JournalLine& line = journal.reading->lines[i];
+            bool isMarked = next < marked.size() && marked[next] == &line;
+            if (isMarked) ++next;
+            if (line.kind != JournalKind::added) continue;
+            while (id < ids.size() && ids[id].sequence < line.sequence) ++id;
+            bool gone = false;
+            for (std::size_t same = id; same < ids.size() && ids[same].sequence == line.sequence;
+                 ++same)
+                gone = gone || ids[same].id == line.id;
+            if (gone) continue;
+            if (isMarked) markedAt[next - 1] = alive.size();
+            alive.push_back(&line);
         }
     }
+    return alive;
 }
 
-bool alive(const Replay& replay, const JournalLine& line) {
-    return replay.deleted.count(line.id) == 0;
+// Whether an entry of that id was added in the lines replayed.
+struct AddedIds {
+    std::map<std::string_view, std::vector<NumberedId>> byMachine;
+    bool made = false;
+};
+
+bool addedInReplay(const Replay& replay, AddedIds& added, std::string_view id) {
+    if (!added.made) {
+        for (const ReplayedJournal& journal : replay.journals) {
+            std::vector<NumberedId>& ids = added.byMachine[journal.machine];
+            for (std::size_t i = 0; i < journal.upTo; ++i) {
+                const JournalLine& line = journal.reading->lines[i];
+                if (line.kind == JournalKind::added) ids.push_back({line.sequence, line.id});
+            }
+        }
+        added.made = true;
+    }
+    std::string machine;
+    std::uint64_t sequence = 0;
+    if (!splitEntryId(id, machine, sequence)) return false;
+    auto found = added.byMachine.find(machineOf(id));
+    if (found == added.byMachine.end()) return false;
+    const std::vector<NumberedId>& ids = found->second;
+    auto at = std::lower_bound(ids.begin(), ids.end(), sequence,
+                               [](const NumberedId& a, std::uint64_t b) { return a.sequence < b; });
+    for (; at != ids.end() && at->sequence == sequence; ++at)
+        if (at->id == id) return true;
+    return false;
 }
 
-// The count of each value among the entries the journals keep alive.
-Counts aliveCounts(const Replay& replay) {
-    Counts counts;
-    for (const JournalLine* line : replay.added)
-        if (alive(replay, *line)) ++counts[syncedText(line->entry)];
-    return counts;
+std::vector<const LogEntry*> entriesOfLines(const std::vector<const JournalLine*>& lines) {
+    std::vector<const LogEntry*> entries(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) entries[i] = &lines[i]->entry;
+    return entries;
 }
 
-LiveIds liveIdsOf(const Replay& replay) {
-    LiveIds ids;
-    for (const JournalLine* line : replay.added)
-        if (alive(replay, *line)) ids.byText[syncedText(line->entry)].push_back(line->id);
-    return ids;
+std::vector<const LogEntry*> pointersTo(const std::vector<LogEntry>& entries) {
+    std::vector<const LogEntry*> pointers(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) pointers[i] = &entries[i];
+    return pointers;
+}
+
+// The bytes of the entries in the writer's form, line ends and all, counted
+// over the cores.
+std::int64_t writersBytesOf(const std::vector<LogEntry>& entries) {
+    constexpr std::size_t partLength = 1 << 15;
+    const std::size_t parts = (entries.size() + partLength - 1) / partLength;
+    std::vector<std::int64_t> sums(parts, 0);
+    forEachPart(parts, usableCores(), [&](std::size_t part) {
+        std::string text;
+        const std::size_t to = std::min(entries.size(), (part + 1) * partLength);
+        for (std::size_t i = part * partLength; i < to; ++i) {
+            text.clear();
+            appendLogLine(text, entries[i]);
+            sums[part] += static_cast<std::int64_t>(text.size());
+        }
+    });
+    std::int64_t sum = 0;
+    for (std::int64_t part : sums) sum += part;
+    return sum;
+}
+
+// Whether the writer writes the two entries alike: at once when they hold
+// the same fields, through their text otherwise.
+bool writtenAlike(const LogEntry& a, const LogEntry& b, std::string& roomA, std::string& roomB) {
+    if (a.weekdayName == b.weekdayName && a.monthName == b.monthName && a.hour == b.hour &&
+        a.minute == b.minute && a.day == b.day && a.year == b.year &&
+        a.hoursOnLine == b.hoursOnLine && a.minutesOnLine == b.minutesOnLine &&
+        std::memcmp(&a.hourlyRate, &b.hourlyRate, sizeof a.hourlyRate) == 0 &&
+        std::memcmp(&a.surchargeRate, &b.surchargeRate, sizeof a.surchargeRate) == 0)
+        return true;
+    roomA.clear();
+    roomB.clear();
+    appendLogLine(roomA, a);
+    appendLogLine(roomB, b);
+    return roomA == roomB;
 }
 
 void joinInto(SyncedDirectory& directory, Rewrite& rewrite, FoldOutcome& outcome) {
@@ -563,39 +680,42 @@ void joinInto(SyncedDirectory& directory, Rewrite& rewrite, FoldOutcome& outcome
         countKinds(reading, 0, reading.lines.size(), position);
         positions.journals.push_back(position);
     }
-    std::sort(positions.journals.begin(), positions.journals.end(),
-              [](const JournalPosition& a, const JournalPosition& b) { return a.machine < b.machine; });
+    std::sort(
+        positions.journals.begin(), positions.journals.end(),
+        [](const JournalPosition& a, const JournalPosition& b) { return a.machine < b.machine; });
     positions.deleted = replay.deleted;
     directory.positions = positions;
 
     std::vector<LogEntry> log;
     readLog(rewrite, log);
+    std::vector<std::size_t> unused;
+    const std::vector<const JournalLine*> alive = aliveLines(replay, {}, unused);
+    EntryValues values;
+    numberValues(entriesOfLines(alive), pointersTo(log), values);
     // What the log holds and the journals lack is this machine's to journal;
     // what they hold and it lacks comes in.
-    Counts journaled = aliveCounts(replay);
+    std::vector<std::int64_t> journaled = valueCounts(values.ofFirst, values.count);
     std::string lines;
     std::int64_t count = 0;
     JournalPosition& ownPosition = positionOf(directory.positions, own);
-    for (const LogEntry& entry : log) {
-        auto found = journaled.find(syncedText(entry));
-        if (found != journaled.end() && found->second > 0) {
-            --found->second;
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        std::int64_t& left = journaled[values.ofSecond[i]];
+        if (left > 0) {
+            --left;
             continue;
         }
-        lines += addedLine(entryId(own, ++ownPosition.sequence), entry);
+        lines += addedLine(entryId(own, ++ownPosition.sequence), log[i]);
         ++count;
         ++outcome.journaled;
     }
-    Counts inLog;
-    for (const LogEntry& entry : log) ++inLog[syncedText(entry)];
+    std::vector<std::int64_t> inLog = valueCounts(values.ofSecond, values.count);
     std::vector<LogEntry> missing;
-    for (const JournalLine* line : replay.added) {
-        if (!alive(replay, *line)) continue;
-        auto found = inLog.find(syncedText(line->entry));
-        if (found != inLog.end() && found->second > 0)
-            --found->second;
+    for (std::size_t i = 0; i < alive.size(); ++i) {
+        std::int64_t& left = inLog[values.ofFirst[i]];
+        if (left > 0)
+            --left;
         else
-            missing.push_back(line->entry);
+            missing.push_back(alive[i]->entry);
     }
     for (const JournalPosition& position : directory.positions.journals)
         if (position.machine != own && position.offset > 0) {
@@ -609,11 +729,12 @@ void joinInto(SyncedDirectory& directory, Rewrite& rewrite, FoldOutcome& outcome
     int removed = 0;
     std::vector<LogEntry> joined = changedEntries(sorted, {}, missing, removed);
     // Every line in the writer's form, as every other machine writes it.
-    std::int64_t writersBytes = 0;
-    for (const LogEntry& entry : log) writersBytes += static_cast<std::int64_t>(syncedText(entry).size());
-    bool same = joined.size() == log.size() && writersBytes == logFactsOf(directory.logPath).size;
+    bool same =
+        joined.size() == log.size() && writersBytesOf(log) == logFactsOf(directory.logPath).size;
+    std::string roomA;
+    std::string roomB;
     for (std::size_t i = 0; same && i < log.size(); ++i)
-        same = syncedText(joined[i]) == syncedText(log[i]);
+        same = writtenAlike(joined[i], log[i], roomA, roomB);
     if (!same) {
         writeLog(directory, rewrite, joined);
         outcome.rewritten = true;
@@ -698,70 +819,87 @@ void reconcile(SyncedDirectory& directory, Rewrite& rewrite, FoldOutcome& outcom
 
     std::vector<LogEntry> log;
     readLog(rewrite, log);
-    Counts missing = aliveCounts(replay);
-    Counts extra;
-    for (const LogEntry& entry : log) {
-        const std::string text = syncedText(entry);
-        auto found = missing.find(text);
-        if (found != missing.end() && found->second > 0)
-            --found->second;
-        else
-            ++extra[text];
+    std::vector<std::size_t> pendingAt;
+    const std::vector<const JournalLine*> alive = aliveLines(replay, pending, pendingAt);
+    const std::vector<const LogEntry*> logEntries = pointersTo(log);
+    EntryValues values;
+    numberValues(entriesOfLines(alive), logEntries, values);
+    // Of each value, what the journals keep alive and the log lacks, and
+    // what the log holds beyond them.
+    std::vector<std::int64_t> missing = valueCounts(values.ofFirst, values.count);
+    std::vector<std::int64_t> extra = valueCounts(values.ofSecond, values.count);
+    for (std::uint32_t value = 0; value < values.count; ++value) {
+        const std::int64_t more = missing[value] - extra[value];
+        missing[value] = std::max<std::int64_t>(more, 0);
+        extra[value] = std::max<std::int64_t>(-more, 0);
     }
     // This machine's and the others' lines that had not reached the log.
     std::vector<LogEntry> toAdd;
     std::vector<LogEntry> toRemove;
-    for (const JournalLine* line : pending) {
-        const std::string text = syncedText(line->entry);
-        if (line->kind == JournalKind::added && alive(replay, *line)) {
-            auto found = missing.find(text);
-            if (found != missing.end() && found->second > 0) {
-                --found->second;
+    AddedIds addedIds;
+    for (std::size_t p = 0; p < pending.size(); ++p) {
+        const JournalLine* line = pending[p];
+        if (line->kind == JournalKind::added && pendingAt[p] != SIZE_MAX) {
+            std::int64_t& left = missing[values.ofFirst[pendingAt[p]]];
+            if (left > 0) {
+                --left;
                 toAdd.push_back(line->entry);
             }
-        } else if (line->kind == JournalKind::removed && replay.addedById.count(line->id) != 0) {
-            auto found = extra.find(text);
-            if (found != extra.end() && found->second > 0) {
-                --found->second;
+        } else if (line->kind == JournalKind::removed &&
+                   addedInReplay(replay, addedIds, line->id)) {
+            const std::uint32_t value = valueInSecond(values, logEntries, line->entry);
+            if (value != noValue && extra[value] > 0) {
+                --extra[value];
                 toRemove.push_back(line->entry);
             }
         }
     }
     // What is left was changed by hand: this machine's change, journaled.
+    // A delete names, of the entries alive of its value, the one last in the
+    // ids' order, so that two machines deleting one of two equal entries
+    // name the same.
+    std::unordered_map<std::uint32_t, std::vector<const JournalLine*>> idsOf;
+    for (std::size_t i = 0; i < alive.size(); ++i)
+        if (missing[values.ofFirst[i]] > 0) idsOf[values.ofFirst[i]].push_back(alive[i]);
+    for (auto& [value, ids] : idsOf)
+        std::sort(ids.begin(), ids.end(), [](const JournalLine* a, const JournalLine* b) {
+            return idBefore(b->id, a->id);
+        });
+    std::unordered_map<std::uint32_t, std::size_t> taken;
     std::string lines;
     std::int64_t count = 0;
-    LiveIds ids = liveIdsOf(replay);
-    for (const JournalLine* line : replay.added) {
-        if (!alive(replay, *line)) continue;
-        const std::string text = syncedText(line->entry);
-        auto found = missing.find(text);
-        if (found == missing.end() || found->second == 0) continue;
-        --found->second;
-        std::string id;
-        if (!takeId(ids, text, id)) continue;
-        lines += removedLine(id, line->entry);
+    for (std::size_t i = 0; i < alive.size(); ++i) {
+        const std::uint32_t value = values.ofFirst[i];
+        if (missing[value] == 0) continue;
+        --missing[value];
+        std::size_t& next = taken[value];
+        const std::vector<const JournalLine*>& ids = idsOf[value];
+        if (next == ids.size()) continue;
+        const std::string& id = ids[next++]->id;
+        lines += removedLine(id, alive[i]->entry);
         replay.deleted.emplace(id, own);
         ++count;
         ++outcome.journaled;
     }
-    for (const LogEntry& entry : log) {
-        auto found = extra.find(syncedText(entry));
-        if (found == extra.end() || found->second == 0) continue;
-        --found->second;
-        lines += addedLine(entryId(own, ++ownSequence), entry);
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        std::int64_t& left = extra[values.ofSecond[i]];
+        if (left == 0) continue;
+        --left;
+        lines += addedLine(entryId(own, ++ownSequence), log[i]);
         ++count;
         ++outcome.journaled;
         // Put where every machine puts it.
-        toRemove.push_back(entry);
-        toAdd.push_back(entry);
+        toRemove.push_back(log[i]);
+        toAdd.push_back(log[i]);
     }
     after.deleted = replay.deleted;
     JournalPosition ownAfter{own, generationOf(ownReading), ownReading.end, ownReading.lineCount,
                              ownSequence};
     countKinds(ownReading, 0, ownReading.lines.size(), ownAfter);
     after.journals.push_back(ownAfter);
-    std::sort(after.journals.begin(), after.journals.end(),
-              [](const JournalPosition& a, const JournalPosition& b) { return a.machine < b.machine; });
+    std::sort(
+        after.journals.begin(), after.journals.end(),
+        [](const JournalPosition& a, const JournalPosition& b) { return a.machine < b.machine; });
     directory.positions = after;
     appendOwn(directory, lines, count);
     // An edit that changed no entry (its spacing, a number's form, the line
@@ -988,8 +1126,7 @@ bool compactJournal(SyncedDirectory& directory, std::string& waitingFor) {
     std::int64_t count = 0;
     std::map<std::string, const JournalLine*> latestApplied;
     for (const JournalLine& line : ownReading.lines) {
-        if (line.kind == JournalKind::added &&
-            directory.positions.deleted.count(line.id) == 0) {
+        if (line.kind == JournalKind::added && directory.positions.deleted.count(line.id) == 0) {
             kept += addedLine(line.id, line.entry);
             ++count;
         } else if (line.kind == JournalKind::removed && machineOf(line.id) != own) {
