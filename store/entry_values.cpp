@@ -58,6 +58,57 @@ std::uint32_t valueIn(MinuteValues& minute, const LogEntry* entry, std::uint32_t
 
 }  // namespace
 
+namespace {
+
+// A stretch of keys, walked by one thread: first's places [firstFrom,
+// firstTo) in date order and second's [secondFrom, secondTo), every entry
+// of a key in one stretch; its values numbered from 0, then moved past the
+// stretches before it.
+struct alignas(64) KeyStretch {
+    std::size_t firstFrom = 0;
+    std::size_t firstTo = 0;
+    std::size_t secondFrom = 0;
+    std::size_t secondTo = 0;
+    std::uint32_t count = 0;
+};
+
+struct SortedSides {
+    const std::vector<const LogEntry*>& first;
+    const std::vector<const LogEntry*>& second;
+    const std::vector<Real>& firstKeys;
+    const std::vector<std::uint32_t>& firstOrder;
+};
+
+void walkStretch(const SortedSides& sides, EntryValues& values, KeyStretch& stretch) {
+    MinuteValues minute;
+    std::size_t a = stretch.firstFrom;
+    std::size_t b = stretch.secondFrom;
+    auto firstKey = [&](std::size_t at) { return sides.firstKeys[sides.firstOrder[at]]; };
+    while (a < stretch.firstTo || b < stretch.secondTo) {
+        const Real key =
+            b == stretch.secondTo || (a < stretch.firstTo && firstKey(a) < values.secondKeys[b])
+                ? firstKey(a)
+                : values.secondKeys[b];
+        std::size_t aEnd = a;
+        while (aEnd < stretch.firstTo && firstKey(aEnd) == key) ++aEnd;
+        std::size_t bEnd = b;
+        while (bEnd < stretch.secondTo && values.secondKeys[bEnd] == key) ++bEnd;
+        minute.few.clear();
+        if (minute.large) minute.many.clear();
+        minute.large = aEnd - a + bEnd - b > fewInAMinute;
+        for (; a < aEnd; ++a) {
+            const std::uint32_t at = sides.firstOrder[a];
+            values.ofFirst[at] = valueIn(minute, sides.first[at], stretch.count);
+        }
+        for (; b < bEnd; ++b) {
+            const std::uint32_t at = values.secondByKey[b];
+            values.ofSecond[at] = valueIn(minute, sides.second[at], stretch.count);
+        }
+    }
+}
+
+}  // namespace
+
 void numberValues(const std::vector<const LogEntry*>& first,
                   const std::vector<const LogEntry*>& second, EntryValues& values) {
     values = EntryValues{};
@@ -70,30 +121,48 @@ void numberValues(const std::vector<const LogEntry*>& first,
         values.secondKeys[i] = secondKeys[values.secondByKey[i]];
     values.ofFirst.assign(first.size(), noValue);
     values.ofSecond.assign(second.size(), noValue);
-    MinuteValues minute;
-    std::size_t a = 0;
-    std::size_t b = 0;
-    while (a < first.size() || b < second.size()) {
-        Real key = 0;
-        if (b == second.size() ||
-            (a < first.size() && firstKeys[firstOrder[a]] < values.secondKeys[b]))
-            key = firstKeys[firstOrder[a]];
-        else
-            key = values.secondKeys[b];
-        std::size_t aEnd = a;
-        while (aEnd < first.size() && firstKeys[firstOrder[aEnd]] == key) ++aEnd;
-        std::size_t bEnd = b;
-        while (bEnd < second.size() && values.secondKeys[bEnd] == key) ++bEnd;
-        minute.few.clear();
-        minute.many.clear();
-        minute.large = aEnd - a + bEnd - b > fewInAMinute;
-        for (; a < aEnd; ++a)
-            values.ofFirst[firstOrder[a]] = valueIn(minute, first[firstOrder[a]], values.count);
-        for (; b < bEnd; ++b) {
-            const std::uint32_t at = values.secondByKey[b];
-            values.ofSecond[at] = valueIn(minute, second[at], values.count);
-        }
+    // Stretches cut at keys of the longer list, so that no key is cut.
+    constexpr std::size_t stretchLength = 1 << 16;
+    const bool bySecond = second.size() >= first.size();
+    const std::size_t longer = bySecond ? second.size() : first.size();
+    const std::size_t count = std::min<std::size_t>(longer / stretchLength + 1, 4 * usableCores());
+    std::vector<KeyStretch> stretches(count);
+    auto firstAt = [&](Real key) {
+        return static_cast<std::size_t>(
+            std::lower_bound(firstOrder.begin(), firstOrder.end(), key,
+                             [&](std::uint32_t place, Real k) { return firstKeys[place] < k; }) -
+            firstOrder.begin());
+    };
+    auto secondAt = [&](Real key) {
+        return static_cast<std::size_t>(
+            std::lower_bound(values.secondKeys.begin(), values.secondKeys.end(), key) -
+            values.secondKeys.begin());
+    };
+    for (std::size_t i = 1; i < count; ++i) {
+        const std::size_t cut = longer / count * i;
+        const Real key = bySecond ? values.secondKeys[cut] : firstKeys[firstOrder[cut]];
+        stretches[i].firstFrom = std::max(stretches[i - 1].firstFrom, firstAt(key));
+        stretches[i].secondFrom = std::max(stretches[i - 1].secondFrom, secondAt(key));
     }
+    for (std::size_t i = 0; i < count; ++i) {
+        stretches[i].firstTo = i + 1 < count ? stretches[i + 1].firstFrom : first.size();
+        stretches[i].secondTo = i + 1 < count ? stretches[i + 1].secondFrom : second.size();
+    }
+    const SortedSides sides{first, second, firstKeys, firstOrder};
+    forEachPart(count, usableCores(),
+                [&](std::size_t i) { walkStretch(sides, values, stretches[i]); });
+    std::vector<std::uint32_t> before(count, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        before[i] = values.count;
+        values.count += stretches[i].count;
+    }
+    forEachPart(count, usableCores(), [&](std::size_t i) {
+        const KeyStretch& stretch = stretches[i];
+        for (std::size_t a = stretch.firstFrom; a < stretch.firstTo; ++a)
+            values.ofFirst[firstOrder[a]] += before[i];
+        for (std::size_t b = stretch.secondFrom; b < stretch.secondTo; ++b)
+            values.ofSecond[values.secondByKey[b]] += before[i];
+    });
 }
 
 std::uint32_t valueInSecond(const EntryValues& values, const std::vector<const LogEntry*>& second,

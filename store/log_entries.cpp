@@ -6,24 +6,56 @@
 
 #include "console/program_end.h"
 #include "store/parallel.h"
+#include "store/table_load.h"
 
 namespace {
 
-// dated: a line whose date cannot be told is damaged too.
-void readEntries(LogView& view, std::vector<LogEntry>& entries, bool dated) {
+bool readEntry(LogPart& part, LogEntry& entry, bool dated) {
+    int month = 0;
+    return dated ? readDatedPartEntry(part, entry, month) : readPartEntry(part, entry);
+}
+
+// The parts read into tables of their own and put together, where the
+// parts could not be read twice alike.
+void gatherEntries(LogView& view, std::vector<LogEntry>& entries, bool dated) {
+    rewindLogView(view);
     std::vector<std::vector<LogEntry>> parts(view.parts.size());
     forEachPart(parts.size(), view.threads, [&](std::size_t index) {
         LogPart& part = view.parts[index];
         LogEntry entry;
-        int month = 0;
-        while (dated ? readDatedPartEntry(part, entry, month) : readPartEntry(part, entry))
-            parts[index].push_back(entry);
+        while (readEntry(part, entry, dated)) parts[index].push_back(entry);
     });
     const std::size_t counted = partsReadWhole(view);
     entries.clear();
     for (std::size_t i = 0; i < counted; ++i)
         entries.insert(entries.end(), std::make_move_iterator(parts[i].begin()),
                        std::make_move_iterator(parts[i].end()));
+}
+
+// dated: a line whose date cannot be told is damaged too. The entries of
+// each part are counted first, then each part is read straight into its
+// place: a table of a million entries is written once, not gathered.
+void readEntries(LogView& view, std::vector<LogEntry>& entries, bool dated) {
+    countEveryPart(view, [dated](LogPart& part) {
+        LogEntry entry;
+        while (readEntry(part, entry, dated)) {
+        }
+    });
+    const std::size_t counted = partsReadWhole(view);
+    std::vector<std::int64_t> counts(counted);
+    for (std::size_t i = 0; i < counted; ++i) counts[i] = view.parts[i].entries;
+    const std::vector<std::size_t> first = firstSlots(counts);
+    entries.clear();
+    entries.reserve(first.back());
+    touchPagesOverCores(entries.data(), first.back() * sizeof(LogEntry));
+    entries.resize(first.back());
+    const bool fits = fillEveryPart(
+        view, first, [&](LogPart& part, std::size_t, std::size_t from, std::size_t to) {
+            std::size_t at = from;
+            while (at < to && readEntry(part, entries[at], dated)) ++at;
+            return at == to;
+        });
+    if (!fits) gatherEntries(view, entries, dated);
 }
 
 }  // namespace

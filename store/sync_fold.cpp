@@ -146,49 +146,87 @@ void readLog(const Rewrite& rewrite, std::vector<LogEntry>& entries) {
     closeFile(log);
 }
 
+// The writer's lines of entries, formatted over the cores a part at a
+// time: texts[i] holds part i's lines.
+constexpr std::size_t linesAPart = 1 << 14;
+
+std::vector<std::string> writersLines(const std::vector<const LogEntry*>& entries) {
+    std::vector<std::string> texts((entries.size() + linesAPart - 1) / linesAPart);
+    forEachPart(texts.size(), usableCores(), [&](std::size_t part) {
+        const std::size_t to = std::min(entries.size(), (part + 1) * linesAPart);
+        std::string& text = texts[part];
+        text.reserve((to - part * linesAPart) * 64);
+        for (std::size_t i = part * linesAPart; i < to; ++i) appendLogLine(text, *entries[i]);
+    });
+    return texts;
+}
+
 // Whether the log holds the writer's lines of entries and nothing else.
-bool holdsExactly(const Rewrite& rewrite, const std::vector<LogEntry>& entries) {
+bool holdsExactly(const Rewrite& rewrite, const std::vector<const LogEntry*>& entries) {
     if (!rewrite.exists) return entries.empty();
+    const std::vector<std::string> expected = writersLines(entries);
     TextFile log;
     openForReading(log, rewrite);
     std::vector<char> bytes(1 << 16);
-    std::string expected;
-    std::size_t next = 0;
+    std::size_t part = 0;
+    std::size_t at = 0;  // in expected[part]
     bool same = true;
     while (same) {
         const std::size_t got = readBytes(log.fd, bytes.data(), bytes.size(), log.name, log.path);
         if (got == 0) break;
-        while (expected.size() < got && next < entries.size())
-            appendLogLine(expected, entries[next++]);
-        same = expected.size() >= got && expected.compare(0, got, bytes.data(), got) == 0;
-        expected.erase(0, got);
+        for (std::size_t done = 0; same && done < got;) {
+            while (part < expected.size() && at == expected[part].size()) {
+                ++part;
+                at = 0;
+            }
+            if (part == expected.size()) {
+                same = false;
+                break;
+            }
+            const std::size_t length = std::min(got - done, expected[part].size() - at);
+            same = expected[part].compare(at, length, bytes.data() + done, length) == 0;
+            at += length;
+            done += length;
+        }
     }
     closeFile(log);
-    return same && expected.empty() && next == entries.size();
+    while (part < expected.size() && at == expected[part].size()) {
+        ++part;
+        at = 0;
+    }
+    return same && part == expected.size();
 }
 
 // Writes entries as the log, through its rewrite (SORTFILE.DAT beside it);
 // no entries erase it. The rewrite is looked at afresh after.
-void writeLog(SyncedDirectory& directory, Rewrite& rewrite, const std::vector<LogEntry>& entries) {
+void writeLog(SyncedDirectory& directory, Rewrite& rewrite,
+              const std::vector<const LogEntry*>& entries) {
     RateSettings settings;
     settings.dataDirectory = directory.dataDirectory;
     if (entries.empty()) {
         eraseRewriteTarget(rewrite, sortPath(settings));
     } else {
+        const std::vector<std::string> texts = writersLines(entries);
         TextFile sorted;
         createReplacement(sorted, rewrite, sortPath(settings));
-        for (const LogEntry& entry : entries) writeLogLine(sorted, entry);
+        for (const std::string& text : texts) writeText(sorted, text);
         replaceFile(sorted, rewrite);
     }
     const std::string name = rewrite.name;
     lookBeforeRewrite(rewrite, name);
 }
 
+void writeLog(SyncedDirectory& directory, Rewrite& rewrite, const std::vector<LogEntry>& entries) {
+    std::vector<const LogEntry*> pointers(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) pointers[i] = &entries[i];
+    writeLog(directory, rewrite, pointers);
+}
+
 // current less removed (each the last entry of its value) with added in the
 // synced order; removedCount gets how many went.
-std::vector<LogEntry> changedEntries(const std::vector<LogEntry>& current,
-                                     const std::vector<LogEntry>& removed,
-                                     const std::vector<LogEntry>& added, int& removedCount) {
+std::vector<const LogEntry*> changedPlaces(const std::vector<LogEntry>& current,
+                                           const std::vector<LogEntry>& removed,
+                                           const std::vector<LogEntry>& added, int& removedCount) {
     const std::vector<char> gone = lastEqualEntries(current, removed);
     std::vector<const LogEntry*> kept;
     kept.reserve(current.size());
@@ -202,8 +240,15 @@ std::vector<LogEntry> changedEntries(const std::vector<LogEntry>& current,
     std::vector<const LogEntry*> comers;
     comers.reserve(added.size());
     for (const LogEntry& entry : added) comers.push_back(&entry);
+    return placeInSyncedOrder(kept, comers);
+}
+
+std::vector<LogEntry> changedEntries(const std::vector<LogEntry>& current,
+                                     const std::vector<LogEntry>& removed,
+                                     const std::vector<LogEntry>& added, int& removedCount) {
     std::vector<LogEntry> changed;
-    const std::vector<const LogEntry*> placed = placeInSyncedOrder(kept, comers);
+    const std::vector<const LogEntry*> placed =
+        changedPlaces(current, removed, added, removedCount);
     changed.reserve(placed.size());
     for (const LogEntry* entry : placed) changed.push_back(*entry);
     return changed;
@@ -727,14 +772,14 @@ void joinInto(SyncedDirectory& directory, Rewrite& rewrite, FoldOutcome& outcome
     std::vector<LogEntry> sorted = log;
     sortWithinMinutes(sorted);
     int removed = 0;
-    std::vector<LogEntry> joined = changedEntries(sorted, {}, missing, removed);
+    const std::vector<const LogEntry*> joined = changedPlaces(sorted, {}, missing, removed);
     // Every line in the writer's form, as every other machine writes it.
     bool same =
         joined.size() == log.size() && writersBytesOf(log) == logFactsOf(directory.logPath).size;
     std::string roomA;
     std::string roomB;
     for (std::size_t i = 0; same && i < log.size(); ++i)
-        same = writtenAlike(joined[i], log[i], roomA, roomB);
+        same = writtenAlike(*joined[i], log[i], roomA, roomB);
     if (!same) {
         writeLog(directory, rewrite, joined);
         outcome.rewritten = true;
@@ -908,7 +953,7 @@ void reconcile(SyncedDirectory& directory, Rewrite& rewrite, FoldOutcome& outcom
     // byte for byte the same.
     sortWithinMinutes(log);
     int removed = 0;
-    std::vector<LogEntry> level = changedEntries(log, toRemove, toAdd, removed);
+    const std::vector<const LogEntry*> level = changedPlaces(log, toRemove, toAdd, removed);
     if (!toAdd.empty() || !toRemove.empty() || !holdsExactly(rewrite, level)) {
         writeLog(directory, rewrite, level);
         outcome.rewritten = true;
