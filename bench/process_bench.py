@@ -433,6 +433,78 @@ def bench_sync(lines, new, binaries, runs, workdir):
     for name in binaries:
         print(" %s (%s)" % (name, binaries[name]))
         show("marlek sync, the fold-in", median(folds[name]), median(floors), "floor")
+    bench_reconcile_and_join(log, fold_lines, binaries, runs, workdir, median(floors))
+
+
+def hand_edited(log, edited):
+    """The log with one line changed as an editor would: the hours on line
+    of the line in the middle."""
+    if os.path.exists(edited):
+        return
+    with open(log, "rb") as source:
+        lines = source.read().split(b"\r\n")
+    middle = lines[len(lines) // 2].split(b" ")
+    middle[4] = b"%d" % ((int(middle[4]) + 1) % 4)
+    lines[len(lines) // 2] = b" ".join(middle)
+    with open(edited + ".part", "wb") as out:
+        out.write(b"\r\n".join(lines))
+    os.rename(edited + ".part", edited)
+
+
+def bench_reconcile_and_join(log, lines, binaries, runs, workdir, floor):
+    """A reconcile after a one-line hand edit of the synced log, and the join
+    of the log into an empty folder and into a folder whose journal holds
+    the same entries, beside the fold-in's floor."""
+    edited = os.path.join(workdir, "log-%d-edited.dat" % lines)
+    hand_edited(log, edited)
+    print("\na one-line hand edit of a synced log of %d lines, and its join" % lines)
+    prepared = {}
+    for name, binary in binaries.items():
+        folder = os.path.join(workdir, "edit-%s-folder" % name)
+        data_dir = os.path.join(workdir, "edit-%s-data" % name)
+        joined_directory(binary, folder, data_dir, log)
+        with open(os.path.join(data_dir, "MARLEK.SYN"), newline="") as setting:
+            machine = setting.readline().strip()
+        own = os.path.join(folder, machine + ".JNL")
+        with open(os.path.join(data_dir, "MARLEK.POS"), newline="") as positions:
+            prepared[name] = (data_dir, own, os.path.getsize(own), positions.read(), folder)
+    per = {name: {key: [] for key in ("reconcile", "join-empty", "join-same")} for name in binaries}
+    for run in range(runs):
+        order = list(binaries)
+        order = order[run % len(order):] + order[:run % len(order)]
+        for name in order:
+            binary = binaries[name]
+            data_dir, own, size, positions, full_folder = prepared[name]
+            # MARLEK.POS names the log as Marlek wrote it, not the copy edited.
+            shutil.copyfile(edited, os.path.join(data_dir, "MARLEK.DAT"))
+            os.truncate(own, size)
+            with open(os.path.join(data_dir, "MARLEK.POS"), "w", newline="") as out:
+                out.write(positions)
+            os.sync()
+            per[name]["reconcile"].append(timed_run([binary, "sync"], data_dir))
+            if os.path.getsize(own) <= size:
+                raise RuntimeError("%s sync: the hand edit was not journaled" % name)
+            for kind, folder in (("join-empty", os.path.join(workdir, "join-%s-folder" % name)),
+                                 ("join-same", full_folder)):
+                joining = os.path.join(workdir, "join-%s-data" % name)
+                for path in (joining,) + ((folder,) if kind == "join-empty" else ()):
+                    shutil.rmtree(path, ignore_errors=True)
+                    os.makedirs(path)
+                if kind == "join-same":
+                    # The journal as the join made it, the entries of the log.
+                    os.truncate(own, size)
+                    for stale in os.listdir(full_folder):
+                        if os.path.join(full_folder, stale) != own:
+                            os.unlink(os.path.join(full_folder, stale))
+                shutil.copyfile(log, os.path.join(joining, "MARLEK.DAT"))
+                os.sync()
+                per[name][kind].append(timed_run([binary, "sync", folder], joining))
+    for name in binaries:
+        figures = {key: median(values) for key, values in per[name].items()}
+        print(" %s (%s)" % (name, binaries[name]))
+        show("marlek sync, a one-line hand edit reconciled", figures["reconcile"], floor, "floor")
+        show("marlek sync DIR, joining an empty folder", figures["join-empty"], floor, "floor")
+        show("marlek sync DIR, a folder of the same entries", figures["join-same"], floor, "floor")
 
 
 
