@@ -94,6 +94,7 @@ void endAtCopyRead(int copied, std::string_view oldName);
 // straight from the copy's room. A log of writebackBytes or more first gets
 // its room on disk (reserveRoom), and every writebackBytes written are
 // started on their way there, so that the flush before the rename finds
-// little left to write (1,000,000 lines: 78 ms to 54 ms for delete --last).
+// little left to write (1,000,000 lines: delete --last from 75-82 ms to
+// 56-62 ms, merge-file from 110 ms to 88 ms).
 inline constexpr std::int64_t writebackBytes = 8 << 20;
 void writePieces(const LogPieces& log, int oldFd, std::string_view oldName, TextFile& out);
