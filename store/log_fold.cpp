@@ -1,8 +1,6 @@
 #include "store/log_fold.h"
 #include "store/data_files.h"
 
-#include <fcntl.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -176,6 +174,7 @@ bool comersOf(const std::vector<const LogEntry*>& added, std::vector<std::string
 struct alignas(64) WriteTrouble {
     int read = 0;
     int write = 0;
+    int flush = 0;
 };
 
 // The new log is written a part of the old one at a time, each part's kept
@@ -275,15 +274,18 @@ void writeFolded(const FoldWriting& writing, std::size_t last, const LogView& vi
             put += static_cast<std::size_t>(wrote);
         }
         // The disk takes the part while the rest is written, so that the
-        // flush before the rename waits for little. Only advice: outside the
-        // fault plan, and its failure changes nothing.
-        ::sync_file_range(sorted.fd, writing.at[p], static_cast<std::int64_t>(out.size()),
-                          SYNC_FILE_RANGE_WRITE);
+        // flush before the rename waits for little; a failure is the flush's.
+        if (sysStartWriteback(sorted.fd, static_cast<off_t>(writing.at[p]),
+                              static_cast<off_t>(out.size())) != 0) {
+            troubles[p].flush = errno;
+            return false;
+        }
         return true;
     });
     for (const WriteTrouble& trouble : troubles) {
         if (trouble.read != 0) endAtCopyRead(trouble.read, view.name);
         if (trouble.write != 0) failSystemCall(trouble.write, "write", sorted.name, sorted.path);
+        if (trouble.flush != 0) failSystemCall(trouble.flush, "fsync", sorted.name, sorted.path);
     }
     WriteTrouble trouble;
     if (!partBytes(writing, last, olds[0], outs[0], trouble))
@@ -381,10 +383,12 @@ AsRead foldAsRead(LogView& view, std::vector<FoldPart>& parts, const FoldReading
             }
         }
         // The disk takes the part while the rest is written, so that the
-        // flush before the rename waits for little. Only advice: outside the
-        // fault plan, and its failure changes nothing.
-        ::sync_file_range(sorted.fd, writing.at[p], static_cast<off_t>(out.size()),
-                          SYNC_FILE_RANGE_WRITE);
+        // flush before the rename waits for little; a failure is the flush's.
+        if (sysStartWriteback(sorted.fd, static_cast<off_t>(writing.at[p]),
+                              static_cast<off_t>(out.size())) != 0) {
+            troubles[p].flush = errno;
+            troubled.store(true);
+        }
     };
     // A helper writes the next part as soon as it is placed, and reads a
     // part while none is; it ends once every part is read and every turn
@@ -414,14 +418,19 @@ AsRead foldAsRead(LogView& view, std::vector<FoldPart>& parts, const FoldReading
             writePart(w, old, out);
         }
     };
-    // Made before the helpers start: no thread is left running when making
-    // it fails and ends the program.
+    // Made before the helpers start, with the room of every old line and
+    // every added one (cut to the new log's length at the end): no thread
+    // is left running when making it fails and ends the program.
     createReplacement(sorted, rewrite, sortPath(settings));
+    std::int64_t room = view.size;
+    for (const Comer& comer : comers) room += static_cast<std::int64_t>(comer.text.size());
+    if (room >= writebackBytes) reserveRoom(sorted.fd, room, sorted.name, sorted.path);
     const std::string sortedName = sorted.name;
     const std::string sortedPath = sorted.path;
     bool helped = false;
     bool outOfOrder = false;
     bool stopped = false;
+    std::int64_t length = 0;  // of the new log
     runBesideHelpers(helpers, help, [&](std::size_t started) {
         if (started == 0) return;
         helped = true;
@@ -465,6 +474,7 @@ AsRead foldAsRead(LogView& view, std::vector<FoldPart>& parts, const FoldReading
             writing.at[q] = at;
         }
         for (std::size_t c = next; c < comers.size(); ++c) comers[c].part = count;
+        length = at + lengthOf(writing, count);
         for (std::size_t q = p; q <= count; ++q) turnOf(q, PartTurn::placed);
     });
     if (!helped || outOfOrder || stopped || troubled.load()) {
@@ -478,8 +488,13 @@ AsRead foldAsRead(LogView& view, std::vector<FoldPart>& parts, const FoldReading
     for (const WriteTrouble& trouble : troubles) {
         if (trouble.read != 0) endAtCopyRead(trouble.read, view.name);
         if (trouble.write != 0) failSystemCall(trouble.write, "write", sortedName, sortedPath);
+        if (trouble.flush != 0) failSystemCall(trouble.flush, "fsync", sortedName, sortedPath);
     }
-    return outOfOrder || stopped ? AsRead::outOfOrder : AsRead::written;
+    if (outOfOrder || stopped) return AsRead::outOfOrder;
+    // Lines written anew may be shorter, and blank lines go.
+    if (room >= writebackBytes && length < room)
+        cutToLength(sorted.fd, length, sortedName, sortedPath);
+    return AsRead::written;
 }
 
 }  // namespace
@@ -625,6 +640,10 @@ bool foldIntoLog(const Rewrite& rewrite, const RateSettings& settings,
     }
     TextFile sorted;
     createReplacement(sorted, rewrite, sortPath(settings));
+    // Its room on disk first: the writes are quicker, and a disk without the
+    // room fails before any byte is written.
+    const std::int64_t length = writing.at[counted] + lengths[counted];
+    if (length >= writebackBytes) reserveRoom(sorted.fd, length, sorted.name, sorted.path);
     writeFolded(writing, last, view, sorted);
     replaceFile(sorted, rewrite);
     if (rewrite.exists) {
