@@ -187,7 +187,9 @@ struct FoldWriting {
     const Comers* comers = nullptr;
     std::vector<std::size_t> firstComer;  // of each part, and one past them
     std::vector<std::int64_t> at;         // where each part goes in the new log
-    std::size_t counted = 0;              // the parts up to a Ctrl-Z; the rest write no line
+    // The turns that write no line, only comers: parts past a Ctrl-Z, and
+    // the last turn, after the last part.
+    std::vector<char> lineless;
     int oldFd = -1;
 };
 
@@ -197,7 +199,7 @@ std::int64_t lengthOf(const FoldWriting& writing, std::size_t p) {
     const Comers& comers = *writing.comers;
     for (std::size_t c = writing.firstComer[p]; c < writing.firstComer[p + 1]; ++c)
         length += static_cast<std::int64_t>(comers[c].text.size());
-    if (p >= writing.counted) return length;
+    if (writing.lineless[p]) return length;
     const FoldPart& part = (*writing.parts)[p];
     const std::vector<char>& gone = (*writing.gone)[p];
     std::size_t r = 0;
@@ -217,7 +219,7 @@ bool partBytes(const FoldWriting& writing, std::size_t p, std::string& old, std:
     const Comers& comers = *writing.comers;
     std::size_t c = writing.firstComer[p];
     const std::size_t comersEnd = writing.firstComer[p + 1];
-    if (p < writing.counted) {
+    if (!writing.lineless[p]) {
         const FoldPart& part = (*writing.parts)[p];
         const std::vector<char>& gone = (*writing.gone)[p];
         const std::size_t lines = part.keys.size();
@@ -345,7 +347,8 @@ AsRead foldAsRead(LogView& view, std::vector<FoldPart>& parts, const FoldReading
     writing.gone = &gone;
     writing.comers = &comers;
     writing.oldFd = view.fd;
-    writing.counted = count;
+    writing.lineless.assign(count + 1, 0);
+    writing.lineless[count] = 1;
     writing.firstComer.assign(count + 2, comers.size());
     writing.at.assign(count + 1, 0);
     std::vector<WriteTrouble> troubles(count + 1);
@@ -468,8 +471,8 @@ AsRead foldAsRead(LogView& view, std::vector<FoldPart>& parts, const FoldReading
         }
         // The parts past a Ctrl-Z write nothing; the comers after the last
         // line go in the last turn.
-        writing.counted = p;
         for (std::size_t q = p; q <= count; ++q) {
+            writing.lineless[q] = 1;
             writing.firstComer[q] = next;
             writing.at[q] = at;
         }
@@ -624,7 +627,8 @@ bool foldIntoLog(const Rewrite& rewrite, const RateSettings& settings,
     writing.gone = &gone;
     writing.comers = &comers;
     writing.oldFd = view.fd;
-    writing.counted = counted;
+    writing.lineless.assign(counted + 1, 0);
+    writing.lineless[counted] = 1;
     writing.firstComer.assign(counted + 2, comers.size());
     for (std::size_t c = comers.size(); c-- > 0;) writing.firstComer[comers[c].part] = c;
     for (std::size_t p = counted + 1; p-- > 0;)
