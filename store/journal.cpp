@@ -104,13 +104,38 @@ void readFrom(const std::string& path, std::int64_t from, std::int64_t upTo, Jou
     std::int64_t end = upTo >= 0 && upTo < size ? upTo : size;
     if (end > from) {
         bytes.resize(static_cast<std::size_t>(end - from));
+        // A long journal is read a piece a thread; the pieces read are what
+        // comes before the first piece cut short.
+        constexpr std::size_t piece = 1 << 20;
+        const std::size_t pieces =
+            bytes.size() < 4 * piece ? 1 : (bytes.size() + piece - 1) / piece;
+        const std::size_t length = pieces == 1 ? bytes.size() : piece;
+        struct alignas(64) PieceRead {
+            std::size_t done = 0;
+            int error = 0;
+        };
+        std::vector<PieceRead> reads(pieces);
+        forEachPart(pieces, usableCores(), [&](std::size_t index) {
+            const std::size_t at = index * length;
+            const std::size_t want = std::min(length, bytes.size() - at);
+            PieceRead& read = reads[index];
+            while (read.done < want) {
+                const long got = readAt(fd, bytes.data() + at + read.done, want - read.done,
+                                        from + static_cast<std::int64_t>(at + read.done));
+                if (got < 0) {
+                    read.error = errno;
+                    return;
+                }
+                if (got == 0) return;  // cut short while read: the rest waits
+                read.done += static_cast<std::size_t>(got);
+            }
+        });
         std::size_t done = 0;
-        while (done < bytes.size()) {
-            long got = readAt(fd, bytes.data() + done, bytes.size() - done,
-                              from + static_cast<std::int64_t>(done));
-            if (got < 0) failSystemCall(errno, "readJournal", path, path);
-            if (got == 0) break;  // cut short while read: the rest waits
-            done += static_cast<std::size_t>(got);
+        for (std::size_t index = 0; index < pieces; ++index) {
+            if (reads[index].error != 0)
+                failSystemCall(reads[index].error, "readJournal", path, path);
+            done += reads[index].done;
+            if (reads[index].done < std::min(length, bytes.size() - index * length)) break;
         }
         bytes.resize(done);
     }
@@ -265,7 +290,7 @@ void readChunk(const JournalBytes& bytes, std::int64_t offset, bool startsJourna
         if (!read || (line.kind == JournalKind::header) != first) {
             chunk.failed = true;
             chunk.failedAt = index;
-            chunk.problem = !read ? problem
+            chunk.problem = !read   ? problem
                             : first ? "not a journal's first line"
                                     : "a second header";
             return;
@@ -318,8 +343,9 @@ void readJournal(const std::string& path, std::int64_t from, std::int64_t linesB
     // The first line refused, in the journal's order, is the one named.
     for (const JournalChunk& chunk : chunks)
         if (chunk.failed)
-            endAtDamagedJournal(path, linesBefore + static_cast<std::int64_t>(chunk.first + chunk.failedAt) + 1,
-                                chunk.problem);
+            endAtDamagedJournal(
+                path, linesBefore + static_cast<std::int64_t>(chunk.first + chunk.failedAt) + 1,
+                chunk.problem);
     reading.lineCount = linesBefore + static_cast<std::int64_t>(total);
     reading.end = from + static_cast<std::int64_t>(whole);
 }

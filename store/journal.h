@@ -72,7 +72,7 @@ bool parseJournalLine(std::string_view text, JournalLine& line, std::string& pro
 struct JournalReading {
     // A long journal's lines are read over several cores into their room.
     std::vector<JournalLine, RoomTouchedOverCores<JournalLine>> lines;
-    std::int64_t end = 0;    // the byte after the last whole line read
+    std::int64_t end = 0;        // the byte after the last whole line read
     std::int64_t lineCount = 0;  // the number of that line in the journal
     // A last line without its line end stands after them: a sync still
     // bringing the rest. It is left for a later run.

@@ -1,16 +1,14 @@
-#include "store/data_files.h"
 #include "store/log_fold.h"
-
-#include <fcntl.h>
+#include "store/data_files.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
-#include <mutex>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -127,22 +125,33 @@ struct Comer {
     std::size_t part = 0;
     std::size_t line = 0;
 };
+using Comers = std::vector<Comer, RoomTouchedOverCores<Comer>>;
 
 // The added entries' keys and lines, made over several cores, each group's
-// lines in a text of its own.
-std::vector<Comer> comersOf(const std::vector<const LogEntry*>& added,
-                            std::vector<std::string>& texts) {
-    std::vector<Comer> comers(added.size());
+// lines in a text of its own; false when one has a month of no name.
+bool comersOf(const std::vector<const LogEntry*>& added, std::vector<std::string>& texts,
+              Comers& comers) {
+    comers.resize(added.size());
     constexpr std::size_t comersPerPart = 4096;
     texts.assign((added.size() + comersPerPart - 1) / comersPerPart, std::string());
+    // A line is some sixty bytes; the room is taken here, before the threads
+    // start: a thread that maps memory holds up every other thread's page
+    // faults.
+    for (std::size_t index = 0; index < texts.size(); ++index)
+        texts[index].reserve(
+            (std::min(added.size(), (index + 1) * comersPerPart) - index * comersPerPart) * 64);
+    std::atomic<bool> named{true};
     forEachPart(texts.size(), usableCores(), [&](std::size_t index) {
         const std::size_t from = index * comersPerPart;
         const std::size_t to = std::min(added.size(), from + comersPerPart);
         std::string& text = texts[index];
-        // A line is some sixty bytes.
-        text.reserve((to - from) * 64);
         for (std::size_t i = from; i < to; ++i) {
-            comers[i].key = entryChronoKey(*added[i], monthNumber(added[i]->monthName));
+            const int month = monthNumber(added[i]->monthName);
+            if (month == 0) {
+                named.store(false, std::memory_order_relaxed);
+                return;
+            }
+            comers[i].key = entryChronoKey(*added[i], month);
             comers[i].from = static_cast<std::uint32_t>(text.size());
             appendLogLine(text, *added[i]);
         }
@@ -152,11 +161,12 @@ std::vector<Comer> comersOf(const std::vector<const LogEntry*>& added,
             comers[i].text = std::string_view(text).substr(comers[i].from, end - comers[i].from);
         }
     });
+    if (!named.load()) return false;
     // A journal's entries mostly come in date order.
     sortRuns(comers.begin(), comers.end(), [](const Comer& a, const Comer& b) {
         return a.key != b.key ? a.key < b.key : a.text < b.text;
     });
-    return comers;
+    return true;
 }
 
 // What a writing thread met: the errno of a failed read or write, or
@@ -164,6 +174,7 @@ std::vector<Comer> comersOf(const std::vector<const LogEntry*>& added,
 struct alignas(64) WriteTrouble {
     int read = 0;
     int write = 0;
+    int flush = 0;
 };
 
 // The new log is written a part of the old one at a time, each part's kept
@@ -173,19 +184,22 @@ struct alignas(64) WriteTrouble {
 struct FoldWriting {
     const std::vector<FoldPart>* parts = nullptr;
     const std::vector<std::vector<char>>* gone = nullptr;
-    const std::vector<Comer>* comers = nullptr;
+    const Comers* comers = nullptr;
     std::vector<std::size_t> firstComer;  // of each part, and one past them
     std::vector<std::int64_t> at;         // where each part goes in the new log
+    // The turns that write no line, only comers: parts past a Ctrl-Z, and
+    // the last turn, after the last part.
+    std::vector<char> lineless;
     int oldFd = -1;
 };
 
 // The bytes of part p of the new log.
 std::int64_t lengthOf(const FoldWriting& writing, std::size_t p) {
     std::int64_t length = 0;
-    const std::vector<Comer>& comers = *writing.comers;
+    const Comers& comers = *writing.comers;
     for (std::size_t c = writing.firstComer[p]; c < writing.firstComer[p + 1]; ++c)
         length += static_cast<std::int64_t>(comers[c].text.size());
-    if (p == writing.parts->size()) return length;
+    if (writing.lineless[p]) return length;
     const FoldPart& part = (*writing.parts)[p];
     const std::vector<char>& gone = (*writing.gone)[p];
     std::size_t r = 0;
@@ -202,10 +216,10 @@ std::int64_t lengthOf(const FoldWriting& writing, std::size_t p) {
 bool partBytes(const FoldWriting& writing, std::size_t p, std::string& old, std::string& out,
                WriteTrouble& trouble) {
     out.clear();
-    const std::vector<Comer>& comers = *writing.comers;
+    const Comers& comers = *writing.comers;
     std::size_t c = writing.firstComer[p];
     const std::size_t comersEnd = writing.firstComer[p + 1];
-    if (p < writing.parts->size()) {
+    if (!writing.lineless[p]) {
         const FoldPart& part = (*writing.parts)[p];
         const std::vector<char>& gone = (*writing.gone)[p];
         const std::size_t lines = part.keys.size();
@@ -262,15 +276,18 @@ void writeFolded(const FoldWriting& writing, std::size_t last, const LogView& vi
             put += static_cast<std::size_t>(wrote);
         }
         // The disk takes the part while the rest is written, so that the
-        // flush before the rename waits for little. Only advice: outside the
-        // fault plan, and its failure changes nothing.
-        ::sync_file_range(sorted.fd, writing.at[p], static_cast<std::int64_t>(out.size()),
-                          SYNC_FILE_RANGE_WRITE);
+        // flush before the rename waits for little; a failure is the flush's.
+        if (sysStartWriteback(sorted.fd, static_cast<off_t>(writing.at[p]),
+                              static_cast<off_t>(out.size())) != 0) {
+            troubles[p].flush = errno;
+            return false;
+        }
         return true;
     });
     for (const WriteTrouble& trouble : troubles) {
         if (trouble.read != 0) endAtCopyRead(trouble.read, view.name);
         if (trouble.write != 0) failSystemCall(trouble.write, "write", sorted.name, sorted.path);
+        if (trouble.flush != 0) failSystemCall(trouble.flush, "fsync", sorted.name, sorted.path);
     }
     WriteTrouble trouble;
     if (!partBytes(writing, last, olds[0], outs[0], trouble))
@@ -282,8 +299,7 @@ void writeFolded(const FoldWriting& writing, std::size_t last, const LogView& vi
 // Places the comers from `next` on that go among the lines of part p, each
 // before the first line later than it, or of its minute and of a greater
 // text; gives where the first that goes after them stands.
-std::size_t placeInPart(const FoldPart& part, std::size_t p, std::vector<Comer>& comers,
-                        std::size_t next) {
+std::size_t placeInPart(const FoldPart& part, std::size_t p, Comers& comers, std::size_t next) {
     std::size_t i = 0;
     std::size_t t = 0;  // the next of the part's texts
     for (; next < comers.size(); ++next) {
@@ -319,8 +335,8 @@ enum class PartTurn : int { waiting, read, placed, givenUp };
 // damaged line ends the program as partsReadWhole ends it. Unread when no
 // helper could start.
 AsRead foldAsRead(LogView& view, std::vector<FoldPart>& parts, const FoldReading& reading,
-                  std::vector<Comer>& comers, const Rewrite& rewrite,
-                  const RateSettings& settings, TextFile& sorted) {
+                  Comers& comers, const Rewrite& rewrite, const RateSettings& settings,
+                  TextFile& sorted) {
     const std::size_t count = parts.size();
     // One more turn: the comers after the last line.
     std::unique_ptr<std::atomic<PartTurn>[]> turns(new std::atomic<PartTurn>[count + 1]);
@@ -331,9 +347,12 @@ AsRead foldAsRead(LogView& view, std::vector<FoldPart>& parts, const FoldReading
     writing.gone = &gone;
     writing.comers = &comers;
     writing.oldFd = view.fd;
+    writing.lineless.assign(count + 1, 0);
+    writing.lineless[count] = 1;
     writing.firstComer.assign(count + 2, comers.size());
     writing.at.assign(count + 1, 0);
     std::vector<WriteTrouble> troubles(count + 1);
+    std::atomic<bool> troubled{false};
     std::atomic<std::size_t> nextRead{0};
     std::atomic<std::size_t> nextWrite{0};
     // One write at a time: the others wait asleep, not spinning on the file.
@@ -343,13 +362,16 @@ AsRead foldAsRead(LogView& view, std::vector<FoldPart>& parts, const FoldReading
         turns[p].store(turn, std::memory_order_release);
         turns[p].notify_all();
     };
-    // Writes part p, or notes its trouble; false at a trouble, or when the
-    // writing was given up.
+    // Writes part p once it is placed, or notes its trouble; nothing once
+    // the writing is given up or troubled.
     const auto writePart = [&](std::size_t p, std::string& old, std::string& out) {
         turns[p].wait(PartTurn::waiting, std::memory_order_acquire);
         turns[p].wait(PartTurn::read, std::memory_order_acquire);
-        if (turns[p].load(std::memory_order_acquire) != PartTurn::placed) return false;
-        if (!partBytes(writing, p, old, out, troubles[p])) return false;
+        if (turns[p].load(std::memory_order_acquire) != PartTurn::placed || troubled.load()) return;
+        if (!partBytes(writing, p, old, out, troubles[p])) {
+            troubled.store(true);
+            return;
+        }
         {
             std::lock_guard<std::mutex> lock(writingTurn);
             for (std::size_t put = 0; put < out.size();) {
@@ -357,20 +379,23 @@ AsRead foldAsRead(LogView& view, std::vector<FoldPart>& parts, const FoldReading
                                            writing.at[p] + static_cast<std::int64_t>(put));
                 if (wrote <= 0) {
                     troubles[p].write = wrote < 0 ? errno : ENOSPC;
-                    return false;
+                    troubled.store(true);
+                    return;
                 }
                 put += static_cast<std::size_t>(wrote);
             }
         }
         // The disk takes the part while the rest is written, so that the
-        // flush before the rename waits for little. Only advice: outside the
-        // fault plan, and its failure changes nothing.
-        ::sync_file_range(sorted.fd, writing.at[p], static_cast<off_t>(out.size()),
-                          SYNC_FILE_RANGE_WRITE);
-        return true;
+        // flush before the rename waits for little; a failure is the flush's.
+        if (sysStartWriteback(sorted.fd, static_cast<off_t>(writing.at[p]),
+                              static_cast<off_t>(out.size())) != 0) {
+            troubles[p].flush = errno;
+            troubled.store(true);
+        }
     };
     // A helper writes the next part as soon as it is placed, and reads a
-    // part while none is.
+    // part while none is; it ends once every part is read and every turn
+    // taken, so that this thread never waits for a part no one reads.
     const auto help = [&](std::size_t) {
         std::string old;
         std::string out;
@@ -378,31 +403,45 @@ AsRead foldAsRead(LogView& view, std::vector<FoldPart>& parts, const FoldReading
             std::size_t w = nextWrite.load(std::memory_order_relaxed);
             if (w <= count && turns[w].load(std::memory_order_acquire) >= PartTurn::placed &&
                 nextWrite.compare_exchange_strong(w, w + 1)) {
-                if (!writePart(w, old, out)) return;
+                writePart(w, old, out);
                 continue;
             }
             const std::size_t r = nextRead.fetch_add(1);
             if (r < count) {
                 readFoldPart(view.parts[r], parts[r], reading);
-                turnOf(r, PartTurn::read);
+                // A part past a Ctrl-Z may be placed already.
+                PartTurn waiting = PartTurn::waiting;
+                if (turns[r].compare_exchange_strong(waiting, PartTurn::read,
+                                                     std::memory_order_acq_rel))
+                    turns[r].notify_all();
                 continue;
             }
             w = nextWrite.fetch_add(1);
-            if (w > count || !writePart(w, old, out)) return;
+            if (w > count) return;
+            writePart(w, old, out);
         }
     };
+    // Made before the helpers start, with the room of every old line and
+    // every added one (cut to the new log's length at the end): no thread
+    // is left running when making it fails and ends the program.
+    createReplacement(sorted, rewrite, sortPath(settings));
+    std::int64_t room = view.size;
+    for (const Comer& comer : comers) room += static_cast<std::int64_t>(comer.text.size());
+    if (room >= writebackBytes) reserveRoom(sorted.fd, room, sorted.name, sorted.path);
+    const std::string sortedName = sorted.name;
+    const std::string sortedPath = sorted.path;
     bool helped = false;
     bool outOfOrder = false;
     bool stopped = false;
+    std::int64_t length = 0;  // of the new log
     runBesideHelpers(helpers, help, [&](std::size_t started) {
         if (started == 0) return;
         helped = true;
-        createReplacement(sorted, rewrite, sortPath(settings));
         std::size_t next = 0;
         const Real* lastKey = nullptr;
         std::size_t p = 0;
         std::int64_t at = 0;
-        for (; p < count; ++p) {
+        for (; p < count && !troubled.load(); ++p) {
             turns[p].wait(PartTurn::waiting, std::memory_order_acquire);
             const FoldPart& part = parts[p];
             if (partStopped(view.parts[p])) {
@@ -426,40 +465,39 @@ AsRead foldAsRead(LogView& view, std::vector<FoldPart>& parts, const FoldReading
                 break;
             }
         }
-        if (!stopped && !outOfOrder) {
-            // The comers after the last line, in the last turn.
-            for (std::size_t c = next; c < comers.size(); ++c) comers[c].part = count;
-            writing.firstComer[count] = next;
-            writing.firstComer[count + 1] = comers.size();
-            writing.at[count] = at;
-            // Parts after a Ctrl-Z write nothing.
-            for (std::size_t q = p; q < count; ++q) {
-                writing.firstComer[q] = writing.firstComer[q + 1] = next;
-                parts[q] = FoldPart{};
-                writing.at[q] = at;
-            }
-            writing.firstComer[count] = next;
-            for (std::size_t q = p; q < count; ++q) turnOf(q, PartTurn::placed);
-            turnOf(count, PartTurn::placed);
-        } else {
+        if (stopped || outOfOrder || troubled.load()) {
             for (std::size_t q = p; q <= count; ++q) turnOf(q, PartTurn::givenUp);
+            return;
         }
+        // The parts past a Ctrl-Z write nothing; the comers after the last
+        // line go in the last turn.
+        for (std::size_t q = p; q <= count; ++q) {
+            writing.lineless[q] = 1;
+            writing.firstComer[q] = next;
+            writing.at[q] = at;
+        }
+        for (std::size_t c = next; c < comers.size(); ++c) comers[c].part = count;
+        length = at + lengthOf(writing, count);
+        for (std::size_t q = p; q <= count; ++q) turnOf(q, PartTurn::placed);
     });
-    if (!helped) return AsRead::unread;
-    WriteTrouble trouble;
-    for (const WriteTrouble& each : troubles)
-        if (trouble.read == 0 && trouble.write == 0) trouble = each;
-    if (outOfOrder || stopped || trouble.read != 0 || trouble.write != 0) {
-        const std::string path = sorted.path;
+    if (!helped || outOfOrder || stopped || troubled.load()) {
         closeFile(sorted);
-        sysUnlink(path);
+        sysUnlink(sortedPath);
         letGoOfReplacement();
     }
+    if (!helped) return AsRead::unread;
     // The damaged lines are named before the order is judged.
     partsReadWhole(view);
-    if (trouble.read != 0) endAtCopyRead(trouble.read, view.name);
-    if (trouble.write != 0) failSystemCall(trouble.write, "write", sorted.name, sorted.path);
-    return outOfOrder || stopped ? AsRead::outOfOrder : AsRead::written;
+    for (const WriteTrouble& trouble : troubles) {
+        if (trouble.read != 0) endAtCopyRead(trouble.read, view.name);
+        if (trouble.write != 0) failSystemCall(trouble.write, "write", sortedName, sortedPath);
+        if (trouble.flush != 0) failSystemCall(trouble.flush, "fsync", sortedName, sortedPath);
+    }
+    if (outOfOrder || stopped) return AsRead::outOfOrder;
+    // Lines written anew may be shorter, and blank lines go.
+    if (room >= writebackBytes && length < room)
+        cutToLength(sorted.fd, length, sortedName, sortedPath);
+    return AsRead::written;
 }
 
 }  // namespace
@@ -468,10 +506,9 @@ bool foldIntoLog(const Rewrite& rewrite, const RateSettings& settings,
                  const std::vector<LogEntry>& removed, const std::vector<const LogEntry*>& added,
                  int& removedCount, std::int64_t partBytes) {
     removedCount = 0;
-    for (const LogEntry* entry : added)
-        if (monthNumber(entry->monthName) == 0) return false;
     std::vector<std::string> comerTexts;
-    std::vector<Comer> comers = comersOf(added, comerTexts);
+    Comers comers;
+    if (!comersOf(added, comerTexts, comers)) return false;
     std::vector<Real> addedKeys;
     addedKeys.reserve(comers.size());
     for (const Comer& comer : comers) addedKeys.push_back(comer.key);
@@ -590,6 +627,8 @@ bool foldIntoLog(const Rewrite& rewrite, const RateSettings& settings,
     writing.gone = &gone;
     writing.comers = &comers;
     writing.oldFd = view.fd;
+    writing.lineless.assign(counted + 1, 0);
+    writing.lineless[counted] = 1;
     writing.firstComer.assign(counted + 2, comers.size());
     for (std::size_t c = comers.size(); c-- > 0;) writing.firstComer[comers[c].part] = c;
     for (std::size_t p = counted + 1; p-- > 0;)
@@ -605,6 +644,10 @@ bool foldIntoLog(const Rewrite& rewrite, const RateSettings& settings,
     }
     TextFile sorted;
     createReplacement(sorted, rewrite, sortPath(settings));
+    // Its room on disk first: the writes are quicker, and a disk without the
+    // room fails before any byte is written.
+    const std::int64_t length = writing.at[counted] + lengths[counted];
+    if (length >= writebackBytes) reserveRoom(sorted.fd, length, sorted.name, sorted.path);
     writeFolded(writing, last, view, sorted);
     replaceFile(sorted, rewrite);
     if (rewrite.exists) {

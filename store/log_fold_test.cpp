@@ -71,6 +71,8 @@ std::vector<FoldCase> foldCases() {
     // What stands after a Ctrl-Z is no part of the log, and blank lines hold no entry.
     cases.push_back({"a Ctrl-Z ends the log", linesOf({at(0, 9), at(1, 5)}) + "\x1a\r\n" + linesOf({at(2, 1), at(4, 4)}),
                      {at(0, 9), at(1, 5)}, {}, {at(1, 1), at(3, 3)}});
+    cases.push_back({"a Ctrl-Z ends the log a line is removed from", linesOf({at(0, 9), at(1, 5), at(1, 7)}) + "\x1a\r\n" + linesOf({at(2, 1), at(4, 4)}),
+                     {at(0, 9), at(1, 5), at(1, 7)}, {at(1, 5)}, {at(1, 1), at(3, 3)}});
     cases.push_back({"blank lines go", linesOf({at(0, 9)}) + "\r\n  \r\n" + linesOf({at(1, 5), at(2, 1)}) + "\r\n",
                      {at(0, 9), at(1, 5), at(2, 1)}, {}, {at(1, 1), at(5, 5)}});
     return cases;
