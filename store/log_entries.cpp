@@ -55,6 +55,8 @@ void readEntries(LogView& view, std::vector<LogEntry>& entries, bool dated) {
             while (at < to && readEntry(part, entries[at], dated)) ++at;
             return at == to;
         });
+    // A read that fails the second time ends the program as the first would.
+    partsReadWhole(view);
     if (!fits) gatherEntries(view, entries, dated);
 }
 
