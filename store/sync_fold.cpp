@@ -283,10 +283,12 @@ void appendOwn(SyncedDirectory& directory, const std::string& lines, std::int64_
     // The header, when this was the journal's first write.
     if (own.lines == 0) ++own.lines;
     own.lines += count;
-    for (std::size_t at = 0; at < lines.size(); at = lines.find('\n', at) + 1) {
+    for (std::size_t at = 0; at < lines.size();) {
         if (lines[at] == '+') ++own.added;
         if (lines[at] == '-') ++own.removed;
-        if (lines.find('\n', at) == std::string::npos) break;
+        const std::size_t feed = lines.find('\n', at);
+        if (feed == std::string::npos) break;
+        at = feed + 1;
     }
 }
 
@@ -707,6 +709,33 @@ bool writtenAlike(const LogEntry& a, const LogEntry& b, std::string& roomA, std:
     return roomA == roomB;
 }
 
+// The journal's lines that add entries under this machine's next numbers
+// after sequence, made over the cores a part at a time, as addedLine makes
+// each.
+std::string addedLines(const std::string& machine, std::uint64_t sequence,
+                       const std::vector<const LogEntry*>& entries) {
+    std::vector<std::string> texts((entries.size() + linesAPart - 1) / linesAPart);
+    forEachPart(texts.size(), usableCores(), [&](std::size_t part) {
+        const std::size_t to = std::min(entries.size(), (part + 1) * linesAPart);
+        std::string& text = texts[part];
+        text.reserve((to - part * linesAPart) * 96);
+        for (std::size_t i = part * linesAPart; i < to; ++i) {
+            text += "+ ";
+            text += machine;
+            text += ':';
+            text += std::to_string(sequence + i + 1);
+            text += ' ';
+            appendLogLine(text, *entries[i]);
+        }
+    });
+    std::size_t length = 0;
+    for (const std::string& text : texts) length += text.size();
+    std::string lines;
+    lines.reserve(length);
+    for (const std::string& text : texts) lines += text;
+    return lines;
+}
+
 void joinInto(SyncedDirectory& directory, Rewrite& rewrite, FoldOutcome& outcome) {
     const std::string& own = directory.setting.machine;
     Replay replay;
@@ -740,19 +769,19 @@ void joinInto(SyncedDirectory& directory, Rewrite& rewrite, FoldOutcome& outcome
     // What the log holds and the journals lack is this machine's to journal;
     // what they hold and it lacks comes in.
     std::vector<std::int64_t> journaled = valueCounts(values.ofFirst, values.count);
-    std::string lines;
-    std::int64_t count = 0;
-    JournalPosition& ownPosition = positionOf(directory.positions, own);
+    std::vector<const LogEntry*> unjournaled;
     for (std::size_t i = 0; i < log.size(); ++i) {
         std::int64_t& left = journaled[values.ofSecond[i]];
-        if (left > 0) {
+        if (left > 0)
             --left;
-            continue;
-        }
-        lines += addedLine(entryId(own, ++ownPosition.sequence), log[i]);
-        ++count;
-        ++outcome.journaled;
+        else
+            unjournaled.push_back(&log[i]);
     }
+    JournalPosition& ownPosition = positionOf(directory.positions, own);
+    std::string lines = addedLines(own, ownPosition.sequence, unjournaled);
+    ownPosition.sequence += unjournaled.size();
+    auto count = static_cast<std::int64_t>(unjournaled.size());
+    outcome.journaled += static_cast<int>(unjournaled.size());
     std::vector<std::int64_t> inLog = valueCounts(values.ofSecond, values.count);
     std::vector<LogEntry> missing;
     for (std::size_t i = 0; i < alive.size(); ++i) {
@@ -769,10 +798,15 @@ void joinInto(SyncedDirectory& directory, Rewrite& rewrite, FoldOutcome& outcome
         }
     appendOwn(directory, lines, count);
 
-    std::vector<LogEntry> sorted = log;
-    sortWithinMinutes(sorted);
+    // A log in the synced order already is not copied to be put in it.
+    std::vector<LogEntry> sorted;
+    if (!inSyncedOrderWithinMinutes(log)) {
+        sorted = log;
+        sortWithinMinutes(sorted);
+    }
     int removed = 0;
-    const std::vector<const LogEntry*> joined = changedPlaces(sorted, {}, missing, removed);
+    const std::vector<const LogEntry*> joined =
+        changedPlaces(sorted.empty() ? log : sorted, {}, missing, removed);
     // Every line in the writer's form, as every other machine writes it.
     bool same =
         joined.size() == log.size() && writersBytesOf(log) == logFactsOf(directory.logPath).size;

@@ -93,3 +93,20 @@ void sortWithinMinutes(std::vector<LogEntry>& entries) {
         from = to;
     }
 }
+
+bool inSyncedOrderWithinMinutes(const std::vector<LogEntry>& entries) {
+    std::string before;
+    std::string after;
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        const int month = monthNumber(entries[i].monthName);
+        if (month == 0 || monthNumber(entries[i - 1].monthName) == 0 ||
+            entryChronoKey(entries[i], month) != keyOf(entries[i - 1]))
+            continue;
+        before.clear();
+        after.clear();
+        appendLogLine(before, entries[i - 1]);
+        appendLogLine(after, entries[i]);
+        if (after < before) return false;
+    }
+    return true;
+}

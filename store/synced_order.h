@@ -24,3 +24,5 @@ std::vector<const LogEntry*> placeInSyncedOrder(const std::vector<const LogEntry
 // left where they stand: a log as it was before it was synced, brought into
 // the synced order.
 void sortWithinMinutes(std::vector<LogEntry>& entries);
+// Whether sortWithinMinutes would leave entries as they stand.
+bool inSyncedOrderWithinMinutes(const std::vector<LogEntry>& entries);

@@ -71,6 +71,26 @@ TEST(SyncedOrder, SortingWithinMinutesLeavesTheMinutesWhereTheyStand) {
                                                                   syncedText(at(0, 20)), syncedText(at(0, 3))}));
 }
 
+TEST(SyncedOrder, ALogInTheSyncedOrderIsToldWithoutSortingIt) {
+    LogEntry odd = at(0, 9);
+    odd.monthName = "XYZ";
+    const std::vector<std::vector<LogEntry>> logs = {
+        {},
+        {at(0, 1), at(0, 20), at(0, 3), at(5, 10), at(5, 9)},
+        {at(5, 9), at(5, 10), at(0, 3), at(0, 20), at(0, 1)},  // minutes out of order, each in order
+        {at(0, 20), at(0, 1)},
+        {at(0, 1), at(1, 1), at(0, 1)},
+        {at(0, 9), odd, at(0, 5)},  // a month of no name parts the minute
+        {odd, odd},
+    };
+    for (const std::vector<LogEntry>& log : logs) {
+        std::vector<LogEntry> sorted = log;
+        sortWithinMinutes(sorted);
+        EXPECT_EQ(inSyncedOrderWithinMinutes(log), textsOf(pointersTo(sorted)) == textsOf(pointersTo(log)))
+            << testing::PrintToString(textsOf(pointersTo(log)));
+    }
+}
+
 using SyncedRecording = ScratchDirectoryTest;
 
 // The recording's own merge, in the synced order, puts the new line where
