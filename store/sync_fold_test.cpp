@@ -269,6 +269,32 @@ TEST_F(SyncFoldTest, AChangeByHandIsJournaledAsThisMachines) {
     EXPECT_EQ(log("a"), linesOf({entry(1), entry(2, 45), entry(9, 9), entry(10)}));
 }
 
+TEST_F(SyncFoldTest, EqualEntriesRemovedByHandAreEachDeletedOnce) {
+    // Of three equal entries, two are taken out by hand, then the third: a
+    // delete for each, by the ids the machines name alike, none named twice.
+    const std::string folder = folderOf("shared");
+    machine("a");
+    putFile("a/MARLEK.DAT", linesOf({entry(1), entry(2), entry(2), entry(2), entry(3)}));
+    join("a", folder);
+    join("b", folder);
+    const std::string id = machineId("a");
+    putFile("a/MARLEK.DAT", linesOf({entry(1), entry(2), entry(3)}));
+    EXPECT_EQ(fold("a").journaled, 2);
+    std::string tail = removedLine(id + ":4", entry(2)) + removedLine(id + ":3", entry(2));
+    std::string written = journal("a", folder);
+    EXPECT_EQ(written.substr(written.size() - tail.size()), tail);
+    fold("b");
+    EXPECT_EQ(log("b"), linesOf({entry(1), entry(2), entry(3)}));
+    putFile("a/MARLEK.DAT", linesOf({entry(1), entry(3)}));
+    EXPECT_EQ(fold("a").journaled, 1);
+    tail = removedLine(id + ":2", entry(2));
+    written = journal("a", folder);
+    EXPECT_EQ(written.substr(written.size() - tail.size()), tail);
+    fold("b");
+    EXPECT_EQ(log("b"), linesOf({entry(1), entry(3)}));
+    EXPECT_EQ(log("a"), linesOf({entry(1), entry(3)}));
+}
+
 TEST_F(SyncFoldTest, AJournalAheadOfTheLogBringsTheLogLevel) {
     const std::string folder = folderOf("shared");
     const RateSettings a = machine("a");
