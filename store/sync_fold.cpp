@@ -13,7 +13,6 @@
 #include <deque>
 #include <map>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "store/browser_row.h"
 #include "store/entry_values.h"
@@ -307,17 +306,17 @@ void countKinds(const JournalReading& reading, std::size_t from, std::size_t to,
 
 using Counts = std::unordered_map<std::string, std::int64_t>;
 
-// The entry most recently named of each value, for the ids of deletes.
+// The ids of the entries alive of each value, for the ids of deletes.
 struct LiveIds {
-    std::unordered_map<std::string, std::vector<std::string>> byText;
+    std::unordered_map<LogEntry, std::vector<std::string>, EntryHash, SameEntry> byValue;
 };
 
-// The id a delete of an entry of that text names: of the entries alive with
-// it, the one last in the ids' order, so that two machines deleting one of
-// two equal entries name the same.
-bool takeId(LiveIds& ids, const std::string& text, std::string& id) {
-    auto found = ids.byText.find(text);
-    if (found == ids.byText.end() || found->second.empty()) return false;
+// The id a delete of an entry of that value names: of the entries alive
+// with it, the one last in the ids' order, so that two machines deleting one
+// of two equal entries name the same.
+bool takeId(LiveIds& ids, const LogEntry& entry, std::string& id) {
+    auto found = ids.byValue.find(entry);
+    if (found == ids.byValue.end() || found->second.empty()) return false;
     std::vector<std::string>& candidates = found->second;
     auto last =
         std::max_element(candidates.begin(), candidates.end(),
@@ -1084,9 +1083,10 @@ void journalChange(SyncedDirectory& directory, const LogChange& change) {
     if (!change.removed.empty()) {
         // The ids of the entries removed: among the entries the journals
         // keep alive, those of the same value.
-        std::unordered_set<std::string> wanted;
-        for (const LogEntry& entry : change.removed) wanted.insert(syncedText(entry));
+        // Looked up by value, no line's text made.
         LiveIds ids;
+        for (const LogEntry& entry : change.removed)
+            ids.byValue.emplace(entry, std::vector<std::string>{});
         for (const FolderJournal& journal : journalsIn(directory)) {
             const JournalPosition* known = findPosition(directory.positions, journal.machine);
             if (known == nullptr) continue;
@@ -1095,13 +1095,13 @@ void journalChange(SyncedDirectory& directory, const LogChange& change) {
             for (const JournalLine& line : reading.lines) {
                 if (line.kind != JournalKind::added) continue;
                 if (directory.positions.deleted.count(line.id) != 0) continue;
-                std::string text = syncedText(line.entry);
-                if (wanted.count(text) != 0) ids.byText[text].push_back(line.id);
+                auto wanted = ids.byValue.find(line.entry);
+                if (wanted != ids.byValue.end()) wanted->second.push_back(line.id);
             }
         }
         for (const LogEntry& entry : change.removed) {
             std::string id;
-            if (!takeId(ids, syncedText(entry), id)) continue;
+            if (!takeId(ids, entry, id)) continue;
             lines += removedLine(id, entry);
             directory.positions.deleted.emplace(id, own);
             ++count;
