@@ -350,6 +350,7 @@ AsRead foldAsRead(LogView& view, std::vector<FoldPart>& parts, const FoldReading
     writing.lineless.assign(count + 1, 0);
     writing.lineless[count] = 1;
     writing.firstComer.assign(count + 2, comers.size());
+    writing.firstComer[0] = 0;
     writing.at.assign(count + 1, 0);
     std::vector<WriteTrouble> troubles(count + 1);
     std::atomic<bool> troubled{false};
@@ -454,7 +455,8 @@ AsRead foldAsRead(LogView& view, std::vector<FoldPart>& parts, const FoldReading
                 break;
             }
             if (!part.keys.empty()) lastKey = &part.keys.back();
-            writing.firstComer[p] = next;
+            // writing.firstComer[p] is next already, and the writer of the
+            // part before may be reading it.
             next = placeInPart(part, p, comers, next);
             writing.firstComer[p + 1] = next;
             writing.at[p] = at;
@@ -473,7 +475,7 @@ AsRead foldAsRead(LogView& view, std::vector<FoldPart>& parts, const FoldReading
         // line go in the last turn.
         for (std::size_t q = p; q <= count; ++q) {
             writing.lineless[q] = 1;
-            writing.firstComer[q] = next;
+            if (q > p) writing.firstComer[q] = next;
             writing.at[q] = at;
         }
         for (std::size_t c = next; c < comers.size(); ++c) comers[c].part = count;
