@@ -98,7 +98,7 @@ int sysStartWriteback(int fd, off_t from, off_t length) {
 int sysReserveRoom(int fd, off_t length) {
     if (faultDue()) return -1;
     int result;
-    do result = ::fallocate(fd, 0, 0, length);
+    do result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length);
     while (result < 0 && errno == EINTR);
     return result;
 }

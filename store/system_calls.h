@@ -33,8 +33,9 @@ int sysFsync(int fd);
 // for them (sync_file_range); 0 and nothing started when
 // diskFlushesSkipped().
 int sysStartWriteback(int fd, off_t from, off_t length);
-// Gives the file the blocks of its first length bytes (fallocate, its
-// length growing to that).
+// Gives the file the blocks of its first length bytes (fallocate), its
+// length left as it is: only the bytes written make it longer, so a short
+// count never leaves zeros at its end.
 int sysReserveRoom(int fd, off_t length);
 int sysFchmod(int fd, mode_t mode);
 // The descriptor is let go even when the close fails.
