@@ -422,9 +422,9 @@ AsRead foldAsRead(LogView& view, std::vector<FoldPart>& parts, const FoldReading
             writePart(w, old, out);
         }
     };
-    // Made before the helpers start, with the room of every old line and
-    // every added one (cut to the new log's length at the end): no thread
-    // is left running when making it fails and ends the program.
+    // Made before the helpers start, with room on disk for every old line
+    // and every added one: no thread is left running when making it fails
+    // and ends the program.
     createReplacement(sorted, rewrite, sortPath(settings));
     std::int64_t room = view.size;
     for (const Comer& comer : comers) room += static_cast<std::int64_t>(comer.text.size());
@@ -496,7 +496,8 @@ AsRead foldAsRead(LogView& view, std::vector<FoldPart>& parts, const FoldReading
         if (trouble.flush != 0) failSystemCall(trouble.flush, "fsync", sortedName, sortedPath);
     }
     if (outOfOrder || stopped) return AsRead::outOfOrder;
-    // Lines written anew may be shorter, and blank lines go.
+    // Lines written anew may be shorter, and blank lines go: the room
+    // reserved past the new log's end is let go.
     if (room >= writebackBytes && length < room)
         cutToLength(sorted.fd, length, sortedName, sortedPath);
     return AsRead::written;
