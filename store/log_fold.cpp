@@ -350,6 +350,7 @@ AsRead foldAsRead(LogView& view, std::vector<FoldPart>& parts, const FoldReading
     writing.lineless.assign(count + 1, 0);
     writing.lineless[count] = 1;
     writing.firstComer.assign(count + 2, comers.size());
+    writing.firstComer[0] = 0;
     writing.at.assign(count + 1, 0);
     std::vector<WriteTrouble> troubles(count + 1);
     std::atomic<bool> troubled{false};
@@ -421,9 +422,9 @@ AsRead foldAsRead(LogView& view, std::vector<FoldPart>& parts, const FoldReading
             writePart(w, old, out);
         }
     };
-    // Made before the helpers start, with the room of every old line and
-    // every added one (cut to the new log's length at the end): no thread
-    // is left running when making it fails and ends the program.
+    // Made before the helpers start, with room on disk for every old line
+    // and every added one: no thread is left running when making it fails
+    // and ends the program.
     createReplacement(sorted, rewrite, sortPath(settings));
     std::int64_t room = view.size;
     for (const Comer& comer : comers) room += static_cast<std::int64_t>(comer.text.size());
@@ -454,7 +455,8 @@ AsRead foldAsRead(LogView& view, std::vector<FoldPart>& parts, const FoldReading
                 break;
             }
             if (!part.keys.empty()) lastKey = &part.keys.back();
-            writing.firstComer[p] = next;
+            // writing.firstComer[p] is next already, and the writer of the
+            // part before may be reading it.
             next = placeInPart(part, p, comers, next);
             writing.firstComer[p + 1] = next;
             writing.at[p] = at;
@@ -473,7 +475,7 @@ AsRead foldAsRead(LogView& view, std::vector<FoldPart>& parts, const FoldReading
         // line go in the last turn.
         for (std::size_t q = p; q <= count; ++q) {
             writing.lineless[q] = 1;
-            writing.firstComer[q] = next;
+            if (q > p) writing.firstComer[q] = next;
             writing.at[q] = at;
         }
         for (std::size_t c = next; c < comers.size(); ++c) comers[c].part = count;
@@ -494,7 +496,8 @@ AsRead foldAsRead(LogView& view, std::vector<FoldPart>& parts, const FoldReading
         if (trouble.flush != 0) failSystemCall(trouble.flush, "fsync", sortedName, sortedPath);
     }
     if (outOfOrder || stopped) return AsRead::outOfOrder;
-    // Lines written anew may be shorter, and blank lines go.
+    // Lines written anew may be shorter, and blank lines go: the room
+    // reserved past the new log's end is let go.
     if (room >= writebackBytes && length < room)
         cutToLength(sorted.fd, length, sortedName, sortedPath);
     return AsRead::written;
