@@ -1,5 +1,6 @@
 #include "store/log_entry.h"
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
@@ -51,8 +52,18 @@ std::vector<char> lastEqualEntries(const std::vector<LogEntry>& entries,
     std::vector<char> marked(entries.size(), 0);
     if (removed.empty()) return marked;
     std::unordered_map<const LogEntry*, std::size_t, EntryHash, SameEntry> left;
-    for (const LogEntry& entry : removed) ++left[&entry];
+    // A bit for the time of day of each entry removed: most entries are
+    // passed over by it, before their names are hashed.
+    auto bit = [](const LogEntry& entry) {
+        return std::uint64_t{1} << ((entry.hour * 60u + entry.minute) % 64u);
+    };
+    std::uint64_t times = 0;
+    for (const LogEntry& entry : removed) {
+        ++left[&entry];
+        times |= bit(entry);
+    }
     for (std::size_t i = entries.size(); i-- > 0;) {
+        if ((times & bit(entries[i])) == 0) continue;
         auto found = left.find(&entries[i]);
         if (found == left.end() || found->second == 0) continue;
         --found->second;
