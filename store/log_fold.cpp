@@ -193,6 +193,21 @@ struct FoldWriting {
     int oldFd = -1;
 };
 
+// The writing of parts, each the comers before its lines and the turn after
+// the last; every part holds lines, none is placed yet.
+void beginWriting(FoldWriting& writing, const std::vector<FoldPart>& parts,
+                  const std::vector<std::vector<char>>& gone, const Comers& comers, int oldFd,
+                  std::size_t count) {
+    writing.parts = &parts;
+    writing.gone = &gone;
+    writing.comers = &comers;
+    writing.oldFd = oldFd;
+    writing.lineless.assign(count + 1, 0);
+    writing.lineless[count] = 1;
+    writing.firstComer.assign(count + 2, comers.size());
+    writing.at.assign(count + 1, 0);
+}
+
 // The bytes of part p of the new log.
 std::int64_t lengthOf(const FoldWriting& writing, std::size_t p) {
     std::int64_t length = 0;
@@ -343,15 +358,8 @@ AsRead foldAsRead(LogView& view, std::vector<FoldPart>& parts, const FoldReading
     for (std::size_t p = 0; p <= count; ++p) turns[p].store(PartTurn::waiting);
     std::vector<std::vector<char>> gone(count);
     FoldWriting writing;
-    writing.parts = &parts;
-    writing.gone = &gone;
-    writing.comers = &comers;
-    writing.oldFd = view.fd;
-    writing.lineless.assign(count + 1, 0);
-    writing.lineless[count] = 1;
-    writing.firstComer.assign(count + 2, comers.size());
+    beginWriting(writing, parts, gone, comers, view.fd, count);
     writing.firstComer[0] = 0;
-    writing.at.assign(count + 1, 0);
     std::vector<WriteTrouble> troubles(count + 1);
     std::atomic<bool> troubled{false};
     std::atomic<std::size_t> nextRead{0};
@@ -626,20 +634,13 @@ bool foldIntoLog(const Rewrite& rewrite, const RateSettings& settings,
     // Each part's bytes in the new log, counted over several cores, give
     // where each goes.
     FoldWriting writing;
-    writing.parts = &parts;
-    writing.gone = &gone;
-    writing.comers = &comers;
-    writing.oldFd = view.fd;
-    writing.lineless.assign(counted + 1, 0);
-    writing.lineless[counted] = 1;
-    writing.firstComer.assign(counted + 2, comers.size());
+    beginWriting(writing, parts, gone, comers, view.fd, counted);
     for (std::size_t c = comers.size(); c-- > 0;) writing.firstComer[comers[c].part] = c;
     for (std::size_t p = counted + 1; p-- > 0;)
         writing.firstComer[p] = std::min(writing.firstComer[p], writing.firstComer[p + 1]);
     std::vector<std::int64_t> lengths(counted + 1);
     forEachPart(counted + 1, view.threads,
                 [&](std::size_t p) { lengths[p] = lengthOf(writing, p); });
-    writing.at.assign(counted + 1, 0);
     std::size_t last = 0;
     for (std::size_t p = 0; p <= counted; ++p) {
         if (p > 0) writing.at[p] = writing.at[p - 1] + lengths[p - 1];
