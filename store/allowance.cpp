@@ -41,6 +41,7 @@ struct SpendScan {
     LogView view;
     CalendarDate first;  // the month's first and last day
     CalendarDate last;
+    WantedMonths months;  // the calendar months its days fall in
     std::vector<std::int64_t> cents;
 };
 
@@ -50,7 +51,16 @@ void sumSpendPart(SpendScan& scan, std::size_t index) {
     LogEntry entry;
     int month = 0;
     std::int32_t cents = 0;
-    while (readDatedPartEntry(part, entry, month)) {
+    for (;;) {
+        // The lines that name another month are passed by their line ends,
+        // unread, as the status bar's month total passes them: they cannot
+        // change what this month has cost, and a script that asks every few
+        // minutes should not stop at a slip in a year-old line, which report,
+        // export and the main screen still name. The lines of the month's
+        // names (of any year), and those that name no month, are read and
+        // checked, and a damaged one ends the check with 106.
+        passLinesOfOtherMonths(part, scan.months);
+        if (!readDatedPartEntry(part, entry, month)) break;
         const CalendarDate date{entry.year, month, entry.day};
         if (date < scan.first || date > scan.last) continue;
         if (!entryCentsInRange(entry, cents)) {
@@ -60,6 +70,17 @@ void sumSpendPart(SpendScan& scan, std::size_t index) {
         sum += cents;
     }
     scan.cents[index] = sum;
+}
+
+// The calendar months that the days of month fall in.
+WantedMonths calendarMonthsOf(const BillingMonth& month) {
+    WantedMonths months;
+    for (CalendarDate at{month.first.year, month.first.month, 1}; !(month.last < at);) {
+        months.months |= 1u << at.month;
+        at = at.month == 12 ? CalendarDate{at.year + 1, 1, 1}
+                            : CalendarDate{at.year, at.month + 1, 1};
+    }
+    return months;
 }
 
 }  // namespace
@@ -107,6 +128,7 @@ std::int64_t billingMonthSpend(const BillingMonth& month, const RateSettings& se
     closeFile(log);
     scan.first = month.first;
     scan.last = month.last;
+    scan.months = calendarMonthsOf(month);
     scan.cents.assign(scan.view.parts.size(), 0);
     forEachPart(scan.view.parts.size(), scan.view.threads,
                 [&](std::size_t index) { sumSpendPart(scan, index); });

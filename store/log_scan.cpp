@@ -8,8 +8,10 @@
 
 #include "console/os_errors.h"
 #include "console/program_end.h"
+#include "store/calendar.h"
 #include "store/entry_date.h"
 #include "store/file_system.h"
+#include "store/line_masks.h"
 #include "store/parallel.h"
 #include "store/system_calls.h"
 #include "store/text_file.h"
@@ -253,16 +255,20 @@ void closeLogView(LogView& view) {
     view = LogView{};
 }
 
+namespace {
+
+// To the part's first line, its block read; false on a failed read.
+bool startPart(LogPart& part) {
+    part.started = true;
+    if (part.from > 0) return findFirstLine(part);
+    return fillBlock(part, lookAhead);
+}
+
+}  // namespace
+
 bool readPartEntry(LogPart& part, LogEntry& entry) {
     if (part.finished) return false;
-    if (!part.started) {
-        part.started = true;
-        if (part.from > 0) {
-            if (!findFirstLine(part)) return false;
-        } else if (!fillBlock(part, lookAhead)) {
-            return false;
-        }
-    }
+    if (!part.started && !startPart(part)) return false;
     for (;;) {
         // Lines that start in the part are its own; the last may run past.
         if (part.endsLog || partStopped(part) || offsetOf(part) >= part.to ||
@@ -367,6 +373,130 @@ bool passLineOfAnotherMonth(LogPart& part, std::string_view monthName) {
     // A Ctrl-Z where the line ended ends the log, as for a line read.
     if (part.at < part.blockLength && part.block[part.at] == 26) part.endsLog = true;
     return true;
+}
+
+namespace {
+
+// The part stands at a line of its own, in view.
+bool atLineOfPart(const LogPart& part) {
+    if (!part.started || part.finished || part.endsLog || partStopped(part)) return false;
+    const std::int64_t start = offsetOf(part);
+    return start < part.to && start < part.fileSize && inView(part) > 0;
+}
+
+// Whether the name in the fourth to sixth bytes of line is one of the twelve
+// months but none wanted. passed holds the name last found so (with a bit
+// above it, 0 for none): the lines of a log in date order come a month at a
+// time.
+inline bool namesAnotherMonth(const char* line, const WantedMonths& wanted,
+                              std::uint32_t& passed) {
+    const std::uint32_t name = static_cast<std::uint32_t>(static_cast<unsigned char>(line[3])) |
+                               static_cast<std::uint32_t>(static_cast<unsigned char>(line[4])) << 8 |
+                               static_cast<std::uint32_t>(static_cast<unsigned char>(line[5])) << 16 |
+                               std::uint32_t{1} << 24;
+    if (name == passed) return true;
+    const int month = monthNumber(std::string_view(line + 3, 3));
+    if (month == 0 || (wanted.months >> month & 1u) != 0) return false;
+    passed = name;
+    return true;
+}
+
+// The line end at data[length] (a CR LF or a LF, both in view) passed: the
+// line's length with it, or 0 for any other byte there.
+inline std::size_t withLineEnd(const char* data, std::size_t length, std::size_t left) {
+    if (data[length] == '\n') return length + 1;
+    if (data[length] == '\r' && length + 1 < left && data[length + 1] == '\n') return length + 2;
+    return 0;
+}
+
+// Passes over the one line at the part's place when passLinesOfOtherMonths
+// passes it, looked at a byte at a time: a blank line as the reader passes
+// it, or one of another month. False, the part left as it was, otherwise.
+bool passOneLine(LogPart& part, const WantedMonths& wanted, std::uint32_t& passed) {
+    constexpr std::size_t longestLine = 160;
+    if (!atLineOfPart(part)) return false;
+    const char* data = part.block.get() + part.at;
+    const std::size_t left = inView(part);
+    const std::size_t limit = left < longestLine ? left : longestLine;
+    const std::size_t content = beforeLineEnd(data, limit, true);
+    if (content < limit && blankLogLine(std::string_view(data, content))) {
+        // As the reader passes a blank line: its CR, its LF, a Ctrl-Z ending
+        // the log; the LF of a CR LF must be in view.
+        if (data[content] == '\r' && content + 1 == left && !atFileEnd(part, left)) return false;
+        std::size_t next = content;
+        if (data[next] == '\r') ++next;
+        if (next < left && data[next] == '\n' && (next == content || data[content] == '\r'))
+            ++next;
+        ++part.lines;
+        if (data[content] == 26) part.endsLog = true;
+        part.at += next;
+        return true;
+    }
+    const std::size_t length = firstControlByte(data, limit);
+    if (length < 6 || length == limit || !namesAnotherMonth(data, wanted, passed)) return false;
+    const std::size_t next = withLineEnd(data, length, left);
+    if (next == 0) return false;
+    ++part.lines;
+    part.at += next;
+    // A Ctrl-Z where the line ended ends the log, as for a line read.
+    if (part.at < part.blockLength && part.block[part.at] == 26) part.endsLog = true;
+    return true;
+}
+
+}  // namespace
+
+std::int64_t passLinesOfOtherMonths(LogPart& part, const WantedMonths& wanted) {
+    const std::int64_t before = part.lines;
+    if (!part.started && !part.finished && !startPart(part)) return 0;
+    std::uint32_t passed = 0;
+    while (atLineOfPart(part)) {
+        // A line's length and more in view, as the reader keeps it, so that
+        // which lines are passed does not hang on where a block ends.
+        if (inView(part) < lookAhead && !atFileEnd(part, inView(part))) {
+            if (!fillBlock(part, lookAhead)) break;
+            continue;
+        }
+        // The lines in view passed one after another in locals: one of
+        // another month in the writer's form costs a look at the masks of its
+        // first 64 bytes and at its name.
+        const char* block = part.block.get();
+        std::size_t at = part.at;
+        std::int64_t lines = 0;
+        const std::size_t last = part.blockLength >= lookAhead ? part.blockLength - lookAhead : 0;
+        const std::int64_t partEnd = part.to - part.blockStart;
+        bool toRead = false;  // the run stopped at a line of the writer's form to be read
+        if (part.blockLength >= lookAhead) {
+            while (at <= last && static_cast<std::int64_t>(at) < partEnd) {
+                const char* line = block + at;
+                const std::uint64_t controls = controlBytes(line);
+                if (controls == 0) break;  // a long line, for the look below
+                const std::size_t length = static_cast<std::size_t>(std::countr_zero(controls));
+                if (length < 6) break;
+                const std::size_t next = withLineEnd(line, length, lookAhead);
+                if (next == 0) break;
+                if (!namesAnotherMonth(line, wanted, passed)) {
+                    // A line of blanks is passed below, as the reader would.
+                    toRead = line[0] != ' ';
+                    break;
+                }
+                at += next;
+                ++lines;
+                // A Ctrl-Z where the line ended ends the log.
+                if (block[at] == 26) {
+                    part.endsLog = true;
+                    break;
+                }
+            }
+        }
+        const bool moved = at != part.at;
+        part.at = at;
+        part.lines += lines;
+        if (part.endsLog || toRead) break;
+        // Where the run stopped otherwise, the line is looked at a byte at a
+        // time; the run goes on past it when it is passed.
+        if (!passOneLine(part, wanted, passed) && !moved) break;
+    }
+    return part.lines - before;
 }
 
 void failPart(LogPart& part, int error, std::string_view operation) {

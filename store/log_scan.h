@@ -109,6 +109,23 @@ bool passSameLine(LogPart& part, std::string_view line);
 // the other lines, unchecked, to the readers that check them.
 bool passLineOfAnotherMonth(LogPart& part, std::string_view monthName);
 
+// The calendar months whose entries a reader wants: bit m for month m (1 to
+// 12). A billing month touches one or two.
+struct WantedMonths {
+    unsigned months = 0;
+};
+// For a reader of the entries of wanted months (check): passes over the
+// lines from the part's place on, unread, that name one of the twelve
+// months but no wanted one in their fourth to sixth bytes, and the blank
+// ones, when each ends in its LF or CR LF within a line's length (160 bytes)
+// with no other byte below a blank before it; gives how many it passed. The
+// line it stops at is the reader's: one of a wanted month (of any year), one
+// that names no month, or one that cannot be told by its line end. A part not
+// yet started is started here, so which lines are read hangs on the lines
+// alone, not on where a part or a block begins. A damaged line passed so is
+// not caught: the readers of the whole log catch it.
+std::int64_t passLinesOfOtherMonths(LogPart& part, const WantedMonths& wanted);
+
 // After the parts are read: how many of them count, up to the one whose
 // Ctrl-Z ended the log. A bad line in them ends the program with error 106
 // at its operation, and a failed read with its error, as the reader from the
