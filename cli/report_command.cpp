@@ -130,6 +130,7 @@ struct ReportScan {
     ReportPeriod by = ReportPeriod::month;
     int monthStarts = 0;
     DateRange range;
+    bool totalOnly = false;  // no periods wanted
     std::vector<LogReport> parts;
 };
 
@@ -142,9 +143,18 @@ void sumReportPart(ReportScan& scan, std::size_t index) {
     LogEntry entry;
     int month = 0;
     std::int32_t cents = 0;
-    while (nextPartEntry(scan.view, index, scan.range, entry, month, cents))
-        addToReport(part, entry.year, month, entry.day,
-                    entry.hoursOnLine * 60 + entry.minutesOnLine, cents);
+    if (scan.totalOnly) {
+        PeriodTotal& total = part.total;
+        while (nextPartEntry(scan.view, index, scan.range, entry, month, cents)) {
+            ++total.entries;
+            total.minutes += entry.hoursOnLine * 60 + entry.minutesOnLine;
+            total.cents += cents;
+        }
+    } else {
+        while (nextPartEntry(scan.view, index, scan.range, entry, month, cents))
+            addToReport(part, entry.year, month, entry.day,
+                        entry.hoursOnLine * 60 + entry.minutesOnLine, cents);
+    }
     scan.parts[index] = std::move(part);
 }
 
@@ -197,10 +207,12 @@ int runReport(const ReportOptions& line) {
     report.by = line.period;
     report.monthStarts = line.monthStarts;
     ReportScan scan;
+    shareOneArena();
     if (openLogParts(scan.view)) {
         scan.by = line.period;
         scan.monthStarts = line.monthStarts;
         scan.range = line.range;
+        scan.totalOnly = line.totalOnly;
         scan.parts.resize(scan.view.parts.size());
         forEachPart(scan.view.parts.size(), scan.view.threads,
                     [&](std::size_t index) { sumReportPart(scan, index); });

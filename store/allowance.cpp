@@ -124,6 +124,7 @@ std::int64_t billingMonthSpend(const BillingMonth& month, const RateSettings& se
     TextFile log;
     if (!openIfPresent(log, logPath(settings))) return 0;
     SpendScan scan;
+    shareOneArena();
     openLogView(scan.view, log);
     closeFile(log);
     scan.first = month.first;

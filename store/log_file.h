@@ -39,6 +39,13 @@ struct RateWords {
     // The hourly and the surcharge rate of the line read last, looked at
     // first: most lines repeat them.
     Slot last[2];
+    // The bytes of the line that set last[], from its hourly rate to its
+    // line end (CR LF or LF) included: a line that ends in the same bytes has
+    // the same rates. Empty when last[] has changed since.
+    static constexpr std::size_t tailRoom = 48;
+    std::uint64_t tail[tailRoom / 8] = {};      // zeros behind the bytes
+    std::uint64_t tailMask[tailRoom / 8] = {};  // all ones over the bytes
+    std::size_t tailLength = 0;
 };
 
 // Reads a line of the form the writer writes at `at`, before `end`, and gives

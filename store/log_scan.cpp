@@ -5,6 +5,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include "console/os_errors.h"
 #include "console/program_end.h"
@@ -40,6 +41,39 @@ std::size_t beforeLineEnd(const char* at, std::size_t length, bool mark) {
     return span;
 }
 
+}  // namespace
+
+// The blocks of a log of several parts, one for each thread that reads it,
+// made and touched before the threads start: a thread that faulted in the
+// pages of a block of its own would wait while the next thread's stack is
+// mapped, the kernel holding one lock over the process's memory map for
+// both. A part takes one for its first read and puts it back at its end.
+struct BlockShelf {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<char[]>> blocks;  // of blockSize bytes each
+};
+
+namespace {
+
+void takeShelvedBlock(LogPart& part) {
+    const std::lock_guard<std::mutex> hold(part.shelf->mutex);
+    std::vector<std::unique_ptr<char[]>>& blocks = part.shelf->blocks;
+    if (blocks.empty()) return;
+    part.block = std::move(blocks.back());
+    part.blockRoom = blockSize;
+    blocks.pop_back();
+}
+
+// Lets go of the part's block: back on the shelf when it came from there.
+void releaseBlock(LogPart& part) {
+    if (part.shelf != nullptr && part.blockRoom == blockSize) {
+        const std::lock_guard<std::mutex> hold(part.shelf->mutex);
+        part.shelf->blocks.push_back(std::move(part.block));
+    }
+    part.block.reset();
+    part.blockRoom = 0;
+}
+
 // Keeps the bytes from `at` on and reads more behind them: at least `want`
 // bytes from `at` on when the file has them. False on a failed read.
 bool fillBlock(LogPart& part, std::size_t want) {
@@ -49,6 +83,7 @@ bool fillBlock(LogPart& part, std::size_t want) {
     part.at = 0;
     part.blockLength = kept;
     std::size_t room = want > blockSize ? want : blockSize;
+    if (part.blockRoom == 0 && room == blockSize && part.shelf != nullptr) takeShelvedBlock(part);
     if (room > part.blockRoom) {
         // A long line grows its block by doubling, so that reading it costs
         // time in its length, not in its length squared.
@@ -215,6 +250,16 @@ void openLogView(LogView& view, const TextFile& file, unsigned cores, std::int64
         part.from = view.size / count * i;
         part.to = i + 1 == count ? view.size : view.size / count * (i + 1);
     }
+    if (count > 1) {
+        view.shelf = std::make_shared<BlockShelf>();
+        const std::size_t blocks = cores < view.parts.size() ? cores : view.parts.size();
+        for (std::size_t i = 0; i < blocks; ++i) {
+            std::unique_ptr<char[]> block(new char[blockSize]);
+            std::memset(block.get(), 0, blockSize);
+            view.shelf->blocks.push_back(std::move(block));
+        }
+        for (LogPart& part : view.parts) part.shelf = view.shelf.get();
+    }
 }
 
 void openStreamLogView(LogView& view, std::string_view path, unsigned cores,
@@ -246,6 +291,8 @@ void rewindLogView(LogView& view) {
         fresh.from = part.from;
         fresh.to = part.to;
         fresh.fileSize = part.fileSize;
+        fresh.shelf = part.shelf;
+        if (part.block) releaseBlock(part);
         part = std::move(fresh);
     }
 }
@@ -266,7 +313,11 @@ bool startPart(LogPart& part) {
 
 }  // namespace
 
-bool readPartEntry(LogPart& part, LogEntry& entry) {
+namespace {
+
+// readPartEntry, inlined into the dated reading too: every line of every
+// whole-log reader passes through it.
+[[gnu::always_inline]] inline bool readPartEntryHere(LogPart& part, LogEntry& entry) {
     if (part.finished) return false;
     if (!part.started && !startPart(part)) return false;
     for (;;) {
@@ -274,8 +325,7 @@ bool readPartEntry(LogPart& part, LogEntry& entry) {
         if (part.endsLog || partStopped(part) || offsetOf(part) >= part.to ||
             offsetOf(part) >= part.fileSize) {
             part.finished = true;
-            part.block.reset();  // the next part has a block of its own
-            part.blockRoom = 0;
+            releaseBlock(part);  // for the next part
             return false;
         }
         if (inView(part) < lookAhead && !atFileEnd(part, inView(part)) &&
@@ -299,9 +349,30 @@ bool readPartEntry(LogPart& part, LogEntry& entry) {
     }
 }
 
+}  // namespace
+
+bool readPartEntry(LogPart& part, LogEntry& entry) { return readPartEntryHere(part, entry); }
+
 bool readDatedPartEntry(LogPart& part, LogEntry& entry, int& month) {
-    if (!readPartEntry(part, entry)) return false;
-    if (entryDateTold(entry, month, part.fault)) return true;
+    if (!readPartEntryHere(part, entry)) return false;
+    std::uint64_t day = 0;
+    if (entry.monthName.size() == 3) {
+        const auto byte = [&](std::size_t i) {
+            return static_cast<std::uint64_t>(static_cast<unsigned char>(entry.monthName[i]));
+        };
+        day = byte(0) | byte(1) << 8 | byte(2) << 16 | std::uint64_t{entry.day} << 24 |
+              std::uint64_t{entry.year} << 40 | std::uint64_t{1} << 63;
+        // The same day as the entry before: only the clock's fields are new.
+        if (day == part.toldDay && entry.hour <= 23 && entry.minute <= 59) {
+            month = part.toldMonth;
+            return true;
+        }
+    }
+    if (entryDateTold(entry, month, part.fault)) {
+        part.toldDay = day;
+        part.toldMonth = month;
+        return true;
+    }
     failPart(part, 106, part.fault.operation);
     return false;
 }

@@ -15,6 +15,9 @@
 #include "store/log_file.h"
 #include "store/text_file.h"
 
+// Blocks to read into, handed from part to part (store/log_scan.cpp).
+struct BlockShelf;
+
 // One part of the log: the lines that start from `from` up to `to` (byte
 // offsets in the file), read front to back by one thread.
 // Aligned to the cache line: each thread writes to its own part all the time.
@@ -26,12 +29,18 @@ struct alignas(64) LogPart {
     // The block read: bytes [blockStart, blockEnd) of the file at block.
     std::unique_ptr<char[]> block;
     std::size_t blockRoom = 0;
+    BlockShelf* shelf = nullptr;  // the view's, where it has one
     std::int64_t blockStart = 0;
     std::size_t blockLength = 0;
     std::size_t at = 0;  // in block: the next line
     bool started = false;
     bool finished = false;
     RateWords words;
+    // The month name, day and year of the last entry whose date was told,
+    // packed (0 for none), and its month number: most lines are of the day
+    // of the line before.
+    std::uint64_t toldDay = 0;
+    int toldMonth = 0;
     // What reading found:
     std::int64_t lines = 0;    // lines passed, blank ones too
     std::int64_t entries = 0;  // entries given
@@ -67,6 +76,7 @@ struct LogView {
     std::uint64_t inode = 0;
     std::int64_t changed = 0;
     std::vector<LogPart> parts;
+    std::shared_ptr<BlockShelf> shelf;  // for a log of several parts
 };
 
 // Opens the log at path, which must exist (a failed open ends the program as
