@@ -1,6 +1,8 @@
 #pragma once
 // What an entry cost.
 
+#include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "store/log_file.h"
@@ -13,9 +15,38 @@ Real roundToCents(Real amount);
 // The entry's charge as a whole number of cents: roundToCents(entryCharge(entry))
 // times 100, exactly, for sums that gather no rounding of their own.
 std::int32_t entryCents(const LogEntry& entry);
+
+// The minutes of an hour as its fraction, minutes / 60 as entryCharge
+// divides them (the compiler's division rounds as the processor's does).
+inline constexpr std::array<Real, 60> minuteFractions = [] {
+    std::array<Real, 60> fractions{};
+    for (int minutes = 0; minutes < 60; ++minutes) fractions[minutes] = minutes / Real{60};
+    return fractions;
+}();
+
 // entryCents for readers that cannot end the program where they stand (a
 // thread of a parallel reading): false where it would end with error 207.
-bool entryCentsInRange(const LogEntry& entry, std::int32_t& cents);
+// Inline: every reader prices every entry of its month or range.
+inline bool entryCentsInRange(const LogEntry& entry, std::int32_t& cents) {
+    // entryCharge's steps, in its order, with the division looked up for the
+    // minutes of an hour.
+    const Real rate = entry.hourlyRate + entry.surchargeRate;
+    const Real hoursPart = entry.hoursOnLine * rate;
+    const Real fraction = entry.minutesOnLine < 60 ? minuteFractions[entry.minutesOnLine]
+                                                   : entry.minutesOnLine / Real{60};
+    const Real scaled = (hoursPart + fraction * rate) * 100;
+    // std::round, halves away from zero, and roundToInteger's check, without
+    // the call: what is 2^31 or more (or no number) rounds out of range, and
+    // below it the value less its whole part is exact.
+    if (!(std::fabs(scaled) < 2147483648.0)) return false;
+    std::int64_t whole = static_cast<std::int64_t>(scaled);
+    const Real rest = scaled - static_cast<Real>(whole);
+    // Without a branch: half of all charges round up.
+    whole += static_cast<std::int64_t>(rest >= 0.5) - static_cast<std::int64_t>(rest <= -0.5);
+    if (whole > 2147483647 || whole < -2147483647) return false;
+    cents = static_cast<std::int32_t>(whole);
+    return true;
+}
 // True when no time on line can take this entry's charge beyond 32-bit
 // cents: at rates below $300 an hour even 65535 hours and 65535 minutes stay
 // inside. A reader that needs no charge of the entry still asks this.

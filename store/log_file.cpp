@@ -7,6 +7,7 @@
 
 #include "store/careful_log_reader.h"
 #include "store/line_masks.h"
+#include "store/quick_line.h"
 #include "store/number_forms.h"
 
 namespace {
@@ -321,19 +322,6 @@ void keepTail(const char* tail, std::size_t length, RateWords& words) {
     words.tailLength = length;
 }
 
-// The bytes at tail, as many as the kept tail has, are the kept tail's: 48
-// bytes readable there. Word by word, with no branch.
-bool sameTail(const char* tail, const RateWords& words) {
-    std::uint64_t differ = 0;
-#pragma GCC unroll 6
-    for (std::size_t i = 0; i < RateWords::tailRoom / 8; ++i) {
-        std::uint64_t word;
-        std::memcpy(&word, tail + 8 * i, 8);
-        differ |= (word & words.tailMask[i]) ^ words.tail[i];
-    }
-    return differ == 0;
-}
-
 // The quick reader for a line that ends within 64 bytes, at least 128 being
 // in view: its words are found from two masks of the line's bytes rather
 // than a byte at a time, and its rates, most often, from the bytes of the
@@ -344,55 +332,13 @@ bool sameTail(const char* tail, const RateWords& words) {
 // whole-log reader passes through.
 [[gnu::always_inline]] inline const char* readShortQuickLine(const char* at, LogEntry& entry,
                                                              RateWords& words) {
-    const LineMasks masks = lineMasks(at);
-    // The line ends at its first byte below a blank; none among the names.
-    constexpr std::uint64_t names = 0x3F;
-    const std::uint64_t controls = masks.low & ~masks.spaces;
-    if (controls == 0 || (controls & names) != 0) return nullptr;
-    const int lineEnd = __builtin_ctzll(controls);
-    // The names glued to the hour count as a gap before it; the line's end
-    // stops every word.
-    const std::uint64_t gaps = masks.low | names;
-    std::uint64_t starts = ~gaps & (gaps << 1) & ((std::uint64_t{1} << lineEnd) - 1);
-    std::uint64_t ends = gaps & (~gaps << 1);
-
-    std::uint16_t values[6];
-    int numbersEnd = 0;
-#pragma GCC unroll 6
-    for (std::uint16_t& value : values) {
-        if (starts == 0) return nullptr;
-        const int start = __builtin_ctzll(starts);
-        numbersEnd = __builtin_ctzll(ends);
-        starts &= starts - 1;
-        ends &= ends - 1;
-        const int length = numbersEnd - start;
-        if (length <= 2) {
-            // Most numbers of a line have one digit or two: both values
-            // worked out and one taken, with no branch on which.
-            const int first = static_cast<unsigned char>(at[start]) - '0';
-            const int both = first * 10 + static_cast<unsigned char>(at[start + 1]) - '0';
-            value = static_cast<std::uint16_t>(length == 1 ? first : both);
-            continue;
-        }
-        if (length > 5) return nullptr;
-        const int digits = digitsValue(at + start, length);
-        if (digits > 65535) return nullptr;
-        value = static_cast<std::uint16_t>(digits);
-    }
-    // Plain digits, all six numbers.
-    if ((~masks.digits & ~gaps & ((std::uint64_t{1} << numbersEnd) - 1)) != 0) return nullptr;
-    if (starts == 0) return nullptr;
+    QuickLineForm form;
+    if (!quickLineForm(at, form)) return nullptr;
+    std::uint64_t starts = form.starts;
+    const std::uint64_t gaps = form.gaps;
+    const char* end = form.lineEnd;
+    const char* next = form.next;
     const std::size_t rateStart = static_cast<std::size_t>(__builtin_ctzll(starts));
-    // Whatever else the line holds is passed over, then its line end; a
-    // Ctrl-Z stays, to end the file for every later look.
-    const char* end = at + lineEnd;
-    const char* next;
-    switch (*end) {
-        case '\n': next = end + 1; break;
-        case '\r': next = end + (end[1] == '\n' ? 2 : 1); break;
-        case 26: next = end; break;
-        default: return nullptr;  // a tab or another control byte
-    }
     const char* tail = at + rateStart;
     const std::size_t tailLength = static_cast<std::size_t>(next - tail);
     Real rates[2];
@@ -416,21 +362,11 @@ bool sameTail(const char* tail, const RateWords& words) {
         }
         if (next > end && tailLength <= RateWords::tailRoom) keepTail(tail, tailLength, words);
     }
-    if (entry.weekdayName.size() == 3 && entry.monthName.size() == 3) {
-        std::memcpy(entry.weekdayName.data(), at, 3);
-        std::memcpy(entry.monthName.data(), at + 3, 3);
-    } else {
+    if (entry.weekdayName.size() != 3 || entry.monthName.size() != 3) {
         assignName(entry.weekdayName, std::string_view(at, 3));
         assignName(entry.monthName, std::string_view(at + 3, 3));
     }
-    entry.hour = values[0];
-    entry.minute = values[1];
-    entry.day = values[2];
-    entry.year = values[3];
-    entry.hoursOnLine = values[4];
-    entry.minutesOnLine = values[5];
-    entry.hourlyRate = rates[0];
-    entry.surchargeRate = rates[1];
+    putQuickEntry(at, form, rates[0], rates[1], entry);
     return next;
 }
 

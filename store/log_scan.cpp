@@ -14,6 +14,7 @@
 #include "store/file_system.h"
 #include "store/line_masks.h"
 #include "store/parallel.h"
+#include "store/quick_line.h"
 #include "store/system_calls.h"
 #include "store/text_file.h"
 
@@ -333,7 +334,7 @@ namespace {
             return false;
         const char* data = part.block.get() + part.at;
         const char* end = part.block.get() + part.blockLength;
-        if (const char* next = readQuickLine(data, end, entry, part.words)) {
+        if (const char* next = readQuickLineHere(data, end, entry, part.words)) {
             ++part.lines;
             ++part.entries;
             part.entryLine = std::string_view(data, static_cast<std::size_t>(next - data));
