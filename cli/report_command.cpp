@@ -151,9 +151,25 @@ void sumReportPart(ReportScan& scan, std::size_t index) {
             total.cents += cents;
         }
     } else {
-        while (nextPartEntry(scan.view, index, scan.range, entry, month, cents))
-            addToReport(part, entry.year, month, entry.day,
-                        entry.hoursOnLine * 60 + entry.minutesOnLine, cents);
+        // Most entries are of the date of the one before, in its period.
+        PeriodTotal* last = nullptr;
+        int lastYear = 0, lastMonth = 0, lastDay = 0;
+        while (nextPartEntry(scan.view, index, scan.range, entry, month, cents)) {
+            const std::int64_t minutes = entry.hoursOnLine * 60 + entry.minutesOnLine;
+            if (last != nullptr && entry.day == lastDay && month == lastMonth &&
+                entry.year == lastYear) {
+                for (PeriodTotal* total : {last, &part.total}) {
+                    ++total->entries;
+                    total->minutes += minutes;
+                    total->cents += cents;
+                }
+                continue;
+            }
+            last = &addToReport(part, entry.year, month, entry.day, minutes, cents);
+            lastYear = entry.year;
+            lastMonth = month;
+            lastDay = entry.day;
+        }
     }
     scan.parts[index] = std::move(part);
 }

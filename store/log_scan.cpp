@@ -23,7 +23,7 @@ namespace {
 // Parts small enough that the threads, which start one after another, end
 // close together.
 constexpr std::int64_t bytesPerPart = 1 << 19;
-constexpr std::size_t blockSize = 1 << 16;
+constexpr std::size_t blockSize = 1 << 15;
 // What the quick reader wants in view past a line's start.
 constexpr std::size_t lookAhead = 256;
 
