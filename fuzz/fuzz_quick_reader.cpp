@@ -92,8 +92,10 @@ Reading readPlainly(std::string_view bytes, Mode mode, const WantedMonths& wante
 
 Reading readInParts(const std::string& name, std::int64_t partBytes, Mode mode,
                     const WantedMonths& wanted) {
+    // One thread, which takes the parts one after another and hands its
+    // block from part to part: threads are fuzz_log_parts' to try.
     LogView view;
-    openLogView(view, name, 3, partBytes);
+    openLogView(view, name, 1, partBytes);
     std::vector<std::vector<LogEntry>> found(view.parts.size());
     forEachPart(view.parts.size(), view.threads, [&](std::size_t index) {
         LogPart& part = view.parts[index];

@@ -77,7 +77,7 @@ struct QuickLineForm {
 
 // The bytes at tail, as many as the kept tail has, are the kept tail's: 48
 // bytes readable there. Word by word, with no branch.
-inline bool sameTail(const char* tail, const RateWords& words) {
+[[gnu::always_inline]] inline bool sameTail(const char* tail, const RateWords& words) {
     std::uint64_t differ = 0;
 #pragma GCC unroll 6
     for (std::size_t i = 0; i < RateWords::tailRoom / 8; ++i) {
