@@ -36,12 +36,12 @@ bool openLogParts(LogView& view) {
 }
 
 bool nextPartEntry(LogView& view, std::size_t index, const DateRange& range, LogEntry& entry,
-                   int& month, std::int32_t& cents) {
+                   int& month, std::int32_t& cents, CentsMemo& memo) {
     LogPart& part = view.parts[index];
     while (readDatedPartEntry(part, entry, month)) {
         const CalendarDate date{entry.year, month, entry.day};
         if (date < range.from || date > range.to) continue;
-        if (!entryCentsInRange(entry, cents)) {
+        if (!memoCentsInRange(memo, entry, cents)) {
             failPart(part, 207, "roundToInteger");
             return false;
         }

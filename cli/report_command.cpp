@@ -143,9 +143,10 @@ void sumReportPart(ReportScan& scan, std::size_t index) {
     LogEntry entry;
     int month = 0;
     std::int32_t cents = 0;
+    CentsMemo memo;
     if (scan.totalOnly) {
         PeriodTotal& total = part.total;
-        while (nextPartEntry(scan.view, index, scan.range, entry, month, cents)) {
+        while (nextPartEntry(scan.view, index, scan.range, entry, month, cents, memo)) {
             ++total.entries;
             total.minutes += entry.hoursOnLine * 60 + entry.minutesOnLine;
             total.cents += cents;
@@ -154,7 +155,7 @@ void sumReportPart(ReportScan& scan, std::size_t index) {
         // Most entries are of the date of the one before, in its period.
         PeriodTotal* last = nullptr;
         int lastYear = 0, lastMonth = 0, lastDay = 0;
-        while (nextPartEntry(scan.view, index, scan.range, entry, month, cents)) {
+        while (nextPartEntry(scan.view, index, scan.range, entry, month, cents, memo)) {
             const std::int64_t minutes = entry.hoursOnLine * 60 + entry.minutesOnLine;
             if (last != nullptr && entry.day == lastDay && month == lastMonth &&
                 entry.year == lastYear) {

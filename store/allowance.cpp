@@ -51,6 +51,7 @@ void sumSpendPart(SpendScan& scan, std::size_t index) {
     LogEntry entry;
     int month = 0;
     std::int32_t cents = 0;
+    CentsMemo memo;  // the thread's own
     for (;;) {
         // The lines that name another month are passed by their line ends,
         // unread, as the status bar's month total passes them: they cannot
@@ -63,7 +64,7 @@ void sumSpendPart(SpendScan& scan, std::size_t index) {
         if (!readDatedPartEntry(part, entry, month)) break;
         const CalendarDate date{entry.year, month, entry.day};
         if (date < scan.first || date > scan.last) continue;
-        if (!entryCentsInRange(entry, cents)) {
+        if (!memoCentsInRange(memo, entry, cents)) {
             failPart(part, 207, "roundToInteger");
             break;
         }

@@ -2,8 +2,10 @@
 // What an entry cost.
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "store/log_file.h"
 #include "store/real.h"
@@ -53,4 +55,39 @@ inline bool entryCentsInRange(const LogEntry& entry, std::int32_t& cents) {
 inline bool chargeCannotOverflow(const LogEntry& entry) {
     Real rate = entry.hourlyRate + entry.surchargeRate;
     return rate < 300 && rate > -300;
+}
+
+// The cents of entries at one rate (hourly plus surcharge) by their time on
+// line, for a reader that prices every entry of a log: entries of the same
+// few lengths at the same rates come again and again, and each pricing is a
+// chain of a dozen steps that wait on one another. Up to 17 hours; the rest
+// are priced each time. Kept by a reader (a thread) of its own.
+struct CentsMemo {
+    static constexpr unsigned room = 1024;  // hours * 60 + minutes
+    std::uint64_t rate = 0;                 // the bits of the rate held
+    bool held = false;
+    std::uint64_t filled[room / 64] = {};  // a bit a slot held
+    std::int32_t cents[room];              // only where filled says
+};
+
+// entryCentsInRange, through the memo: exactly what it gives.
+inline bool memoCentsInRange(CentsMemo& memo, const LogEntry& entry, std::int32_t& cents) {
+    const unsigned slot = entry.hoursOnLine * 60u + entry.minutesOnLine;
+    if (entry.minutesOnLine >= 60 || slot >= CentsMemo::room) return entryCentsInRange(entry, cents);
+    // What entryCharge prices by: the rate summed as it sums it.
+    const std::uint64_t rate = std::bit_cast<std::uint64_t>(entry.hourlyRate + entry.surchargeRate);
+    if (rate != memo.rate || !memo.held) {
+        memo.rate = rate;
+        memo.held = true;
+        std::memset(memo.filled, 0, sizeof memo.filled);
+    }
+    const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
+    if ((memo.filled[slot / 64] & bit) != 0) {
+        cents = memo.cents[slot];
+        return true;
+    }
+    if (!entryCentsInRange(entry, cents)) return false;
+    memo.cents[slot] = cents;
+    memo.filled[slot / 64] |= bit;
+    return true;
 }
