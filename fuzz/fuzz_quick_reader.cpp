@@ -5,8 +5,9 @@
 // into lines as the readers do and hands each line to readCarefully (and its
 // date to entryDateTold); every reading must give the same entries bit for
 // bit, as many, and stop at the same first bad line with the same fault,
-// however the log is cut into parts. The first byte picks the months that
-// check wants.
+// however the log is cut into parts, and the readers' memo of cents must
+// price every entry as entryCentsInRange does. The first byte picks the
+// months that check wants.
 
 #include <cstdint>
 #include <string>
@@ -16,6 +17,7 @@
 #include "fuzz/entry_bits.h"
 #include "fuzz/fuzz_support.h"
 #include "store/calendar.h"
+#include "store/charges.h"
 #include "store/entry_date.h"
 #include "store/log_file.h"
 #include "store/log_scan.h"
@@ -101,12 +103,19 @@ Reading readInParts(const std::string& name, std::int64_t partBytes, Mode mode,
         LogPart& part = view.parts[index];
         LogEntry entry;
         int month = 0;
+        CentsMemo memo;
         for (;;) {
             if (mode == Mode::otherMonthsPassed) passLinesOfOtherMonths(part, wanted);
             const bool read = mode == Mode::entries ? readPartEntry(part, entry)
                                                     : readDatedPartEntry(part, entry, month);
             if (!read) break;
             found[index].push_back(entry);
+            // The readers' memo of cents prices as entryCentsInRange does.
+            std::int32_t cents = 0, recalled = 0;
+            const bool inRange = entryCentsInRange(entry, cents);
+            if (memoCentsInRange(memo, entry, recalled) != inRange ||
+                (inRange && recalled != cents))
+                propertyFailed("the memo of cents prices an entry otherwise");
         }
     });
     Reading reading;
