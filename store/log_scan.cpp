@@ -166,6 +166,25 @@ bool findFirstLine(LogPart& part) {
     }
 }
 
+// readQuickLine, a line with the rates of the line before taken here.
+[[gnu::always_inline]] inline const char* readQuickLineHere(const char* at, const char* end,
+                                                            LogEntry& entry, RateWords& words) {
+    // The masks look at 64 bytes, the last line's rates at 48 from a word
+    // that starts within them.
+    constexpr std::ptrdiff_t maskedView = 128;
+    QuickLineForm form;
+    if (end - at >= maskedView && words.tailLength != 0 && entry.weekdayName.size() == 3 &&
+        entry.monthName.size() == 3 && quickLineForm(at, form)) {
+        const char* tail = at + __builtin_ctzll(form.starts);
+        if (static_cast<std::size_t>(form.next - tail) == words.tailLength &&
+            sameTail(tail, words)) {
+            putQuickEntry(at, form, words.last[0].value, words.last[1].value, entry);
+            return form.next;
+        }
+    }
+    return readQuickLine(at, end, entry, words);
+}
+
 // What the careful reading of one line gave.
 enum class WholeLine { entry, blank, stop };
 

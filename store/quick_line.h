@@ -1,15 +1,17 @@
 #pragma once
-// The quick reader's commonest line, inlined where every line of a whole-log
-// reader passes (store/log_scan.cpp): one of the writer's form that ends
-// within its first 64 bytes, with its rates the same bytes as the line
-// before's. Its words are found from masks of its bytes; any other line goes
-// to readQuickLine, which reads it as the byte reader would.
+// The quick reader's pieces for a line of the writer's form that ends within
+// its first 64 bytes, its words found from masks of its bytes: readQuickLine
+// (store/log_file.cpp) and, inlined where every line of a whole-log reader
+// passes, the parts' reader (store/log_scan.cpp), which takes a line whose
+// rates are the same bytes as the line before's here and leaves any other to
+// readQuickLine.
 
 #include <cstdint>
 #include <cstring>
 
 #include "store/line_masks.h"
-#include "store/log_file.h"
+#include "store/log_entry.h"
+#include "store/rate_words.h"
 
 // Where the words of a line stand, from the masks of its first 64 bytes.
 struct QuickLineForm {
@@ -102,23 +104,4 @@ inline void putQuickEntry(const char* at, const QuickLineForm& form, Real hourly
     entry.minutesOnLine = form.values[5];
     entry.hourlyRate = hourlyRate;
     entry.surchargeRate = surchargeRate;
-}
-
-// readQuickLine, the line of the rates before taken here.
-[[gnu::always_inline]] inline const char* readQuickLineHere(const char* at, const char* end,
-                                                            LogEntry& entry, RateWords& words) {
-    // The masks look at 64 bytes, the last line's rates at 48 from a word
-    // that starts within them.
-    constexpr std::ptrdiff_t maskedView = 128;
-    QuickLineForm form;
-    if (end - at >= maskedView && words.tailLength != 0 && entry.weekdayName.size() == 3 &&
-        entry.monthName.size() == 3 && quickLineForm(at, form)) {
-        const char* tail = at + __builtin_ctzll(form.starts);
-        if (static_cast<std::size_t>(form.next - tail) == words.tailLength &&
-            sameTail(tail, words)) {
-            putQuickEntry(at, form, words.last[0].value, words.last[1].value, entry);
-            return form.next;
-        }
-    }
-    return readQuickLine(at, end, entry, words);
 }
