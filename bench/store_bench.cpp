@@ -1,6 +1,6 @@
-// Recording one entry into logs of growing length, and the month total over
-// them, each beside a plain copy or read of the same bytes that parses
-// nothing. The disk flushes are left out of both sides (skipDiskFlushes), so
+// Recording one entry into logs of growing length, deleting one, and the
+// month total over them, each beside a plain copy or read of the same bytes
+// that parses nothing. The disk flushes are left out of both sides (skipDiskFlushes), so
 // the figures compare the work of the program, not the disk's latency.
 
 #include <fcntl.h>
@@ -12,10 +12,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "store/calendar.h"
 #include "store/config_file.h"
 #include "store/file_faults.h"
+#include "store/log_delete.h"
 #include "store/log_file.h"
 #include "store/month_total.h"
 #include "store/recorder.h"
@@ -107,6 +109,53 @@ void BM_RecordEntry(benchmark::State& state) {
     setBytes(state, directory);
 }
 
+// The entry of the log's line number `line` (from 0).
+LogEntry entryOfLine(const std::string& directory, long line) {
+    TextFile file;
+    openForReading(file, directory + "/PRISTINE.DAT");
+    LogEntry entry;
+    for (long i = 0; i <= line; ++i) readLogLine(file, entry);
+    closeFile(file);
+    return entry;
+}
+
+// The browser's delete of an entry from the middle of the log: the lines
+// after it move.
+void BM_DeleteEntry(benchmark::State& state) {
+    std::string directory = prepareLog(state.range(0));
+    enter(directory);
+    const LogEntry entry = entryOfLine(directory, state.range(0) / 2);
+    for (auto _ : state) {
+        state.PauseTiming();
+        restoreLog(directory);
+        state.ResumeTiming();
+        EntriesToDelete entries;
+        addEntryToDelete(entries, entry);
+        benchmark::DoNotOptimize(deleteLogEntries(std::move(entries), "").kept);
+    }
+    setBytes(state, directory);
+}
+
+// The command line's delete --last: every line but the last stays where it
+// stood.
+void BM_DeleteLast(benchmark::State& state) {
+    std::string directory = prepareLog(state.range(0));
+    enter(directory);
+    DeleteSelection last;
+    last.choice = DeleteChoice::last;
+    for (auto _ : state) {
+        state.PauseTiming();
+        restoreLog(directory);
+        state.ResumeTiming();
+        LogDeletion deletion;
+        beginLogDeletion(deletion, last, "");
+        commitLogDeletion(deletion);
+        endLogDeletion(deletion);
+        benchmark::DoNotOptimize(deletion.outcome.kept);
+    }
+    setBytes(state, directory);
+}
+
 // The same bytes read and written as they are, and the copy renamed over the
 // log: what a rewrite costs without reading a single field.
 void BM_PlainCopy(benchmark::State& state) {
@@ -167,6 +216,8 @@ void BM_PlainReadAndLookUp(benchmark::State& state) {
 #define LOG_SIZES Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 
 BENCHMARK(BM_RecordEntry)->LOG_SIZES;
+BENCHMARK(BM_DeleteEntry)->LOG_SIZES;
+BENCHMARK(BM_DeleteLast)->LOG_SIZES;
 BENCHMARK(BM_PlainCopy)->LOG_SIZES;
 BENCHMARK(BM_MonthTotal)->LOG_SIZES;
 BENCHMARK(BM_PlainReadAndLookUp)->LOG_SIZES;

@@ -15,6 +15,7 @@
 #include "cli/sync_command.h"
 #include "cli/text_output.h"
 #include "store/file_lock.h"
+#include "store/synced_log.h"
 
 namespace {
 
@@ -272,8 +273,10 @@ bool runCommandLine(int argc, char** argv, int& status) {
             break;
         case ProgramRequest::version: status = printVersion(); break;
         default: {
-            // A subcommand kept waiting for the lock says so on standard error.
+            // A subcommand kept waiting for the lock says so on standard error,
+            // and so does one whose change waits for the synced folder.
             announceLockWaits(true);
+            announceFolderAway(true);
             SubcommandCall call;
             call.args.count = argc - line.first;
             call.args.values = argv + line.first;

@@ -1,5 +1,7 @@
 #include "cli/merge_command.h"
 
+#include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -13,9 +15,11 @@
 #include "merge/table_merge.h"
 #include "store/data_files.h"
 #include "store/file_names.h"
+#include "store/journal.h"
 #include "store/log_entries.h"
 #include "store/log_scan.h"
 #include "store/log_update.h"
+#include "store/sync_state.h"
 
 namespace {
 
@@ -71,23 +75,61 @@ bool sameFile(const Named& a, const Named& b) {
     return a.found && b.found && a.device == b.device && a.inode == b.inode;
 }
 
+// A file that --remove must leave where it is, and what it is.
+struct OwnFile {
+    Named named;
+    const char* what = nullptr;
+};
+
+// The journals of the synced folder, and their replacements while `sync
+// --compact` writes them (MACHINE.TMP), put in files.
+void addJournalsOf(const std::string& folder, std::vector<OwnFile>& files) {
+    DIR* listed = ::opendir(folder.c_str());
+    if (listed == nullptr) return;  // away: nothing of it to remove
+    while (const dirent* item = ::readdir(listed)) {
+        const std::string name = item->d_name;
+        std::string machine;
+        if (journalMachineOf(name, machine)) {
+            files.push_back({lookAt(folder + "/" + name), "a journal of the synced folder"});
+        } else if (name.size() == machineIdLength + 4 &&
+                   ::strcasecmp(name.c_str() + machineIdLength, journalTempExtension) == 0 &&
+                   journalMachineOf(name.substr(0, machineIdLength) + journalExtension, machine)) {
+            files.push_back(
+                {lookAt(folder + "/" + name), "where a journal's replacement is written"});
+        }
+    }
+    ::closedir(listed);
+}
+
 // The files that the log's rewrites keep beside it are no copies to
 // remove: the lock gone while held lets the next copy of marlek lock a new
 // file beside one still waiting on the old, two rewrites at once; a
 // replacement's name is gone by then, renamed over its file; the open
-// sessions, read empty, may have gained one by the time they would go.
-// Gives what copy is, or nullptr.
-const char* logsOwnFile(const Named& copy, const LogSession& session) {
-    const std::string prefix = directoryPrefixOf(session.rewrite.path);
+// sessions, read empty, may have gained one by the time they would go. Nor
+// are a synced log's: without its setting the data directory is no longer
+// synced, without its positions a run joins again, and a journal gone from
+// the folder is gone from every machine the sync engine reaches. A conflict
+// copy in the folder that is no journal may go.
+std::vector<OwnFile> logsOwnFiles(const RateSettings& settings) {
+    const std::string prefix = directoryPrefixOf(logPath(settings));
     const std::pair<std::string, const char*> own[] = {
         {lockPath(prefix), "the lock of the log"},
         {prefix + sortName, "where the log's replacement is written"},
-        {sessionsPath(session.settings), "the file of the open sessions"},
-        {sessionsTempPath(session.settings), "where the open sessions' replacement is written"},
+        {sessionsPath(settings), "the file of the open sessions"},
+        {sessionsTempPath(settings), "where the open sessions' replacement is written"},
+        {prefix + syncSettingName, "the sync setting (the machine id and the synced folder)"},
+        {prefix + syncSettingTempName, "where the sync setting's replacement is written"},
+        {prefix + positionsName, "the journal positions (how far each journal is applied)"},
+        {prefix + positionsTempName, "where the journal positions' replacement is written"},
     };
-    for (const auto& [path, what] : own)
-        if (sameFile(lookAt(path), copy)) return what;
-    return nullptr;
+    std::vector<OwnFile> files;
+    for (const auto& [path, what] : own) files.push_back({lookAt(path), what});
+    SyncSetting setting;
+    if (readSyncSetting(settings.dataDirectory, setting) && !setting.folder.empty()) {
+        files.push_back({lookAt(setting.folder), "the synced folder"});
+        addJournalsOf(setting.folder, files);
+    }
+    return files;
 }
 
 int usageFault(const std::string& text) {
@@ -124,8 +166,12 @@ Parsed parseMerge(Arguments& args, MergeOptions& options) {
 int runMerge(const MergeOptions& options) {
     const RateSettings settings = subcommandRates();
     // What --remove would do wrong is refused before anything is read: a
-    // pipe has no name to remove, and the base must stay for the next merge.
+    // pipe has no name to remove, the base must stay for the next merge, and
+    // the log's own files stay with it (a synced log's would not read as a
+    // log, and would end the merge as damaged).
     const Named baseNamed = options.base.empty() ? Named{} : lookAt(options.base);
+    const std::vector<OwnFile> ownFiles =
+        options.remove ? logsOwnFiles(settings) : std::vector<OwnFile>{};
     std::vector<Named> looked;
     for (const std::string& file : options.files) {
         const Named& copy = looked.emplace_back(lookAt(file));
@@ -133,6 +179,9 @@ int runMerge(const MergeOptions& options) {
         if (copy.stream) return usageFault(file + " is a pipe, which --remove cannot remove");
         if (sameFile(baseNamed, copy))
             return usageFault(file + " is the base, which --remove would remove");
+        for (const OwnFile& own : ownFiles)
+            if (sameFile(own.named, copy))
+                return usageFault(file + " is " + own.what + ", which --remove would remove");
     }
     // Every copy is read before the lock is taken; a damaged line ends the
     // program here, with nothing written.
@@ -165,12 +214,6 @@ int runMerge(const MergeOptions& options) {
             endLogUpdate(session);
             std::fprintf(stderr, "marlek: merge: %s is the log itself\n", files[i].c_str());
             return usageStatus;
-        }
-    }
-    for (std::size_t i = 0; options.remove && i < options.files.size(); ++i) {
-        if (const char* what = logsOwnFile(looked[i], session)) {
-            endLogUpdate(session);
-            return usageFault(options.files[i] + " is " + what + ", which --remove would remove");
         }
     }
     // Each copy in turn into the log as the ones before left it; the log

@@ -15,6 +15,7 @@
 #include "store/journal.h"
 #include "store/log_file.h"
 #include "store/sync_fold.h"
+#include "store/synced_log.h"
 #include "store/system_calls.h"
 
 namespace {
@@ -107,9 +108,16 @@ int runSync(const SyncOptions& options) {
     Rewrite rewrite;
     beginRewrite(rewrite, logPath(settings));
     SyncedDirectory directory;
-    const bool synced = openSyncedDirectory(directory, settings);
+    const bool reached = openSyncedDirectory(directory, settings);
+    const bool synced = reached || directory.away != FolderAway::no;
     int status = 0;
-    if (!folder.empty()) {
+    if (!folder.empty() && folder == directory.setting.folder &&
+        directory.away == FolderAway::journal) {
+        // Joined again, the folder would not tell what this machine wrote.
+        std::fprintf(stderr, "marlek: sync: %s; nothing joined\n",
+                     folderAwayText(directory).c_str());
+        status = 1;
+    } else if (!folder.empty()) {
         const FoldOutcome outcome = joinFolder(directory, rewrite, folder);
         TextOutput out;
         putText(out, "Synced with " + folder + " as machine " + directory.setting.machine + ": " +
@@ -131,6 +139,18 @@ int runSync(const SyncOptions& options) {
         TextOutput out;
         putText(out, "Sync with " + was + " off; the log and the journals stay as they are.\n");
         flushOutput(out);
+    } else if (!reached && options.compact) {
+        std::fprintf(stderr, "marlek: sync --compact: %s; nothing compacted\n",
+                     folderAwayText(directory).c_str());
+        status = 1;
+    } else if (!reached) {
+        // Where it syncs; the journals wait for the folder.
+        TextOutput out;
+        putText(out, "Synced with " + directory.setting.folder + " as machine " +
+                         directory.setting.machine + ".\n");
+        flushOutput(out);
+        std::fprintf(stderr, "marlek: sync: %s: changes are kept here and journaled when it is back\n",
+                     folderAwayText(directory).c_str());
     } else if (options.compact) {
         foldJournals(directory, rewrite);
         std::string waitingFor;

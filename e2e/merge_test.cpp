@@ -487,16 +487,23 @@ TEST(Merge, TheBaseIsNoCopyToRemove) {
 // The files kept beside the log are no copies that --remove may take: the
 // lock gone while held would let two rewrites run at once, a leftover
 // SORTFILE.DAT is renamed over the log before the removal, and the open
-// sessions, empty when read, may hold one by then. Refused by any name, in a
-// dry run too, in the data directory that MARLEK.CFG names, with nothing
-// written or removed. Merged without --remove, each is read as any copy:
-// the leftover adds what it holds, the lock nothing.
+// sessions, empty when read, may hold one by then. Nor are a synced log's:
+// its setting, its positions, their replacements, the synced folder and
+// every journal in it (a journal removed is removed on every machine), each
+// of which would otherwise end the merge as a damaged log, or go when empty.
+// Refused by any name, in a dry run too, in the data directory that
+// MARLEK.CFG names, with nothing written or removed. Merged without
+// --remove, each is read as any copy: the leftover adds what it holds, the
+// lock nothing.
 TEST(Merge, TheFilesBesideTheLogAreNoCopiesToRemove) {
     struct OwnCase {
         const char* named;
         const char* what;
         bool elsewhere;  // the data directory is data/, as MARLEK.CFG says
     };
+    const char* const setting = "the sync setting (the machine id and the synced folder)";
+    const char* const positions = "the journal positions (how far each journal is applied)";
+    const char* const journal = "a journal of the synced folder";
     const OwnCase cases[] = {
         {"MARLEK.LCK", "the lock of the log", false},
         {"./marlek.lck", "the lock of the log", false},
@@ -505,7 +512,20 @@ TEST(Merge, TheFilesBesideTheLogAreNoCopiesToRemove) {
         {"data/SORTFILE.DAT", "where the log's replacement is written", true},
         {"MARLEK.ON", "the file of the open sessions", false},
         {"data/sessions.tmp", "where the open sessions' replacement is written", true},
+        {"MARLEK.SYN", setting, false},
+        {"data/marlek.syn", setting, true},
+        {"SYNCFILE.TMP", "where the sync setting's replacement is written", false},
+        {"MARLEK.POS", positions, false},
+        {"data/MARLEK.POS", positions, true},
+        {"data/posfile.tmp", "where the journal positions' replacement is written", true},
+        {"Sync", "the synced folder", false},
+        {"./Sync/", "the synced folder", true},
+        {"Sync/3F9A2C7B.JNL", journal, false},
+        {"Sync/5b0c11d2.jnl", journal, true},
+        {"journal.DAT", journal, false},  // a link to one
+        {"Sync/3F9A2C7B.TMP", "where a journal's replacement is written", false},
     };
+    const std::string header = "JOURNAL 3F9A2C7B 1 0\r\n";
     for (const OwnCase& c : cases) {
         for (bool dryRun : {false, true}) {
             TempDir dir;
@@ -520,7 +540,20 @@ TEST(Merge, TheFilesBesideTheLogAreNoCopiesToRemove) {
             putFile(data + "/SORTFILE.DAT", lines({1, 2}));  // left by a rewrite cut short
             putFile(data + "/MARLEK.ON", "");                 // no session open
             putFile(data + "/SESSIONS.TMP", "");
-            const auto before = everyFile(dir.path), dataBefore = everyFile(data);
+            // Synced with Sync/ as machine 3F9A2C7B; the replacements are
+            // empty, as a crash can leave them, and read as empty logs.
+            const std::string folder = dir.path + "/Sync";
+            fs::create_directory(folder);
+            putFile(data + "/MARLEK.SYN", "3F9A2C7B\r\n" + folder + "\r\n");
+            putFile(data + "/SYNCFILE.TMP", "");
+            putFile(data + "/MARLEK.POS", "FOLDER " + folder + "\r\nEND\r\n");
+            putFile(data + "/POSFILE.TMP", "");
+            putFile(folder + "/3F9A2C7B.JNL", header + "+ 3F9A2C7B:1 " + line(1));
+            putFile(folder + "/5B0C11D2.JNL", "");
+            putFile(folder + "/3F9A2C7B.TMP", "");
+            fs::create_symlink(folder + "/3F9A2C7B.JNL", dir.path + "/journal.DAT");
+            const auto before = everyFile(dir.path), dataBefore = everyFile(data),
+                       folderBefore = everyFile(folder);
             std::vector<std::string> arguments = {"merge", "--remove", c.named};
             if (dryRun) arguments.insert(arguments.begin() + 1, "--dry-run");
             CommandResult result = runMarlek(dir.path, arguments);
@@ -531,6 +564,7 @@ TEST(Merge, TheFilesBesideTheLogAreNoCopiesToRemove) {
                 << c.named;
             EXPECT_TRUE(everyFile(dir.path) == before) << c.named << " dry run " << dryRun;
             EXPECT_TRUE(everyFile(data) == dataBefore) << c.named << " dry run " << dryRun;
+            EXPECT_TRUE(everyFile(folder) == folderBefore) << c.named << " dry run " << dryRun;
         }
     }
     TempDir dir;

@@ -43,6 +43,10 @@ protected:
         return marlek(name, {"add", std::to_string(minutes), "--at", stamp(day)});
     }
     std::string log(const std::string& name) { return readFileBytes(dir(name) + "/MARLEK.DAT"); }
+    // Every machine and folder gone, for the next case of a table.
+    void clear() {
+        for (const auto& item : fs::directory_iterator(root.path)) fs::remove_all(item.path());
+    }
     std::string machineOf(const std::string& name) { return readFileBytes(dir(name) + "/MARLEK.SYN").substr(0, 8); }
     std::string journalOf(const std::string& name) { return folder() + "/" + machineOf(name) + ".JNL"; }
     // Deletes the entry of that day by merging a copy without it, from the
@@ -304,6 +308,260 @@ TEST_F(Sync, DryRunsShowTheLogWithTheOtherMachinesLines) {
     EXPECT_EQ(log("b"), before);
     EXPECT_EQ(readFileBytes(journalOf("b")), journal);
     EXPECT_EQ(readFileBytes(dir("b") + "/MARLEK.POS"), positions);
+}
+
+// ---- A synced folder away, and a hand edit that changes no entry.
+
+// Each machine with a folder of its own, such as two machines' ~/Sync, and
+// carry() the sync engine bringing every journal to both once both folders
+// are there: a journal is written by one machine alone and only grows, so
+// the longer of its two copies is the newer.
+class CarriedSync : public Sync {
+protected:
+    // Named, not made: a folder away stays away.
+    std::string folderOf(const std::string& name) {
+        return fs::canonical(root.path).string() + "/" + name + ".sync";
+    }
+    std::string journalIn(const std::string& name) { return folderOf(name) + "/" + machineOf(name) + ".JNL"; }
+    void join(const std::string& name) {
+        fs::create_directories(folderOf(name));
+        carry();
+        const CommandResult joined = marlek(name, {"sync", folderOf(name)});
+        EXPECT_EQ(joined.status, 0) << joined.err;
+        carry();
+    }
+    void carry() {
+        const std::string folders[] = {folderOf("a"), folderOf("b")};
+        if (!fs::exists(folders[0]) || !fs::exists(folders[1])) return;
+        for (const std::string& from : folders)
+            for (const std::string& to : folders)
+                for (const std::string& name : directoryNames(from))
+                    if (!fileExists(to + "/" + name) ||
+                        readFileBytes(to + "/" + name).size() < readFileBytes(from + "/" + name).size())
+                        writeFileBytes(to + "/" + name, readFileBytes(from + "/" + name));
+    }
+    // What a run that writes says while a's folder is away.
+    std::string notice(const std::string& what) {
+        return "marlek: synced folder " + folderOf("a") + what +
+               ": the change is kept here and journaled when it is back\n";
+    }
+};
+
+// The folder gone (an unmounted disk, a folder renamed, a share down) or an
+// empty one in its place (the disk's mount point): a's adds and deletes go
+// into its log alone, each run that writes says so once on standard error,
+// and the runs that only read read the log here. Back, the next run finds
+// the log changed and journals the difference, and b's lines of meanwhile
+// come in: a delete both made is made once, and no entry is lost or doubled.
+TEST_F(CarriedSync, ChangesWhileTheFolderIsAwayAreJournaledWhenItIsBack) {
+    struct AwayCase {
+        const char* name;
+        bool emptyInItsPlace;
+        const char* said;
+    };
+    const AwayCase cases[] = {{"the folder gone", false, " is missing"},
+                              {"an empty folder in its place", true, ""}};
+    for (const AwayCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear();
+        writeFileBytes(dir("a") + "/MARLEK.DAT", line(1) + line(2) + line(3));
+        join("a");
+        join("b");
+        ASSERT_EQ(log("b"), log("a"));
+        const std::string folder = folderOf("a"), journal = readFileBytes(journalIn("a"));
+        fs::rename(folder, root.path + "/away");
+        if (c.emptyInItsPlace) fs::create_directory(folder);
+        const std::string said = c.emptyInItsPlace
+                                     ? notice(" holds no journal of this machine (" + machineOf("a") + ".JNL)")
+                                     : notice(c.said);
+
+        CommandResult run = add("a", 4);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, said);
+        run = marlek("a", {"delete", "--at", stamp(2)});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, said);
+        EXPECT_EQ(log("a"), line(1) + line(3) + line(4));
+        for (const std::vector<std::string>& reading :
+             std::vector<std::vector<std::string>>{{"report"}, {"status"}, {"delete", "--dry-run", "--last"}}) {
+            run = marlek("a", reading);
+            EXPECT_EQ(run.status, 0) << reading[0] << run.err;
+            EXPECT_EQ(run.err, "") << reading[0];
+        }
+        EXPECT_NE(marlek("a", {"report", "--by", "day"}).out.find("1992-01-04"), std::string::npos);
+        run = marlek("a", {"sync"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "Synced with " + folder + " as machine " + machineOf("a") + ".\n");
+        EXPECT_EQ(run.err, "marlek: sync: " + said.substr(8, said.find(": the change") - 8) +
+                               ": changes are kept here and journaled when it is back\n");
+        EXPECT_EQ(marlek("a", {"sync", "--compact"}).status, 1);
+        if (c.emptyInItsPlace) {
+            // Joined again, it would journal its log into the empty folder.
+            run = marlek("a", {"sync", folder});
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "marlek: sync: " + said.substr(8, said.find(": the change") - 8) +
+                                   "; nothing joined\n");
+        }
+        // Nothing was written into the folder, or into an empty one in its place.
+        EXPECT_EQ(readFileBytes(root.path + "/away/" + machineOf("a") + ".JNL"), journal);
+        if (c.emptyInItsPlace) {
+            EXPECT_EQ(directoryNames(folder), std::vector<std::string>{});
+        } else {
+            EXPECT_FALSE(fs::exists(folder));
+        }
+
+        // Meanwhile b adds an entry and deletes two, one of them a's too.
+        EXPECT_EQ(add("b", 5).status, 0);
+        EXPECT_EQ(marlek("b", {"delete", "--at", stamp(1)}).status, 0);
+        EXPECT_EQ(marlek("b", {"delete", "--at", stamp(2)}).status, 0);
+
+        fs::remove_all(folder);
+        fs::rename(root.path + "/away", folder);
+        carry();
+        run = marlek("a", {"sync"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(log("a"), line(3) + line(4) + line(5));
+        carry();
+        EXPECT_EQ(marlek("b", {"sync"}).status, 0);
+        EXPECT_EQ(log("b"), log("a"));
+        // Written once, said once: the next runs are quiet and level.
+        run = add("a", 6);
+        EXPECT_EQ(run.err, "");
+        carry();
+        EXPECT_EQ(marlek("b", {"sync"}).status, 0);
+        EXPECT_EQ(log("b"), line(3) + line(4) + line(5) + line(6));
+        EXPECT_EQ(log("a"), log("b"));
+    }
+}
+
+// The full-screen program records with its folder away as with it there:
+// every cell the same, the notice nowhere on its screen, and the entry
+// journaled once the folder is back.
+TEST_F(CarriedSync, TheFullScreenProgramRecordsWithTheFolderAway) {
+    // Each picture a row a line, each cell its character and its colours.
+    struct Shown {
+        std::vector<std::vector<std::string>> pictures;
+        std::string log;
+    };
+    auto cells = [](const Session& s) {
+        std::vector<std::string> rows;
+        for (int row = 1; row <= 25; ++row) {
+            std::string line;
+            for (int column = 1; column <= 80; ++column) {
+                const TermCell c = cellAt(s, column, row);
+                line += c.text + char('A' + c.fg + 2) + char('A' + c.bg + 2) + (c.bold ? "b" : "") +
+                         (c.reverse ? "r" : "");
+            }
+            rows.push_back(line);
+        }
+        return rows;
+    };
+    auto record = [&](const std::string& name) {
+        Shown shown;
+        Session s;
+        EXPECT_TRUE(startSession(s, dir(name)));
+        shown.pictures.push_back(cells(s));
+        EXPECT_TRUE(typeKeys(s, "130"));
+        shown.pictures.push_back(cells(s));
+        sendKeys(s, key::enter);
+        EXPECT_TRUE(waitForText(s, 18, "TIME INFORMATION HAS BEEN SAVED"));
+        EXPECT_TRUE(waitQuiet(s));
+        EXPECT_TRUE(isMainScreen(s, "  25.60"));
+        shown.pictures.push_back(cells(s));
+        sendKeys(s, key::enter);
+        EXPECT_TRUE(waitForExit(s));
+        EXPECT_EQ(exitStatus(s), 0);
+        shown.pictures.push_back(cells(s));
+        shown.log = log(name);
+        return shown;
+    };
+    for (const char* name : {"a", "b"}) writeFileBytes(dir(name) + "/MARLEK.DAT", line(1));
+    join("a");
+    join("b");
+    const std::string away = root.path + "/away";
+    fs::rename(folderOf("b"), away);
+    const Shown there = record("a"), gone = record("b");
+    ASSERT_EQ(gone.pictures.size(), there.pictures.size());
+    for (std::size_t i = 0; i < there.pictures.size(); ++i)
+        for (std::size_t row = 0; row < 25; ++row)
+            EXPECT_EQ(gone.pictures[i][row], there.pictures[i][row]) << "picture " << i << ", row " << row + 1;
+    EXPECT_EQ(gone.log, there.log);
+    fs::rename(away, folderOf("b"));
+    EXPECT_EQ(marlek("b", {"sync"}).status, 0);
+    carry();
+    EXPECT_EQ(marlek("a", {"sync"}).status, 0);
+    carry();
+    EXPECT_EQ(marlek("b", {"sync"}).status, 0);
+    // Both recorded the same entry: it stands twice, once from each.
+    EXPECT_EQ(log("a").size(), 3 * line(1).size());
+    EXPECT_EQ(log("b"), log("a"));
+}
+
+// A conflict copy that an old sync left in the folder is no journal:
+// merged and removed as before, its entry journaled.
+TEST_F(Sync, AConflictCopyInTheFolderIsMergedAndRemoved) {
+    writeFileBytes(dir("a") + "/MARLEK.DAT", line(1));
+    marlek("a", {"sync", folder()});
+    marlek("b", {"sync", folder()});
+    const std::string copy = folder() + "/MARLEK.sync-conflict-19920110-101500-7QKJ3F2.DAT";
+    writeFileBytes(copy, line(1) + line(7));
+    const CommandResult merged = marlek("a", {"merge", "--remove", copy});
+    EXPECT_EQ(merged.status, 0) << merged.err;
+    EXPECT_NE(merged.out.find("1 added, 0 removed\n"), std::string::npos) << merged.out;
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_EQ(marlek("b", {"sync"}).status, 0);
+    EXPECT_EQ(log("b"), line(1) + line(7));
+}
+
+// An edit by hand that changes no entry, only how the log writes it: entries
+// are values, so nothing is journaled (the other machine's log is already
+// right), but the first run under the lock writes the log in the writer's
+// form and the synced order, and the two logs are byte for byte the same.
+TEST_F(Sync, AnEditThatChangesNoEntryIsWrittenBackInTheWritersForm) {
+    const std::string one = line(1), other = line(1, 45), two = line(2);
+    struct EditCase {
+        const char* name;
+        std::string edited;
+    };
+    auto spaced = [](std::string text) {
+        for (std::size_t at; (at = text.find("  ")) != std::string::npos;) text.erase(at, 1);
+        return text;
+    };
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    const std::string writers = one + other + two;
+    const EditCase cases[] = {
+        {"the spacing", spaced(writers)},
+        {"a rate's form", replaced(writers, " 1.2500000000E+01", "12.5")},
+        {"a surcharge's form", replaced(writers, "3.0000000000E-01", "0.30")},
+        {"the line ends", replaced(writers, "\r\n", "\n")},
+        {"a blank line", one + "\r\n" + other + "   \r\n" + two},
+        {"one minute's lines swapped", other + one + two},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear();
+        writeFileBytes(dir("a") + "/MARLEK.DAT", writers);
+        marlek("a", {"sync", folder()});
+        marlek("b", {"sync", folder()});
+        ASSERT_EQ(log("b"), writers);
+        const std::string journal = readFileBytes(journalOf("a"));
+        writeFileBytes(dir("a") + "/MARLEK.DAT", c.edited);
+        const CommandResult run = marlek("a", {"sync"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(log("a"), writers);
+        EXPECT_EQ(readFileBytes(journalOf("a")), journal);
+        // And level from then on.
+        EXPECT_EQ(add("b", 3).status, 0);
+        EXPECT_EQ(add("a", 4).status, 0);
+        EXPECT_EQ(marlek("b", {"sync"}).status, 0);
+        EXPECT_EQ(log("a"), writers + line(3) + line(4));
+        EXPECT_EQ(log("b"), log("a"));
+    }
 }
 
 }  // namespace

@@ -128,6 +128,17 @@ long writeAt(int fd, const char* data, std::size_t size, std::int64_t offset) {
     return sysPwrite(fd, data, size, static_cast<off_t>(offset));
 }
 
+void startWriteback(int fd, std::int64_t from, std::int64_t to, std::string_view name,
+                    const std::string& path) {
+    if (sysStartWriteback(fd, static_cast<off_t>(from), static_cast<off_t>(to - from)) != 0)
+        failSystemCall(errno, "fsync", name, path);
+}
+
+void reserveRoom(int fd, std::int64_t length, std::string_view name, const std::string& path) {
+    if (sysReserveRoom(fd, static_cast<off_t>(length)) != 0 && errno != EOPNOTSUPP)
+        failSystemCall(errno, "write", name, path);
+}
+
 void cutToLength(int fd, std::int64_t length, std::string_view name, const std::string& path) {
     if (sysFtruncate(fd, static_cast<off_t>(length)) < 0)
         failSystemCall(errno, "write", name, path);

@@ -64,6 +64,16 @@ void writeBytesAt(int fd, std::string_view bytes, std::int64_t offset, std::stri
 // note a failure and leave it to be reported in log order.
 long readAt(int fd, char* data, std::size_t size, std::int64_t offset);
 long writeAt(int fd, const char* data, std::size_t size, std::int64_t offset);
+// Starts writing bytes [from, to) of the file open in fd to disk, without
+// waiting for them: a long file written so is mostly on its way by the time
+// it is flushed. A failure ends the program as a failed flush does.
+void startWriteback(int fd, std::int64_t from, std::int64_t to, std::string_view name,
+                    const std::string& path);
+// Gives the file open in fd, just created, the blocks of the length bytes
+// about to be written, where its file system can (fallocate): the writes
+// are then quicker, and a disk without the room fails here, before any byte
+// is written. Elsewhere the blocks are found as the bytes come.
+void reserveRoom(int fd, std::int64_t length, std::string_view name, const std::string& path);
 // Cuts the file open in fd to length bytes.
 void cutToLength(int fd, std::int64_t length, std::string_view name, const std::string& path);
 // Puts the file open in fd at offset, for the writes that follow.

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "store/byte_copy.h"
 #include "store/data_files.h"
 #include "store/file_system.h"
 #include "store/log_entries.h"
@@ -11,8 +10,6 @@
 #include "store/synced_log.h"
 
 namespace {
-
-using Piece = LogDeletion::Piece;
 
 // A line the selection may take: its piece and its entry.
 struct FoundLine {
@@ -24,7 +21,7 @@ struct FoundLine {
 // lines the selection may take (pieces of their own), the lines not in the
 // writer's form as the writer writes them.
 struct DeletePart {
-    std::vector<Piece> pieces;
+    std::vector<LogPiece> pieces;  // each at the place of its first line in the log
     std::vector<FoundLine> found;
     std::string text;
 };
@@ -37,29 +34,23 @@ struct DeleteScan {
 };
 
 // The line the part's reader gave last, as a piece of the part.
-Piece pieceOf(const LogPart& part, const LogEntry& entry, DeletePart& found, int index) {
+LogPiece pieceOf(const LogPart& part, const LogEntry& entry, DeletePart& found, int index) {
     const std::int64_t start = part.entryStart;
     if (inWritersForm(part.entryLine, entry))
-        return {start, start + static_cast<std::int64_t>(part.entryLine.size()), -1};
+        return {start, start, start + static_cast<std::int64_t>(part.entryLine.size()), -1};
     const auto from = static_cast<std::int64_t>(found.text.size());
-    found.text += logLineText(entry);
-    return {from, static_cast<std::int64_t>(found.text.size()), index};
+    appendLogLine(found.text, entry);
+    return {start, from, static_cast<std::int64_t>(found.text.size()), index};
 }
 
-void keep(DeletePart& part, const Piece& piece) {
-    if (!part.pieces.empty()) {
-        Piece& last = part.pieces.back();
-        const bool lastFound =
-            !part.found.empty() && part.found.back().piece == part.pieces.size() - 1;
-        if (!lastFound && last.text == piece.text && last.to == piece.from) {
-            last.to = piece.to;
-            return;
-        }
-    }
-    part.pieces.push_back(piece);
+// A kept line, joined to the piece before unless that is a found line.
+void keep(DeletePart& part, const LogPiece& piece) {
+    const bool lastFound =
+        !part.found.empty() && part.found.back().piece == part.pieces.size() - 1;
+    addPiece(part.pieces, piece, !lastFound);
 }
 
-void addFound(DeletePart& part, const Piece& piece, const LogEntry& entry) {
+void addFound(DeletePart& part, const LogPiece& piece, const LogEntry& entry) {
     part.pieces.push_back(piece);
     part.found.push_back({part.pieces.size() - 1, entry});
 }
@@ -91,7 +82,7 @@ void findInPart(DeleteScan& scan, std::size_t index) {
     // two entries in turn, so that the one held is never copied.
     std::int64_t latest = -1;
     bool holding = false;
-    Piece heldPiece;
+    LogPiece heldPiece;
     LogEntry entries[2];
     int reading = 0;
     int month = 0;
@@ -100,7 +91,7 @@ void findInPart(DeleteScan& scan, std::size_t index) {
     for (;;) {
         LogEntry& entry = entries[reading];
         if (!(dated ? readDatedPartEntry(part, entry, month) : readPartEntry(part, entry))) break;
-        const Piece piece = pieceOf(part, entry, found, text);
+        const LogPiece piece = pieceOf(part, entry, found, text);
         if (!dated) {
             if (selection.entries.contents.count(entry) != 0) {
                 addFound(found, piece, entry);
@@ -174,14 +165,6 @@ std::vector<std::vector<char>> goingLines(const DeleteScan& scan, std::size_t co
     return going;
 }
 
-void addPiece(std::vector<Piece>& pieces, const Piece& piece) {
-    if (!pieces.empty() && pieces.back().text < 0 && piece.text < 0 &&
-        pieces.back().to == piece.from)
-        pieces.back().to = piece.to;
-    else
-        pieces.push_back(piece);
-}
-
 }  // namespace
 
 void addEntryToDelete(EntriesToDelete& entries, const LogEntry& entry) {
@@ -235,9 +218,15 @@ void beginLogDeletion(LogDeletion& deletion, DeleteSelection selection,
                 ++next;
                 if (goes) continue;
             }
-            addPiece(deletion.pieces, part.pieces[p]);
+            // Runs of the log's bytes that now follow on are joined; the
+            // text of part i is text i.
+            const LogPiece& piece = part.pieces[p];
+            if (piece.text < 0)
+                keepOldBytes(deletion.kept, piece.from, piece.to);
+            else
+                addTextBytes(deletion.kept, piece.text, piece.from, piece.to, true);
         }
-        deletion.texts.push_back(std::move(part.text));
+        deletion.kept.texts.push_back(std::move(part.text));
     }
     const auto removed = static_cast<std::int64_t>(deletion.removed.size());
     deletion.outcome.kept = static_cast<int>(entries - removed);
@@ -262,23 +251,7 @@ void commitLogDeletion(LogDeletion& deletion) {
     // is renamed over it.
     TextFile temp;
     createReplacement(temp, deletion.rewrite, sort);
-    std::vector<ByteSpan> spans;
-    std::int64_t at = 0;
-    for (const Piece& piece : deletion.pieces) {
-        if (piece.text < 0) {
-            spans.push_back({at, piece.from, piece.to});
-        } else {
-            const std::string& text = deletion.texts[static_cast<std::size_t>(piece.text)];
-            writeBytesAt(
-                temp.fd,
-                std::string_view(text).substr(static_cast<std::size_t>(piece.from),
-                                              static_cast<std::size_t>(piece.to - piece.from)),
-                at, temp.name, temp.path);
-        }
-        at += piece.to - piece.from;
-    }
-    copySpans(spans, {deletion.view.fd, deletion.view.name, deletion.rewrite.path},
-              {temp.fd, temp.name, temp.path});
+    writePieces(deletion.kept, deletion.view.fd, deletion.view.name, temp);
     closeFile(deletion.log);
     replaceLog(temp, deletion.rewrite, change);
 }

@@ -15,6 +15,7 @@
 #include "store/file_rewrite.h"
 #include "store/log_entry.h"
 #include "store/log_file.h"
+#include "store/log_pieces.h"
 #include "store/log_scan.h"
 #include "store/text_file.h"
 
@@ -58,15 +59,9 @@ struct LogDeletion {
     LogView view;
     std::vector<LogEntry> removed;  // the lines to go, in log order
     DeleteOutcome outcome;
-    // Where each kept line comes from: a run of the log's bytes, or a line
-    // not in the writer's form, written anew.
-    struct Piece {
-        std::int64_t from = 0;
-        std::int64_t to = 0;
-        int text = -1;  // the part whose text holds it; -1: the log's bytes
-    };
-    std::vector<Piece> pieces;
-    std::vector<std::string> texts;
+    // The log without them: runs of its bytes, and the lines not in the
+    // writer's form written anew, a text for each part of the view.
+    LogPieces kept;
 };
 
 // Takes the lock of the log (MARLEK.DAT in dataDirectory; with dryRun only a
@@ -79,8 +74,9 @@ struct LogDeletion {
 void beginLogDeletion(LogDeletion& deletion, DeleteSelection selection,
                       const std::string& dataDirectory, bool dryRun = false);
 // Puts the log without the lines found in its place: the kept lines to
-// SORTFILE.DAT, the unchanged ones copied as bytes, which then takes the
-// log's place; when nothing is kept the log is erased.
+// SORTFILE.DAT (writePieces, store/log_pieces.h: the unchanged ones copied
+// as bytes), which then takes the log's place; when nothing is kept the log
+// is erased.
 void commitLogDeletion(LogDeletion& deletion);
 // Lets the log and the lock go.
 void endLogDeletion(LogDeletion& deletion);

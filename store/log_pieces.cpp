@@ -42,15 +42,30 @@ void endAtCopyRead(int copied, std::string_view oldName) {
 }
 
 void writePieces(const LogPieces& log, int oldFd, std::string_view oldName, TextFile& out) {
+    // The length as the pieces make it, whatever the caller counted.
+    std::int64_t length = 0;
+    for (const LogPiece& piece : log.pieces) length += piece.to - piece.from;
+    if (length >= writebackBytes) reserveRoom(out.fd, length, out.name, out.path);
     std::string room;
+    std::int64_t written = 0;  // the bytes of the pieces so far
+    std::int64_t started = 0;  // on their way to disk up to here
     for (const LogPiece& piece : log.pieces) {
         if (piece.text >= 0) {
+            // Lines written anew wait in out's buffer, many to a write.
             writeText(out, textOf(log.texts, piece));
+            written += piece.to - piece.from;
             continue;
         }
+        flushText(out);
         endAtCopyRead(copyOldBytes(oldFd, piece.from, piece.to, room,
                                    [&](std::string_view bytes, std::int64_t) {
-                                       writeText(out, bytes);
+                                       writeBytes(out.fd, bytes, out.name, out.path);
+                                       written += static_cast<std::int64_t>(bytes.size());
+                                       if (written - started >= writebackBytes) {
+                                           startWriteback(out.fd, started, written, out.name,
+                                                          out.path);
+                                           started = written;
+                                       }
                                        return true;
                                    }),
                       oldName);

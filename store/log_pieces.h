@@ -89,6 +89,12 @@ int copyOldBytes(int fd, std::int64_t from, std::int64_t to, std::string& room, 
 // Ends the program at what the copy loop gave, naming the old log.
 void endAtCopyRead(int copied, std::string_view oldName);
 
-// Writes the pieces of log in order to out, the old bytes read from oldFd
-// (named oldName in the messages).
+// Writes the pieces of log in order to out, a replacement just created, the
+// old bytes read from oldFd (named oldName in the messages) and written
+// straight from the copy's room. A log of writebackBytes or more first gets
+// its room on disk (reserveRoom), and every writebackBytes written are
+// started on their way there, so that the flush before the rename finds
+// little left to write (1,000,000 lines: delete --last from 75-82 ms to
+// 56-62 ms, merge-file from 110 ms to 88 ms).
+inline constexpr std::int64_t writebackBytes = 8 << 20;
 void writePieces(const LogPieces& log, int oldFd, std::string_view oldName, TextFile& out);

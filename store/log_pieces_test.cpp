@@ -12,12 +12,12 @@
 #include "store/file_faults.h"
 #include "store/log_file.h"
 #include "testing/example_log_entries.h"
+#include "testing/file_fault_test.h"
 #include "testing/scratch_directory.h"
-#include "testing/scratch_directory_test.h"
 
 namespace {
 
-class LogPiecesTest : public ScratchDirectoryTest {};
+class LogPiecesTest : public FileFaultTest {};
 
 // Pieces that follow on in the same bytes are one, unless the caller keeps
 // them apart; pieces of another log come after, at their new places.
@@ -87,6 +87,51 @@ TEST_F(LogPiecesTest, ThePiecesAreWrittenInOrder) {
             std::exit(0);
         },
         testing::ExitedWithCode(162), "Runtime error 162 at read OLD\\.DAT\\.");
+    ::close(fd);
+}
+
+// A log of writebackBytes or more gets its room on disk before its first
+// byte, and its bytes are started on their way as they go, the lines written
+// anew still in their places among the old bytes. A file system that gives
+// no room ahead is written all the same; a disk without the room fails
+// before any byte is written, and every other failure of those steps ends
+// the program too.
+TEST_F(LogPiecesTest, ALongLogIsGivenItsRoomAndSentOnItsWay) {
+    std::string old;
+    for (int i = 0; old.size() < writebackBytes + (3 << 19); ++i) old += logLineOf(ExampleEntry{.day = 1 + i % 28});
+    putFile("OLD.DAT", old);
+    const auto middle = static_cast<std::int64_t>(old.size() / 2 / 100 * 100);
+    LogPieces log;
+    keepOldBytes(log, 0, middle);
+    addNewLine(log, logEntryOf(ExampleEntry{.day = 29}));
+    keepOldBytes(log, middle, static_cast<std::int64_t>(old.size()));
+    addNewLine(log, logEntryOf(ExampleEntry{.day = 30}));
+    const std::string expected = old.substr(0, static_cast<std::size_t>(middle)) + logLineOf(ExampleEntry{.day = 29}) +
+                                 old.substr(static_cast<std::size_t>(middle)) + logLineOf(ExampleEntry{.day = 30});
+    const int fd = ::open("OLD.DAT", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    // The room is the first operation after the file is made.
+    auto write = [&](FaultPlan plan) {
+        TextFile out;
+        createForWriting(out, "NEW.DAT");
+        planFault(plan);
+        writePieces(log, fd, "OLD.DAT", out);
+        closeFile(out);
+    };
+    for (int roomError : {0, EOPNOTSUPP}) {
+        write({roomError == 0 ? 0 : 1, roomError});
+        EXPECT_EQ(fileBytes("NEW.DAT"), expected) << roomError;
+    }
+    EXPECT_EXIT(write({1, ENOSPC}), testing::ExitedWithCode(101), "Runtime error 101 at write NEW\\.DAT\\.");
+    EXPECT_EQ(fileBytes("NEW.DAT"), "");
+    auto make = [&] {
+        TextFile out;
+        createForWriting(out, "NEW.DAT");
+        writePieces(log, fd, "OLD.DAT", out);
+    };
+    sweepFileFaults(fileOperationsOf(make),
+                    {EIO, 162, "Runtime error 162 at (createForWriting|write|fsync) NEW|read OLD"}, [] {},
+                    make, [](int) {});
     ::close(fd);
 }
 

@@ -17,6 +17,7 @@
 #include "store/log_entry.h"
 #include "store/browser_row.h"
 #include "store/file_names.h"
+#include "store/file_system.h"
 #include "store/journal.h"
 #include "store/log_entries.h"
 #include "store/log_file.h"
@@ -141,6 +142,27 @@ void readLog(const Rewrite& rewrite, std::vector<LogEntry>& entries) {
     readLogEntries(view, entries);
     closeLogView(view);
     closeFile(log);
+}
+
+// Whether the log holds the writer's lines of entries and nothing else.
+bool holdsExactly(const Rewrite& rewrite, const std::vector<LogEntry>& entries) {
+    if (!rewrite.exists) return entries.empty();
+    TextFile log;
+    openForReading(log, rewrite);
+    std::vector<char> bytes(1 << 16);
+    std::string expected;
+    std::size_t next = 0;
+    bool same = true;
+    while (same) {
+        const std::size_t got = readBytes(log.fd, bytes.data(), bytes.size(), log.name, log.path);
+        if (got == 0) break;
+        while (expected.size() < got && next < entries.size())
+            appendLogLine(expected, entries[next++]);
+        same = expected.size() >= got && expected.compare(0, got, bytes.data(), got) == 0;
+        expected.erase(0, got);
+    }
+    closeFile(log);
+    return same && expected.empty() && next == entries.size();
 }
 
 // Writes entries as the log, through its rewrite (SORTFILE.DAT beside it);
@@ -742,9 +764,14 @@ void reconcile(SyncedDirectory& directory, Rewrite& rewrite, FoldOutcome& outcom
               [](const JournalPosition& a, const JournalPosition& b) { return a.machine < b.machine; });
     directory.positions = after;
     appendOwn(directory, lines, count);
-    if (!toAdd.empty() || !toRemove.empty()) {
-        int removed = 0;
-        std::vector<LogEntry> level = changedEntries(log, toRemove, toAdd, removed);
+    // An edit that changed no entry (its spacing, a number's form, the line
+    // ends, the order of one minute's lines) journals nothing; the log is
+    // still written as every other machine holds it, so that the logs stay
+    // byte for byte the same.
+    sortWithinMinutes(log);
+    int removed = 0;
+    std::vector<LogEntry> level = changedEntries(log, toRemove, toAdd, removed);
+    if (!toAdd.empty() || !toRemove.empty() || !holdsExactly(rewrite, level)) {
         writeLog(directory, rewrite, level);
         outcome.rewritten = true;
     }
@@ -769,6 +796,22 @@ bool openSyncedDirectory(SyncedDirectory& directory, const RateSettings& setting
     directory.positionsKnown = readSyncPositions(settings.dataDirectory, directory.positions) &&
                                directory.positions.folder == directory.setting.folder;
     if (!directory.positionsKnown) directory.positions = SyncPositions{};
+    // A journal this machine wrote to and cannot find now is not gone: the
+    // folder is not the one it was (a mount point with its disk away).
+    struct stat info;
+    if (::stat(journalPath(directory, directory.setting.machine).c_str(), &info) == 0) return true;
+    const int journalError = errno;
+    const bool folderThere = ::stat(directory.setting.folder.c_str(), &info) == 0;
+    if (!folderThere || !S_ISDIR(info.st_mode)) {
+        directory.away = FolderAway::folder;
+        directory.awayError = folderThere ? ENOTDIR : errno;
+        return false;
+    }
+    const JournalPosition* own = findPosition(directory.positions, directory.setting.machine);
+    if (journalError == ENOENT && own != nullptr && own->offset > 0) {
+        directory.away = FolderAway::journal;
+        return false;
+    }
     return true;
 }
 

@@ -25,9 +25,22 @@ struct LogChange {
     std::vector<LogEntry> removed;
 };
 
+// Why the folder of a synced data directory cannot take a change now.
+enum class FolderAway {
+    no,
+    // Not there, or not to be reached (an unmounted disk's folder, one
+    // deleted or renamed, a network share down).
+    folder,
+    // There, but without the journal this machine has written to: an
+    // unmounted disk's mount point, or the journal not yet back.
+    journal,
+};
+
 struct SyncedDirectory {
     std::string dataDirectory;  // as MARLEK.CFG gives it, put in front of file names
     SyncSetting setting;
+    FolderAway away = FolderAway::no;
+    int awayError = 0;  // the errno of the look at the folder, when it failed
     SyncPositions positions;
     bool positionsKnown = false;  // MARLEK.POS read whole, of this folder
     std::string logPath;
@@ -36,7 +49,12 @@ struct SyncedDirectory {
 };
 
 // Reads MARLEK.SYN and MARLEK.POS of the data directory of settings; false
-// when the data directory is not synced (no MARLEK.SYN, or its sync off).
+// when the data directory is not synced (no MARLEK.SYN, or its sync off), and
+// when its folder is away (directory.away says so): the log is then written
+// as if not synced, and the next run that finds the folder back finds the
+// log changed since Marlek last noted it and journals the difference, as it
+// journals a change by hand. One look at this machine's journal (two when it
+// is not there), outside the fault plan.
 bool openSyncedDirectory(SyncedDirectory& directory, const RateSettings& settings);
 
 // The journal of a machine in the folder.

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "store/file_system.h"
+#include "store/journal.h"
 #include "store/log_file.h"
 
 namespace {
@@ -17,7 +20,31 @@ SyncedDirectory active;
 bool activeSynced = false;
 std::string activeLog;
 
+bool awayAnnounced = false;
+bool awaySaid = false;
+
+// A change of the log kept here while its folder is away, said once a run.
+void sayIfAway(const Rewrite& rewrite) {
+    if (!awayAnnounced || awaySaid || active.away == FolderAway::no || rewrite.name != activeLog)
+        return;
+    awaySaid = true;
+    std::fprintf(stderr, "marlek: %s: the change is kept here and journaled when it is back\n",
+                 folderAwayText(active).c_str());
+}
+
 }  // namespace
+
+void announceFolderAway(bool announced) { awayAnnounced = announced; }
+
+std::string folderAwayText(const SyncedDirectory& directory) {
+    const std::string folder = "synced folder " + directory.setting.folder;
+    if (directory.away == FolderAway::journal)
+        return folder + " holds no journal of this machine (" +
+               journalFileName(directory.setting.machine) + ")";
+    if (directory.awayError == ENOENT || directory.awayError == ENOTDIR)
+        return folder + " is missing";
+    return folder + " cannot be reached (" + std::strerror(directory.awayError) + ")";
+}
 
 bool beginLogRewrite(Rewrite& rewrite, const RateSettings& settings) {
     beginRewrite(rewrite, logPath(settings));
@@ -32,6 +59,7 @@ bool logRewriteSynced(const Rewrite& rewrite) { return activeSynced && rewrite.n
 void replaceLog(TextFile& temp, const Rewrite& rewrite, const LogChange& change) {
     if (!logRewriteSynced(rewrite)) {
         replaceFile(temp, rewrite);
+        sayIfAway(rewrite);
         return;
     }
     journalChange(active, change);
@@ -42,6 +70,7 @@ void replaceLog(TextFile& temp, const Rewrite& rewrite, const LogChange& change)
 void eraseLog(const Rewrite& rewrite, std::string_view tempName, const LogChange& change) {
     if (!logRewriteSynced(rewrite)) {
         eraseRewriteTarget(rewrite, tempName);
+        sayIfAway(rewrite);
         return;
     }
     journalChange(active, change);

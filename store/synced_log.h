@@ -19,6 +19,16 @@
 #include "store/sync_fold.h"
 #include "store/text_file.h"
 
+// A data directory whose synced folder is away (store/sync_fold.h) is written
+// as if not synced, and the first replaceLog or eraseLog of a run says so on
+// standard error, "marlek: synced folder DIR is missing: the change is kept
+// here and journaled when it is back", when this is announced: the
+// subcommands announce it; the full-screen program does not, as the line
+// would garble its screen. Off until turned on.
+void announceFolderAway(bool announced);
+// What is away, for that line: "synced folder DIR is missing".
+std::string folderAwayText(const SyncedDirectory& directory);
+
 // Takes the lock of the log of settings and looks at it, as beginRewrite;
 // true when the data directory is synced, the log then level with the
 // journals and its entries to be placed in the synced order

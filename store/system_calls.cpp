@@ -89,6 +89,20 @@ int sysFsync(int fd) {
     return ::fsync(fd);
 }
 
+int sysStartWriteback(int fd, off_t from, off_t length) {
+    if (faultDue()) return -1;
+    if (diskFlushesSkipped()) return 0;
+    return ::sync_file_range(fd, from, length, SYNC_FILE_RANGE_WRITE);
+}
+
+int sysReserveRoom(int fd, off_t length) {
+    if (faultDue()) return -1;
+    int result;
+    do result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length);
+    while (result < 0 && errno == EINTR);
+    return result;
+}
+
 int sysFchmod(int fd, mode_t mode) {
     if (faultDue()) return -1;
     return ::fchmod(fd, mode);

@@ -29,6 +29,14 @@ int sysFtruncate(int fd, off_t length);
 off_t sysLseek(int fd, off_t offset);  // from the start of the file
 // 0 without a flush when diskFlushesSkipped().
 int sysFsync(int fd);
+// Starts writing bytes [from, from + length) of fd to disk and does not wait
+// for them (sync_file_range); 0 and nothing started when
+// diskFlushesSkipped().
+int sysStartWriteback(int fd, off_t from, off_t length);
+// Gives the file the blocks of its first length bytes (fallocate), its
+// length left as it is: only the bytes written make it longer, so a short
+// count never leaves zeros at its end.
+int sysReserveRoom(int fd, off_t length);
 int sysFchmod(int fd, mode_t mode);
 // The descriptor is let go even when the close fails.
 int sysClose(int fd);

@@ -272,6 +272,11 @@ void writeText(TextFile& file, std::string_view text) {
     noteWritten(file);
 }
 
+void flushText(TextFile& file) {
+    requireWriting(file);
+    if (!file.buffer.empty()) flushBuffer(file);
+}
+
 void writeChar(TextFile& file, char character) {
     requireWriting(file);
     file.buffer += character;

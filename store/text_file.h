@@ -102,6 +102,9 @@ std::string_view currentLine(TextFile& file);
 
 // Writing.
 void writeText(TextFile& file, std::string_view text);
+// Hands the bytes waiting in file's buffer to the system now, so that bytes
+// written to its descriptor directly come after them.
+void flushText(TextFile& file);
 void writeChar(TextFile& file, char character);
 void writeInteger(TextFile& file, std::int64_t value, int width);
 void writeFixed(TextFile& file, Real value, int width, int decimals);
