@@ -107,7 +107,7 @@ Reading readInParts(const std::string& name, std::int64_t partBytes, Mode mode,
         for (;;) {
             if (mode == Mode::otherMonthsPassed) passLinesOfOtherMonths(part, wanted);
             const bool read = mode == Mode::entries ? readPartEntry(part, entry)
-                                                    : readDatedPartEntry(part, entry, month);
+                                                    : readDatedPartEntryHere(part, entry, month);
             if (!read) break;
             found[index].push_back(entry);
             // The readers' memo of cents prices as entryCentsInRange does.

@@ -61,7 +61,7 @@ void sumSpendPart(SpendScan& scan, std::size_t index) {
         // names (of any year), and those that name no month, are read and
         // checked, and a damaged one ends the check with 106.
         passLinesOfOtherMonths(part, scan.months);
-        if (!readDatedPartEntry(part, entry, month)) break;
+        if (!readDatedPartEntryHere(part, entry, month)) break;
         const CalendarDate date{entry.year, month, entry.day};
         if (date < scan.first || date > scan.last) continue;
         if (!memoCentsInRange(memo, entry, cents)) {

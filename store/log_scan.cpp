@@ -25,7 +25,7 @@ namespace {
 constexpr std::int64_t bytesPerPart = 1 << 19;
 constexpr std::size_t blockSize = 1 << 15;
 // What the quick reader wants in view past a line's start.
-constexpr std::size_t lookAhead = 256;
+constexpr std::size_t lookAhead = partLookAhead;
 
 // How many of the `length` bytes at `at` stand before the first CR or LF
 // (and, with mark, Ctrl-Z): length when none does. A search for each byte

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "store/log_file.h"
+#include "store/quick_line.h"
 #include "store/text_file.h"
 
 // Blocks to read into, handed from part to part (store/log_scan.cpp).
@@ -167,3 +168,51 @@ std::size_t firstFailedPart(const LogView& view);
 
 // The 1-based number of the line at which part `index` stopped.
 std::int64_t stoppedAtLine(const LogView& view, std::size_t index);
+
+// What the part's reader keeps in view past a line's start.
+inline constexpr std::size_t partLookAhead = 256;
+
+// readDatedPartEntry, inlined where a reader takes every entry (report,
+// export, check): the part's next line, when it is of the writer's form with
+// the rates of the line before and the day of the entry before, whole in
+// view, is taken here with no call; any other line goes through
+// readDatedPartEntry, which takes it as it would have been taken here.
+[[gnu::always_inline]] inline bool readDatedPartEntryHere(LogPart& part, LogEntry& entry,
+                                                          int& month) {
+    const std::size_t at = part.at;
+    const std::int64_t start = part.blockStart + static_cast<std::int64_t>(at);
+    if (part.started && !part.finished && !part.endsLog && !partStopped(part) &&
+        at + partLookAhead <= part.blockLength && start < part.to && start < part.fileSize &&
+        part.words.tailLength != 0 && entry.weekdayName.size() == 3 &&
+        entry.monthName.size() == 3) {
+        const char* line = part.block.get() + at;
+        QuickLineForm form;
+        if (quickLineForm(line, form)) {
+            const char* tail = line + __builtin_ctzll(form.starts);
+            const auto byte = [&](std::size_t i) {
+                return static_cast<std::uint64_t>(static_cast<unsigned char>(line[i]));
+            };
+            // The month name, day and year packed as readDatedPartEntry packs them.
+            const std::uint64_t day = byte(3) | byte(4) << 8 | byte(5) << 16 |
+                                      std::uint64_t{form.values[2]} << 24 |
+                                      std::uint64_t{form.values[3]} << 40 | std::uint64_t{1} << 63;
+            if (static_cast<std::size_t>(form.next - tail) == part.words.tailLength &&
+                sameTail(tail, part.words) && day == part.toldDay && form.values[0] <= 23 &&
+                form.values[1] <= 59) {
+                putQuickEntry(line, form, part.words.last[0].value, part.words.last[1].value,
+                              entry);
+                month = part.toldMonth;
+                ++part.lines;
+                ++part.entries;
+                const std::size_t length = static_cast<std::size_t>(form.next - line);
+                part.entryLine = std::string_view(line, length);
+                part.entryStart = start;
+                part.at = at + length;
+                // A Ctrl-Z where the line ended ends the log.
+                if (*form.next == 26) part.endsLog = true;
+                return true;
+            }
+        }
+    }
+    return readDatedPartEntry(part, entry, month);
+}

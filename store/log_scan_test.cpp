@@ -210,7 +210,7 @@ PassedReading readWantedMonths(std::int64_t partBytes, unsigned months) {
         int month = 0;
         for (;;) {
             passLinesOfOtherMonths(part, wanted);
-            if (!readDatedPartEntry(part, entry, month)) break;
+            if (!readDatedPartEntryHere(part, entry, month)) break;
             found[index].push_back(entry);
         }
     });
