@@ -88,8 +88,11 @@ bool quickEntryLine(std::string_view text, const char* next, const char* end, Jo
     return true;
 }
 
+// A journal's bytes: a long one's room is touched over the cores.
+using JournalBytes = std::basic_string<char, std::char_traits<char>, RoomTouchedOverCores<char>>;
+
 // The whole of a file from byte from up to upTo (the end when negative).
-void readFrom(const std::string& path, std::int64_t from, std::int64_t upTo, std::string& bytes,
+void readFrom(const std::string& path, std::int64_t from, std::int64_t upTo, JournalBytes& bytes,
               std::int64_t& size) {
     bytes.clear();
     size = 0;
@@ -101,13 +104,38 @@ void readFrom(const std::string& path, std::int64_t from, std::int64_t upTo, std
     std::int64_t end = upTo >= 0 && upTo < size ? upTo : size;
     if (end > from) {
         bytes.resize(static_cast<std::size_t>(end - from));
+        // A long journal is read a piece a thread; the pieces read are what
+        // comes before the first piece cut short.
+        constexpr std::size_t piece = 1 << 20;
+        const std::size_t pieces =
+            bytes.size() < 4 * piece ? 1 : (bytes.size() + piece - 1) / piece;
+        const std::size_t length = pieces == 1 ? bytes.size() : piece;
+        struct alignas(64) PieceRead {
+            std::size_t done = 0;
+            int error = 0;
+        };
+        std::vector<PieceRead> reads(pieces);
+        forEachPart(pieces, usableCores(), [&](std::size_t index) {
+            const std::size_t at = index * length;
+            const std::size_t want = std::min(length, bytes.size() - at);
+            PieceRead& read = reads[index];
+            while (read.done < want) {
+                const long got = readAt(fd, bytes.data() + at + read.done, want - read.done,
+                                        from + static_cast<std::int64_t>(at + read.done));
+                if (got < 0) {
+                    read.error = errno;
+                    return;
+                }
+                if (got == 0) return;  // cut short while read: the rest waits
+                read.done += static_cast<std::size_t>(got);
+            }
+        });
         std::size_t done = 0;
-        while (done < bytes.size()) {
-            long got = readAt(fd, bytes.data() + done, bytes.size() - done,
-                              from + static_cast<std::int64_t>(done));
-            if (got < 0) failSystemCall(errno, "readJournal", path, path);
-            if (got == 0) break;  // cut short while read: the rest waits
-            done += static_cast<std::size_t>(got);
+        for (std::size_t index = 0; index < pieces; ++index) {
+            if (reads[index].error != 0)
+                failSystemCall(reads[index].error, "readJournal", path, path);
+            done += reads[index].done;
+            if (reads[index].done < std::min(length, bytes.size() - index * length)) break;
         }
         bytes.resize(done);
     }
@@ -244,8 +272,8 @@ struct alignas(64) JournalChunk {
 };
 
 // Reads the chunk's lines into their places in lines.
-void readChunk(const std::string& bytes, std::int64_t offset, bool startsJournal,
-               JournalChunk& chunk, std::vector<JournalLine>& lines) {
+void readChunk(const JournalBytes& bytes, std::int64_t offset, bool startsJournal,
+               JournalChunk& chunk, decltype(JournalReading::lines)& lines) {
     std::string problem;
     std::size_t index = 0;
     for (std::size_t at = chunk.from; at < chunk.to; ++index) {
@@ -262,7 +290,7 @@ void readChunk(const std::string& bytes, std::int64_t offset, bool startsJournal
         if (!read || (line.kind == JournalKind::header) != first) {
             chunk.failed = true;
             chunk.failedAt = index;
-            chunk.problem = !read ? problem
+            chunk.problem = !read   ? problem
                             : first ? "not a journal's first line"
                                     : "a second header";
             return;
@@ -278,7 +306,7 @@ void readJournal(const std::string& path, std::int64_t from, std::int64_t linesB
     reading = JournalReading{};
     reading.end = from;
     reading.lineCount = linesBefore;
-    std::string bytes;
+    JournalBytes bytes;
     readFrom(path, from, upTo, bytes, reading.size);
     const std::size_t lastFeed = bytes.rfind('\n');
     const std::size_t whole = lastFeed == std::string::npos ? 0 : lastFeed + 1;
@@ -315,14 +343,15 @@ void readJournal(const std::string& path, std::int64_t from, std::int64_t linesB
     // The first line refused, in the journal's order, is the one named.
     for (const JournalChunk& chunk : chunks)
         if (chunk.failed)
-            endAtDamagedJournal(path, linesBefore + static_cast<std::int64_t>(chunk.first + chunk.failedAt) + 1,
-                                chunk.problem);
+            endAtDamagedJournal(
+                path, linesBefore + static_cast<std::int64_t>(chunk.first + chunk.failedAt) + 1,
+                chunk.problem);
     reading.lineCount = linesBefore + static_cast<std::int64_t>(total);
     reading.end = from + static_cast<std::int64_t>(whole);
 }
 
 bool readJournalHeader(const std::string& path, JournalLine& header) {
-    std::string bytes;
+    JournalBytes bytes;
     std::int64_t size = 0;
     // The header is short: a few dozen bytes hold it.
     readFrom(path, 0, 128, bytes, size);
@@ -342,7 +371,7 @@ bool readJournalHeader(const std::string& path, JournalLine& header) {
 
 void countJournal(const std::string& path, std::int64_t from, JournalCounts& counts) {
     counts = JournalCounts{};
-    std::string bytes;
+    JournalBytes bytes;
     std::int64_t size = 0;
     readFrom(path, from, -1, bytes, size);
     for (std::size_t at = 0; at < bytes.size();) {

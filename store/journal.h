@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "store/log_entry.h"
+#include "store/parallel.h"
 
 // A machine id: eight hexadecimal digits, upper case, made at random once
 // for a data directory (never the host's name, which two machines can share).
@@ -69,8 +70,9 @@ bool parseJournalLine(std::string_view text, JournalLine& line, std::string& pro
 
 // A journal read from a byte on.
 struct JournalReading {
-    std::vector<JournalLine> lines;
-    std::int64_t end = 0;    // the byte after the last whole line read
+    // A long journal's lines are read over several cores into their room.
+    std::vector<JournalLine, RoomTouchedOverCores<JournalLine>> lines;
+    std::int64_t end = 0;        // the byte after the last whole line read
     std::int64_t lineCount = 0;  // the number of that line in the journal
     // A last line without its line end stands after them: a sync still
     // bringing the rest. It is left for a later run.

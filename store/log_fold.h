@@ -1,10 +1,12 @@
 #pragma once
 // The other machines' changes folded into a synced log in one rewrite, as a
 // recording's merge is made: the log read and checked over several cores,
-// each added entry placed by a binary search over the keys in the synced
-// order (store/synced_order.h), and the replacement made of the old lines'
-// bytes wherever the writer would write them the same, with only the new
-// lines and the lines in another form written anew.
+// each added entry placed by one walk over the keys in the synced order
+// (store/synced_order.h), and the replacement made of the old lines' bytes
+// wherever the writer would write them the same, with only the new lines
+// and the lines in another form written anew. Each part of the log is put
+// together and written at its place by the threads; with no line to
+// remove, while the later parts are still being read.
 
 #include <cstdint>
 #include <vector>

@@ -68,6 +68,13 @@ std::vector<FoldCase> foldCases() {
     FoldCase typed{"lines not in the writer's form", "FRIJAN14 5 3 1992 0 9 12.5 .3\nFRIJAN14 06 3 1992 0 5 12.50 0.30\r\n",
                    {at(0, 9), at(1, 5)}, {}, {at(1, 1), at(1, 9)}};
     cases.push_back(typed);
+    // What stands after a Ctrl-Z is no part of the log, and blank lines hold no entry.
+    cases.push_back({"a Ctrl-Z ends the log", linesOf({at(0, 9), at(1, 5)}) + "\x1a\r\n" + linesOf({at(2, 1), at(4, 4)}),
+                     {at(0, 9), at(1, 5)}, {}, {at(1, 1), at(3, 3)}});
+    cases.push_back({"a Ctrl-Z ends the log a line is removed from", linesOf({at(0, 9), at(1, 5), at(1, 7)}) + "\x1a\r\n" + linesOf({at(2, 1), at(4, 4)}),
+                     {at(0, 9), at(1, 5), at(1, 7)}, {at(1, 5)}, {at(1, 1), at(3, 3)}});
+    cases.push_back({"blank lines go", linesOf({at(0, 9)}) + "\r\n  \r\n" + linesOf({at(1, 5), at(2, 1)}) + "\r\n",
+                     {at(0, 9), at(1, 5), at(2, 1)}, {}, {at(1, 1), at(5, 5)}});
     return cases;
 }
 
@@ -101,33 +108,44 @@ INSTANTIATE_TEST_SUITE_P(Sync, LogFold, testing::ValuesIn(foldCases()), CaseName
 
 using LogFoldRefusal = ScratchDirectoryTest;
 
+// Cut into parts of a line or two, the log is written while it is read.
+constexpr std::int64_t partSizes[] = {0, 30};
+
 TEST_F(LogFoldRefusal, ALogOutOfOrderIsLeftToTheCaller) {
-    for (const std::string& log : {linesOf({at(5, 1), at(0, 1)}), std::string("FRIXYZ14 5 3 1992 0 9 12.5 .3\r\n")}) {
-        putFile("MARLEK.DAT", log);
-        Rewrite rewrite;
-        beginRewrite(rewrite, "MARLEK.DAT");
-        const LogEntry comer = at(2, 2);
-        int removed = 0;
-        EXPECT_FALSE(foldIntoLog(rewrite, RateSettings{}, {}, {&comer}, removed));
-        endRewrite(rewrite);
-        EXPECT_EQ(fileBytes("MARLEK.DAT"), log);
-        EXPECT_FALSE(pathPresent("SORTFILE.DAT"));
-    }
+    const std::string unknownMonth = linesOf({at(0, 1), at(1, 1)}) + "FRIXYZ14 5 3 1992 0 9 12.5 .3\r\n";
+    for (const std::string& log : {linesOf({at(5, 1), at(0, 1)}), linesOf({at(0, 1), at(5, 1), at(0, 2)}), unknownMonth})
+        for (std::int64_t partBytes : partSizes) {
+            SCOPED_TRACE(partBytes);
+            putFile("MARLEK.DAT", log);
+            Rewrite rewrite;
+            beginRewrite(rewrite, "MARLEK.DAT");
+            const LogEntry comer = at(2, 2);
+            int removed = 0;
+            EXPECT_FALSE(foldIntoLog(rewrite, RateSettings{}, {}, {&comer}, removed, partBytes));
+            endRewrite(rewrite);
+            EXPECT_EQ(fileBytes("MARLEK.DAT"), log);
+            EXPECT_FALSE(pathPresent("SORTFILE.DAT"));
+        }
 }
 
 TEST_F(LogFoldRefusal, ADamagedLineEnds106WithNothingWritten) {
-    const std::string log = linesOf({at(0, 1)}) + "FRIJAN14 5 3 1992 x 9 12.5 .3\r\n";
-    putFile("MARLEK.DAT", log);
-    const LogEntry comer = at(2, 2);
-    EXPECT_EXIT(
-        {
-            Rewrite rewrite;
-            beginRewrite(rewrite, "MARLEK.DAT");
-            int removed = 0;
-            foldIntoLog(rewrite, RateSettings{}, {}, {&comer}, removed);
-        },
-        testing::ExitedWithCode(106), "MARLEK\\.DAT line 2: not a number in the hours field");
-    EXPECT_EQ(fileBytes("MARLEK.DAT"), log);
+    // The damaged line is named before a later line out of order.
+    const std::string log = linesOf({at(0, 1), at(1, 1)}) + "FRIJAN14 5 3 1992 x 9 12.5 .3\r\n" + linesOf({at(0, 2)});
+    for (std::int64_t partBytes : partSizes) {
+        SCOPED_TRACE(partBytes);
+        putFile("MARLEK.DAT", log);
+        const LogEntry comer = at(2, 2);
+        EXPECT_EXIT(
+            {
+                Rewrite rewrite;
+                beginRewrite(rewrite, "MARLEK.DAT");
+                int removed = 0;
+                foldIntoLog(rewrite, RateSettings{}, {}, {&comer}, removed, partBytes);
+            },
+            testing::ExitedWithCode(106), "MARLEK\\.DAT line 3: not a number in the hours field");
+        EXPECT_EQ(fileBytes("MARLEK.DAT"), log);
+        EXPECT_FALSE(pathPresent("SORTFILE.DAT"));
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -103,3 +104,28 @@ void forEachPartBeside(std::size_t parts, std::size_t threads, const Work& work,
         threads < parts ? threads : parts,
         [&](std::size_t n) { parallel_detail::takeParts(next, parts, n, work); }, here);
 }
+
+// Writes a byte in every page of room over several cores: the page faults of
+// fresh memory (some 3 us each, 5,000 for 20 MB) are then taken side by side
+// rather than one after the other by the one thread that fills a table.
+// Room under a megabyte is left as it is.
+void touchPagesOverCores(void* room, std::size_t bytes);
+
+// An allocator for a large table made by one thread and filled by several:
+// its room is touched over the cores as it is taken (touchPagesOverCores).
+template <typename T>
+struct RoomTouchedOverCores {
+    using value_type = T;
+    RoomTouchedOverCores() = default;
+    template <typename U>
+    RoomTouchedOverCores(const RoomTouchedOverCores<U>&) {}
+    T* allocate(std::size_t count) {
+        T* room = std::allocator<T>().allocate(count);
+        touchPagesOverCores(room, count * sizeof(T));
+        return room;
+    }
+    void deallocate(T* room, std::size_t count) { std::allocator<T>().deallocate(room, count); }
+    friend bool operator==(const RoomTouchedOverCores&, const RoomTouchedOverCores&) {
+        return true;
+    }
+};
