@@ -35,21 +35,6 @@ bool openLogParts(LogView& view) {
     return true;
 }
 
-bool nextPartEntry(LogView& view, std::size_t index, const DateRange& range, LogEntry& entry,
-                   int& month, std::int32_t& cents) {
-    LogPart& part = view.parts[index];
-    while (readDatedPartEntry(part, entry, month)) {
-        const CalendarDate date{entry.year, month, entry.day};
-        if (date < range.from || date > range.to) continue;
-        if (!entryCentsInRange(entry, cents)) {
-            failPart(part, 207, "roundToInteger");
-            return false;
-        }
-        return true;
-    }
-    return false;
-}
-
 void endAtProblem(const LogView& view, std::size_t index) {
     const LogPart& part = view.parts[index];
     if (part.failedError == 106)

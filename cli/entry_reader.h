@@ -10,6 +10,7 @@
 
 #include "cli/arguments.h"
 #include "cli/text_output.h"
+#include "store/charges.h"
 #include "store/config_file.h"
 #include "store/log_file.h"
 #include "store/log_scan.h"
@@ -25,11 +26,24 @@
 // (nothing opened) when there is none. A link to nothing (error 2), a
 // directory at its name (5) or no data directory (3) ends the program.
 bool openLogParts(LogView& view);
-// The next entry of part index within range, with its month number and cost.
-// A line whose date cannot be told (store/entry_date.h) stops the part as a
-// damaged one.
-bool nextPartEntry(LogView& view, std::size_t index, const DateRange& range, LogEntry& entry,
-                   int& month, std::int32_t& cents);
+// The next entry of part index within range, with its month number and cost,
+// priced through the reader's memo. A line whose date cannot be told
+// (store/entry_date.h) stops the part as a damaged one.
+// Inline: every entry of report and export passes.
+inline bool nextPartEntry(LogView& view, std::size_t index, const DateRange& range,
+                          LogEntry& entry, int& month, std::int32_t& cents, CentsMemo& memo) {
+    LogPart& part = view.parts[index];
+    while (readDatedPartEntryHere(part, entry, month)) {
+        const CalendarDate date{entry.year, month, entry.day};
+        if (date < range.from || date > range.to) continue;
+        if (!memoCentsInRange(memo, entry, cents)) {
+            failPart(part, 207, "roundToInteger");
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
 // Ends the program with the problem of part index: "marlek: MARLEK.DAT line
 // 17: not a number in the hours field", status 106, or the runtime error.
 [[noreturn]] void endAtProblem(const LogView& view, std::size_t index);

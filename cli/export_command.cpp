@@ -99,7 +99,8 @@ long putPartSessions(ExportRun& run, const ExportSettings& settings, const DateR
     LogEntry entry;
     int month = 0;
     std::int32_t cents = 0;
-    for (; nextPartEntry(run.view, index, range, entry, month, cents); ++count) {
+    CentsMemo memo;
+    for (; nextPartEntry(run.view, index, range, entry, month, cents, memo); ++count) {
         if (count == part.sessions.size()) {
             part.sessions.emplace_back();
             part.ends.emplace_back();
@@ -138,8 +139,9 @@ long putPartEntries(ExportRun& run, const ExportSettings& settings, const DateRa
     LogEntry entry;
     int month = 0;
     std::int32_t cents = 0;
+    CentsMemo memo;
     long count = 0;
-    while (nextPartEntry(run.view, index, range, entry, month, cents)) {
+    while (nextPartEntry(run.view, index, range, entry, month, cents, memo)) {
         putExportEntry(text, settings, entry, month, cents, false);
         ++count;
     }

@@ -130,6 +130,7 @@ struct ReportScan {
     ReportPeriod by = ReportPeriod::month;
     int monthStarts = 0;
     DateRange range;
+    bool totalOnly = false;  // no periods wanted
     std::vector<LogReport> parts;
 };
 
@@ -142,9 +143,35 @@ void sumReportPart(ReportScan& scan, std::size_t index) {
     LogEntry entry;
     int month = 0;
     std::int32_t cents = 0;
-    while (nextPartEntry(scan.view, index, scan.range, entry, month, cents))
-        addToReport(part, entry.year, month, entry.day,
-                    entry.hoursOnLine * 60 + entry.minutesOnLine, cents);
+    CentsMemo memo;
+    if (scan.totalOnly) {
+        PeriodTotal& total = part.total;
+        while (nextPartEntry(scan.view, index, scan.range, entry, month, cents, memo)) {
+            ++total.entries;
+            total.minutes += entry.hoursOnLine * 60 + entry.minutesOnLine;
+            total.cents += cents;
+        }
+    } else {
+        // Most entries are of the date of the one before, in its period.
+        PeriodTotal* last = nullptr;
+        int lastYear = 0, lastMonth = 0, lastDay = 0;
+        while (nextPartEntry(scan.view, index, scan.range, entry, month, cents, memo)) {
+            const std::int64_t minutes = entry.hoursOnLine * 60 + entry.minutesOnLine;
+            if (last != nullptr && entry.day == lastDay && month == lastMonth &&
+                entry.year == lastYear) {
+                for (PeriodTotal* total : {last, &part.total}) {
+                    ++total->entries;
+                    total->minutes += minutes;
+                    total->cents += cents;
+                }
+                continue;
+            }
+            last = &addToReport(part, entry.year, month, entry.day, minutes, cents);
+            lastYear = entry.year;
+            lastMonth = month;
+            lastDay = entry.day;
+        }
+    }
     scan.parts[index] = std::move(part);
 }
 
@@ -197,10 +224,12 @@ int runReport(const ReportOptions& line) {
     report.by = line.period;
     report.monthStarts = line.monthStarts;
     ReportScan scan;
+    shareOneArena();
     if (openLogParts(scan.view)) {
         scan.by = line.period;
         scan.monthStarts = line.monthStarts;
         scan.range = line.range;
+        scan.totalOnly = line.totalOnly;
         scan.parts.resize(scan.view.parts.size());
         forEachPart(scan.view.parts.size(), scan.view.threads,
                     [&](std::size_t index) { sumReportPart(scan, index); });

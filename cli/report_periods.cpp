@@ -37,14 +37,16 @@ void add(PeriodTotal& total, std::int64_t minutes, std::int64_t cents) {
 
 }  // namespace
 
-void addToReport(LogReport& report, int year, int month, int day, std::int64_t minutes,
-                 std::int64_t cents) {
+PeriodTotal& addToReport(LogReport& report, int year, int month, int day, std::int64_t minutes,
+                         std::int64_t cents) {
     add(report.total, minutes, cents);
     // The log is in date order, so an entry almost always falls in the last
     // period or opens a new one after it.
     std::vector<PeriodTotal>& periods = report.periods;
-    if (!periods.empty() && inPeriod(report, periods.back().period, year, month, day))
-        return add(periods.back(), minutes, cents);
+    if (!periods.empty() && inPeriod(report, periods.back().period, year, month, day)) {
+        add(periods.back(), minutes, cents);
+        return periods.back();
+    }
     const CalendarDate period = periodOf(report, year, month, day);
     auto at = periods.end();
     if (!periods.empty() && periods.back().period > period)
@@ -54,6 +56,7 @@ void addToReport(LogReport& report, int year, int month, int day, std::int64_t m
     if (at == periods.end() || at->period != period)
         at = periods.insert(at, PeriodTotal{period, 0, 0, 0});
     add(*at, minutes, cents);
+    return *at;
 }
 
 void addReport(LogReport& report, const LogReport& part) {

@@ -29,8 +29,11 @@ struct LogReport {
     PeriodTotal total;
 };
 
-void addToReport(LogReport& report, int year, int month, int day, std::int64_t minutes,
-                 std::int64_t cents);
+// Adds an entry of that date to the report's total and its period's; gives
+// that period's total, which stays where it is until the next period is made
+// (an entry of the same date falls in it again).
+PeriodTotal& addToReport(LogReport& report, int year, int month, int day, std::int64_t minutes,
+                         std::int64_t cents);
 // Adds the periods and total of part, a report of the same kind, to report.
 void addReport(LogReport& report, const LogReport& part);
 // "2026", "2026-12" or "2026-12-20".

@@ -152,9 +152,11 @@ TEST(Allowance, RemainingAgainstAHandCount) {
     }
 }
 
-// No log is nothing spent; a damaged line anywhere in the log ends the check
-// with 106 and the report's message, and a runtime error with its own
-// number, never a status that reads as a finding.
+// No log is nothing spent; a damaged line of the billing month's months (of
+// any year), or one that names no month, ends the check with 106 and the
+// report's message, and a runtime error with its own number, never a status
+// that reads as a finding. A damaged line that names another month is passed
+// by its line end, as the status bar passes it: report catches it.
 TEST(Allowance, NoLogAndFailures) {
     TempDir dir;
     CommandResult none = checkAt(dir.path, "2026-12-20 12:00:00", {"--limit", "40"});
@@ -166,10 +168,15 @@ TEST(Allowance, NoLogAndFailures) {
     EXPECT_EQ(damaged.status, 106);
     EXPECT_EQ(damaged.out, "");
     EXPECT_EQ(damaged.err, "marlek: MARLEK.DAT line 12: not a month name in the month field\n");
-    putFile(dir.path + "/MARLEK.DAT", entry("SUNDEC", 20, 2026, 0, 5) + "SUNDEC10 0 20 2026 0 x 12.5 0.3\r\n");
+    putFile(dir.path + "/MARLEK.DAT", entry("SUNDEC", 20, 2026, 0, 5) + "SUNFEB10 0 20 2028 0 x 12.5 0.3\r\n");
     damaged = checkAt(dir.path, "2027-02-13 12:00:00", {"--limit", "40", "--remaining", "seconds"});
     EXPECT_EQ(damaged.status, 106);
     EXPECT_EQ(damaged.err, "marlek: MARLEK.DAT line 2: not a number in the minutes field\n");
+    putFile(dir.path + "/MARLEK.DAT", "SUNDEC10 0 20 2026 0 x 12.5 0.3\r\n" + entry("SATFEB", 13, 2027, 0, 5));
+    CommandResult passed = checkAt(dir.path, "2027-02-13 12:00:00", {"--limit", "40"});
+    EXPECT_EQ(passed.status, 0);
+    EXPECT_EQ(passed.out, "$1.07 of $40.00 (2%), on course for $2.30 by 2027-02-28 (estimate)\n");
+    EXPECT_EQ(runMarlek(dir.path, {"report"}).status, 106);
     putFile(dir.path + "/MARLEK.CFG", "12.5\r\n0.3\r\nnosuch/\r\n");
     CommandResult missing = checkAt(dir.path, "2027-02-13 12:00:00", {"--limit", "40"});
     EXPECT_EQ(missing.status, 3);

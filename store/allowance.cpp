@@ -41,6 +41,7 @@ struct SpendScan {
     LogView view;
     CalendarDate first;  // the month's first and last day
     CalendarDate last;
+    WantedMonths months;  // the calendar months its days fall in
     std::vector<std::int64_t> cents;
 };
 
@@ -50,16 +51,37 @@ void sumSpendPart(SpendScan& scan, std::size_t index) {
     LogEntry entry;
     int month = 0;
     std::int32_t cents = 0;
-    while (readDatedPartEntry(part, entry, month)) {
+    CentsMemo memo;  // the thread's own
+    for (;;) {
+        // The lines that name another month are passed by their line ends,
+        // unread, as the status bar's month total passes them: they cannot
+        // change what this month has cost, and a script that asks every few
+        // minutes should not stop at a slip in a year-old line, which report,
+        // export and the main screen still name. The lines of the month's
+        // names (of any year), and those that name no month, are read and
+        // checked, and a damaged one ends the check with 106.
+        passLinesOfOtherMonths(part, scan.months);
+        if (!readDatedPartEntryHere(part, entry, month)) break;
         const CalendarDate date{entry.year, month, entry.day};
         if (date < scan.first || date > scan.last) continue;
-        if (!entryCentsInRange(entry, cents)) {
+        if (!memoCentsInRange(memo, entry, cents)) {
             failPart(part, 207, "roundToInteger");
             break;
         }
         sum += cents;
     }
     scan.cents[index] = sum;
+}
+
+// The calendar months that the days of month fall in.
+WantedMonths calendarMonthsOf(const BillingMonth& month) {
+    WantedMonths months;
+    for (CalendarDate at{month.first.year, month.first.month, 1}; !(month.last < at);) {
+        months.months |= 1u << at.month;
+        at = at.month == 12 ? CalendarDate{at.year + 1, 1, 1}
+                            : CalendarDate{at.year, at.month + 1, 1};
+    }
+    return months;
 }
 
 }  // namespace
@@ -103,10 +125,12 @@ std::int64_t billingMonthSpend(const BillingMonth& month, const RateSettings& se
     TextFile log;
     if (!openIfPresent(log, logPath(settings))) return 0;
     SpendScan scan;
+    shareOneArena();
     openLogView(scan.view, log);
     closeFile(log);
     scan.first = month.first;
     scan.last = month.last;
+    scan.months = calendarMonthsOf(month);
     scan.cents.assign(scan.view.parts.size(), 0);
     forEachPart(scan.view.parts.size(), scan.view.threads,
                 [&](std::size_t index) { sumSpendPart(scan, index); });

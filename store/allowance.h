@@ -49,9 +49,13 @@ AllowanceFigures allowanceFigures(const Allowance& allowance, const BillingMonth
                                   std::int64_t today, std::int64_t spentCents, Real rate);
 
 // The cost of the entries stamped in month, in whole cents, read from the log
-// of the data directory of settings over several cores: 0 without a log. A
-// line that cannot be read or dated ends the program with 106 and the
-// message that `marlek report` gives for it.
+// of the data directory of settings over several cores: 0 without a log. Only
+// the lines of the calendar months the billing month touches (of any year) and
+// those that name no month are read; the lines of other months are passed by
+// their line ends (passLinesOfOtherMonths), as the status bar's month total
+// passes them, so a damaged one is not caught here: report, export and the
+// main screen catch it. A line read that cannot be read or dated ends the
+// program with 106 and the message that `marlek report` gives for it.
 std::int64_t billingMonthSpend(const BillingMonth& month, const RateSettings& settings);
 
 // What the open sessions would add to month, were they stopped now: the cost

@@ -1,5 +1,6 @@
 #include "store/charges.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -20,10 +21,3 @@ Real roundToCents(Real amount) {
 }
 
 std::int32_t entryCents(const LogEntry& entry) { return roundToInteger(entryCharge(entry) * 100); }
-bool entryCentsInRange(const LogEntry& entry, std::int32_t& cents) {
-    // The same steps as roundToInteger, its check included.
-    Real rounded = std::round(entryCharge(entry) * 100);
-    if (!(std::fabs(rounded) <= 2147483647.0)) return false;
-    cents = static_cast<std::int32_t>(rounded);
-    return true;
-}

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "store/careful_log_reader.h"
+#include "store/line_masks.h"
+#include "store/quick_line.h"
 #include "store/number_forms.h"
 
 namespace {
@@ -211,9 +213,30 @@ std::size_t quickWordKey(const char* start, MemoKey& key) {
     return 0;
 }
 
-}  // namespace
+// The rate of the word at `at` keyed by key, as rate i (0 the hourly, 1 the
+// surcharge) of the line: the last line's when the word is the same, else
+// the memo's, else read and kept. False when the word is no number.
+bool quickRate(RateWords& words, int i, const MemoKey& key, const char* at, Real& rate) {
+    RateMemo& last = words.last[i];
+    if (last.length == key.length && last.text[0] == key.text[0] && last.text[1] == key.text[1] &&
+        last.text[2] == key.text[2]) {
+        rate = last.value;
+        return true;
+    }
+    if (!recalled(words, key, rate)) {
+        if (!parseReal(std::string_view(at, key.length), rate)) return false;
+        remember(words, key, rate);
+    }
+    std::memcpy(last.text, key.text, sizeof last.text);
+    last.length = key.length;
+    last.value = rate;
+    words.tailLength = 0;
+    return true;
+}
 
-const char* readQuickLine(const char* at, const char* end, LogEntry& entry, RateWords& words) {
+// The quick reader a byte at a time, for any line within reach of `end`.
+const char* readQuickLineBytewise(const char* at, const char* end, LogEntry& entry,
+                                  RateWords& words) {
     constexpr std::size_t quickLineLength = 160;
     std::size_t left = static_cast<std::size_t>(end - at);
     // A line ends within the first quickLineLength bytes or is left to the
@@ -258,20 +281,7 @@ const char* readQuickLine(const char* at, const char* end, LogEntry& entry, Rate
         if (limit - at < static_cast<std::ptrdiff_t>(memoWordLength)) return nullptr;
         MemoKey key;
         std::size_t length = quickWordKey(at, key);
-        if (length == 0) return nullptr;
-        RateMemo& last = words.last[i];
-        if (last.length == length && last.text[0] == key.text[0] && last.text[1] == key.text[1] &&
-            last.text[2] == key.text[2]) {
-            *rate = last.value;
-        } else {
-            if (!recalled(words, key, *rate)) {
-                if (!parseReal(std::string_view(at, length), *rate)) return nullptr;
-                remember(words, key, *rate);
-            }
-            std::memcpy(last.text, key.text, sizeof last.text);
-            last.length = length;
-            last.value = *rate;
-        }
+        if (length == 0 || !quickRate(words, i, key, at, *rate)) return nullptr;
         at += length;
     }
 
@@ -286,6 +296,89 @@ const char* readQuickLine(const char* at, const char* end, LogEntry& entry, Rate
         return at + (at[1] == '\n' ? 2 : 1);
     }
     return at;
+}
+
+// The first `count` bytes of the 8 at `at` as they stand in memory, the rest
+// zeros: a rate word's part of a key.
+std::uint64_t keyPart(const char* at, std::size_t count) {
+    if (count == 0) return 0;
+    std::uint64_t word;
+    std::memcpy(&word, at, 8);
+    if (count >= 8) return word;
+    if constexpr (std::endian::native == std::endian::big)
+        return word & ~(~std::uint64_t{0} >> (8 * count));
+    return word & ~(~std::uint64_t{0} << (8 * count));
+}
+
+// The tail of a line (its bytes from the hourly rate to the line end) kept
+// with the rates it gave, in words of 8 bytes, with a mask of its bytes in
+// each.
+void keepTail(const char* tail, std::size_t length, RateWords& words) {
+    for (std::size_t i = 0; i < RateWords::tailRoom / 8; ++i) {
+        const std::size_t bytes = length > 8 * i ? length - 8 * i : 0;
+        words.tailMask[i] = keyPart("\xff\xff\xff\xff\xff\xff\xff\xff", bytes);
+        words.tail[i] = keyPart(tail + 8 * i, bytes);
+    }
+    words.tailLength = length;
+}
+
+// The quick reader for a line that ends within 64 bytes, at least 128 being
+// in view: its words are found from two masks of the line's bytes rather
+// than a byte at a time, and its rates, most often, from the bytes of the
+// last line's. It takes only lines whose words are parted by blanks alone,
+// up to their CR LF, LF, CR or Ctrl-Z, as the byte reader would take them;
+// anything else it leaves to the byte reader (nullptr), which then decides.
+// Inlined into readQuickLine, its one caller, which every line of every
+// whole-log reader passes through.
+[[gnu::always_inline]] inline const char* readShortQuickLine(const char* at, LogEntry& entry,
+                                                             RateWords& words) {
+    QuickLineForm form;
+    if (!quickLineForm(at, form)) return nullptr;
+    std::uint64_t starts = form.starts;
+    const std::uint64_t gaps = form.gaps;
+    const char* end = form.lineEnd;
+    const char* next = form.next;
+    const std::size_t rateStart = static_cast<std::size_t>(__builtin_ctzll(starts));
+    const char* tail = at + rateStart;
+    const std::size_t tailLength = static_cast<std::size_t>(next - tail);
+    Real rates[2];
+    if (tailLength == words.tailLength && sameTail(tail, words)) {
+        rates[0] = words.last[0].value;
+        rates[1] = words.last[1].value;
+    } else {
+        for (int i = 0; i < 2; ++i) {
+            if (starts == 0) return nullptr;
+            const int start = __builtin_ctzll(starts);
+            starts &= starts - 1;
+            const std::size_t length = static_cast<std::size_t>(__builtin_ctzll(gaps >> start));
+            if (length >= memoWordLength) return nullptr;
+            MemoKey key;
+            const char* word = at + start;
+            key.text[0] = keyPart(word, length);
+            key.text[1] = keyPart(word + 8, length > 8 ? length - 8 : 0);
+            key.text[2] = keyPart(word + 16, length > 16 ? length - 16 : 0);
+            key.length = length;
+            if (!quickRate(words, i, key, word, rates[i])) return nullptr;
+        }
+        if (next > end && tailLength <= RateWords::tailRoom) keepTail(tail, tailLength, words);
+    }
+    if (entry.weekdayName.size() != 3 || entry.monthName.size() != 3) {
+        assignName(entry.weekdayName, std::string_view(at, 3));
+        assignName(entry.monthName, std::string_view(at + 3, 3));
+    }
+    putQuickEntry(at, form, rates[0], rates[1], entry);
+    return next;
+}
+
+}  // namespace
+
+const char* readQuickLine(const char* at, const char* end, LogEntry& entry, RateWords& words) {
+    // The masks look at 64 bytes, a rate's key at 24 from a word that starts
+    // within them, the last line's rates at 48.
+    constexpr std::ptrdiff_t maskedView = 128;
+    if (end - at >= maskedView)
+        if (const char* next = readShortQuickLine(at, entry, words)) return next;
+    return readQuickLineBytewise(at, end, entry, words);
 }
 
 bool blankLogLine(std::string_view line) { return blankText(line); }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "store/log_entry.h"
+#include "store/rate_words.h"
 #include "store/real.h"
 #include "store/text_file.h"
 
@@ -25,22 +26,8 @@ void appendLogLine(std::string& text, const LogEntry& entry);
 // for entry, its names three characters each: a rewrite may copy it as bytes.
 bool inWritersForm(std::string_view line, const LogEntry& entry);
 
-// Line readers over bytes in memory, for readers that hold the whole log.
-// The rates of a log repeat from line to line, so the words recently read are
-// kept with their values; each reader (each thread) has its own.
-struct RateWords {
-    static constexpr std::size_t wordLength = 24;
-    struct Slot {
-        std::uint64_t text[wordLength / 8] = {};
-        std::size_t length = 0;
-        Real value = 0;
-    };
-    Slot slots[64];
-    // The hourly and the surcharge rate of the line read last, looked at
-    // first: most lines repeat them.
-    Slot last[2];
-};
-
+// Line readers over bytes in memory, for readers that hold the whole log,
+// each with rate words of its own (store/rate_words.h).
 // Reads a line of the form the writer writes at `at`, before `end`, and gives
 // where the next line starts. It takes only what it can be sure of (a line
 // with its line feed close ahead, fields of plain digits, rates of short

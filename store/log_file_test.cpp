@@ -254,3 +254,101 @@ TEST_F(LogFileTest, LongMixedLogReadsEveryLineAsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the quick reader made of a line: where the next starts (none when it
+// left the line to the careful reader) and the entry.
+struct QuickReading {
+    std::ptrdiff_t next = -1;
+    LogEntry entry;
+};
+
+// The quick reader over lines one after another, at each line's start, with
+// `view` bytes in view (or all that follow, when fewer).
+std::vector<QuickReading> readQuickly(const std::vector<std::string>& lines, std::size_t view) {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line;
+    bytes += std::string(200, ' ');
+    std::vector<QuickReading> readings;
+    RateWords words;
+    LogEntry entry;
+    std::size_t start = 0;
+    for (const std::string& line : lines) {
+        const char* at = bytes.data() + start;
+        const char* end = at + std::min(view, bytes.size() - start);
+        QuickReading reading;
+        if (const char* next = readQuickLine(at, end, entry, words)) reading.next = next - at;
+        reading.entry = entry;
+        readings.push_back(reading);
+        start += line.size();
+    }
+    return readings;
+}
+
+// A line in view with 128 bytes or more is read from masks of its bytes and,
+// most often, the rates of the line before; with fewer, a byte at a time.
+// Both take the same lines to the same entries and line ends, which are the
+// careful reader's, whatever the lines hold and in whatever order the rates
+// change (a line that one reader alone takes between two that share their
+// rates included).
+TEST(QuickLineReader, MasksAndBytesReadAlike) {
+    const std::string rates = "  1.2500000000E+01  3.0000000000E-01";
+    const std::string other = "  9.9500000000E+00  2.5000000000E-01";
+    const std::vector<std::string> lines = {
+        "FRIJAN14 5 3 1992 1 30" + rates + "\r\n",
+        "FRIJAN14 6 3 1992 1 31" + rates + "\r\n",
+        "FRIJAN0 0 3 1992 0 0" + rates + "\n",
+        "FRIJAN23 59 31 1992 99 59" + rates + "\r",
+        "FRIJAN14 5 3 1992 1 30" + other + "\r\n",
+        // A tab the byte reader alone takes, at other rates, between two
+        // lines at the same rates.
+        "FRIJAN14 5 3 1992 1 30" + rates + "\r\n",
+        "FRIJAN14 5\t3 1992 1 30" + other + "\r\n",
+        "FRIJAN14 5 3 1992 1 30" + rates + "\r\n",
+        "FRI\tAN14 5 3 1992 1 30" + rates + "\r\n",
+        "FRI AN14 5 3 1992 1 30" + rates + "\r\n",
+        "FRIJAN  14   5 3 1992 1 30" + rates + "   \r\n",
+        "FRIJAN14 5 3 1992 1 30" + rates + " extra words\r\n",
+        "FRIJAN14 5 3 1992 1 30" + rates + "\t\r\n",
+        "FRIJAN14 5 3 1992 1 30" + rates + "\x1a",
+        "FRIJAN00014 00005 3 65535 1 30" + rates + "\r\n",
+        "FRIJAN14 5 3 65536 1 30" + rates + "\r\n",
+        "FRIJAN14 5 3 100000 1 30" + rates + "\r\n",
+        "FRIJAN14 5 3 1992 1a 30" + rates + "\r\n",
+        "FRIJAN14 5 3 1992 1 30 12.5 0.3\r\n",
+        "FRIJAN14 5 3 1992 1 30 12.50000000000000000000 0.3000000000000000000000\r\n",
+        "FRIJAN14 5 3 1992 1 30 12.500000000000000000000 0.3\r\n",
+        "FRIJAN14 5 3 1992 1 30 x 0.3\r\n",
+        "FRIJAN14 5 3 1992 1 30 12.5\r\n",
+        "FRIJAN14 5 3 1992 1 30\r\n",
+        "FRIJAN14 5 3 1992 1\r\n",
+        "FRIJ\r\n",
+        "\r\n",
+        "      \r\n",
+        "FRIJAN14 5 3 1992 1 30  1.2500000000E+01          3.0000000000E-01            \r\n",
+        "FRIJAN14 5 3 1992 1 30" + rates + "\r\n",
+        "FRIJAN14 5 3 1992 1 30" + rates + "\r\r\n",
+    };
+    const std::vector<QuickReading> masked = readQuickly(lines, 200);
+    const std::vector<QuickReading> bytewise = readQuickly(lines, 127);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        EXPECT_EQ(masked[i].next, bytewise[i].next);
+        if (masked[i].next < 0 || bytewise[i].next < 0) continue;
+        expectSameEntry(masked[i].entry, bytewise[i].entry);
+        std::size_t lineEnd = lines[i].find_first_of("\r\n\x1a");
+        EXPECT_LE(lineEnd, static_cast<std::size_t>(masked[i].next));
+        LogEntry careful;
+        RateWords words;
+        LogLineFault fault;
+        ASSERT_TRUE(readCarefully(std::string_view(lines[i]).substr(0, lineEnd), careful, words, fault));
+        expectSameEntry(masked[i].entry, careful);
+    }
+    // Most of these the masks take.
+    int taken = 0;
+    for (const QuickReading& reading : masked) taken += reading.next >= 0;
+    EXPECT_GE(taken, 12);
+}
+
+}  // namespace

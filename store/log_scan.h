@@ -13,7 +13,11 @@
 #include <vector>
 
 #include "store/log_file.h"
+#include "store/quick_line.h"
 #include "store/text_file.h"
+
+// Blocks to read into, handed from part to part (store/log_scan.cpp).
+struct BlockShelf;
 
 // One part of the log: the lines that start from `from` up to `to` (byte
 // offsets in the file), read front to back by one thread.
@@ -26,12 +30,18 @@ struct alignas(64) LogPart {
     // The block read: bytes [blockStart, blockEnd) of the file at block.
     std::unique_ptr<char[]> block;
     std::size_t blockRoom = 0;
+    BlockShelf* shelf = nullptr;  // the view's, where it has one
     std::int64_t blockStart = 0;
     std::size_t blockLength = 0;
     std::size_t at = 0;  // in block: the next line
     bool started = false;
     bool finished = false;
     RateWords words;
+    // The month name, day and year of the last entry whose date was told,
+    // packed (0 for none), and its month number: most lines are of the day
+    // of the line before.
+    std::uint64_t toldDay = 0;
+    int toldMonth = 0;
     // What reading found:
     std::int64_t lines = 0;    // lines passed, blank ones too
     std::int64_t entries = 0;  // entries given
@@ -67,6 +77,7 @@ struct LogView {
     std::uint64_t inode = 0;
     std::int64_t changed = 0;
     std::vector<LogPart> parts;
+    std::shared_ptr<BlockShelf> shelf;  // for a log of several parts
 };
 
 // Opens the log at path, which must exist (a failed open ends the program as
@@ -109,6 +120,23 @@ bool passSameLine(LogPart& part, std::string_view line);
 // the other lines, unchecked, to the readers that check them.
 bool passLineOfAnotherMonth(LogPart& part, std::string_view monthName);
 
+// The calendar months whose entries a reader wants: bit m for month m (1 to
+// 12). A billing month touches one or two.
+struct WantedMonths {
+    unsigned months = 0;
+};
+// For a reader of the entries of wanted months (check): passes over the
+// lines from the part's place on, unread, that name one of the twelve
+// months but no wanted one in their fourth to sixth bytes, and the blank
+// ones, when each ends in its LF or CR LF within a line's length (160 bytes)
+// with no other byte below a blank before it; gives how many it passed. The
+// line it stops at is the reader's: one of a wanted month (of any year), one
+// that names no month, or one that cannot be told by its line end. A part not
+// yet started is started here, so which lines are read hangs on the lines
+// alone, not on where a part or a block begins. A damaged line passed so is
+// not caught: the readers of the whole log catch it.
+std::int64_t passLinesOfOtherMonths(LogPart& part, const WantedMonths& wanted);
+
 // After the parts are read: how many of them count, up to the one whose
 // Ctrl-Z ended the log. A bad line in them ends the program with error 106
 // at its operation, and a failed read with its error, as the reader from the
@@ -140,3 +168,51 @@ std::size_t firstFailedPart(const LogView& view);
 
 // The 1-based number of the line at which part `index` stopped.
 std::int64_t stoppedAtLine(const LogView& view, std::size_t index);
+
+// What the part's reader keeps in view past a line's start.
+inline constexpr std::size_t partLookAhead = 256;
+
+// readDatedPartEntry, inlined where a reader takes every entry (report,
+// export, check): the part's next line, when it is of the writer's form with
+// the rates of the line before and the day of the entry before, whole in
+// view, is taken here with no call; any other line goes through
+// readDatedPartEntry, which takes it as it would have been taken here.
+[[gnu::always_inline]] inline bool readDatedPartEntryHere(LogPart& part, LogEntry& entry,
+                                                          int& month) {
+    const std::size_t at = part.at;
+    const std::int64_t start = part.blockStart + static_cast<std::int64_t>(at);
+    if (part.started && !part.finished && !part.endsLog && !partStopped(part) &&
+        at + partLookAhead <= part.blockLength && start < part.to && start < part.fileSize &&
+        part.words.tailLength != 0 && entry.weekdayName.size() == 3 &&
+        entry.monthName.size() == 3) {
+        const char* line = part.block.get() + at;
+        QuickLineForm form;
+        if (quickLineForm(line, form)) {
+            const char* tail = line + __builtin_ctzll(form.starts);
+            const auto byte = [&](std::size_t i) {
+                return static_cast<std::uint64_t>(static_cast<unsigned char>(line[i]));
+            };
+            // The month name, day and year packed as readDatedPartEntry packs them.
+            const std::uint64_t day = byte(3) | byte(4) << 8 | byte(5) << 16 |
+                                      std::uint64_t{form.values[2]} << 24 |
+                                      std::uint64_t{form.values[3]} << 40 | std::uint64_t{1} << 63;
+            if (static_cast<std::size_t>(form.next - tail) == part.words.tailLength &&
+                sameTail(tail, part.words) && day == part.toldDay && form.values[0] <= 23 &&
+                form.values[1] <= 59) {
+                putQuickEntry(line, form, part.words.last[0].value, part.words.last[1].value,
+                              entry);
+                month = part.toldMonth;
+                ++part.lines;
+                ++part.entries;
+                const std::size_t length = static_cast<std::size_t>(form.next - line);
+                part.entryLine = std::string_view(line, length);
+                part.entryStart = start;
+                part.at = at + length;
+                // A Ctrl-Z where the line ended ends the log.
+                if (*form.next == 26) part.endsLog = true;
+                return true;
+            }
+        }
+    }
+    return readDatedPartEntry(part, entry, month);
+}

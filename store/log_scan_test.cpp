@@ -191,6 +191,98 @@ TEST_F(LogScanTest, ADatedReadingStopsAtTheFirstDateThatCannotBeTold) {
     }
 }
 
+// What check reads of a log with the months wanted: the entries, and the
+// first bad line among those it reads (0 for none) with its field.
+struct PassedReading {
+    std::vector<LogEntry> entries;
+    std::int64_t badLine = 0;
+    std::string field;
+};
+
+PassedReading readWantedMonths(std::int64_t partBytes, unsigned months) {
+    LogView view;
+    openLogView(view, "MARLEK.DAT", 4, partBytes);
+    std::vector<std::vector<LogEntry>> found(view.parts.size());
+    const WantedMonths wanted{months};
+    forEachPart(view.parts.size(), view.threads, [&](std::size_t index) {
+        LogPart& part = view.parts[index];
+        LogEntry entry;
+        int month = 0;
+        for (;;) {
+            passLinesOfOtherMonths(part, wanted);
+            if (!readDatedPartEntryHere(part, entry, month)) break;
+            found[index].push_back(entry);
+        }
+    });
+    PassedReading reading;
+    const std::size_t failed = firstFailedPart(view);
+    for (std::size_t i = 0; i < view.parts.size() && i <= failed; ++i) {
+        reading.entries.insert(reading.entries.end(), found[i].begin(), found[i].end());
+        if (view.parts[i].endsLog) break;
+    }
+    if (failed < view.parts.size()) {
+        reading.badLine = stoppedAtLine(view, failed);
+        reading.field = view.parts[failed].fault.field;
+    }
+    closeLogView(view);
+    return reading;
+}
+
+std::string stamped(const char* names, int day, const char* rest = " 1992 1 30  1.2500000000E+01  3.0000000000E-01",
+                    const char* end = "\r\n") {
+    return std::string(names) + "14 5 " + std::to_string(day) + rest + end;
+}
+
+// check passes over the lines that name another month by their line ends,
+// however the log is cut into parts, a damaged one too; it reads the lines
+// of the wanted months (of any year), those that name no month and those
+// whose line end it cannot tell (a CR alone, a tab before it), so a damaged
+// one of those is caught at its line. A Ctrl-Z still ends the log, blank
+// lines are passed as the reader passes them, and the rates may change from
+// line to line.
+TEST_F(LogScanTest, CheckPassesTheLinesOfOtherMonthsUnread) {
+    const unsigned december = 1u << 12, decemberAndJanuary = 1u << 12 | 1u << 1;
+    const std::string other = "  9.9500000000E+00  2.5000000000E-01";
+    const std::string many = writerLines(3000);  // February, in several parts
+    struct Case {
+        const char* name;
+        std::string bytes;
+        unsigned months;
+        std::size_t entries;  // read, up to the bad line
+        std::int64_t badLine;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"other months passed, the month's read", many + stamped("MONDEC", 1) + many + stamped("TUEDEC", 2), december, 2, 0, ""},
+        {"two months of a billing month, rates changing",
+         stamped("MONDEC", 30) + stamped("TUEDEC", 31, (" 1992 1 30" + other).c_str()) + many + stamped("WEDJAN", 1) +
+             stamped("THUJAN", 2, (" 1992 1 30" + other).c_str()),
+         decemberAndJanuary, 4, 0, ""},
+        {"a damaged line of another month, passed", many + "MONFEB14 5 3 1993 x 30 12.5 0.3\r\n" + stamped("MONDEC", 1), december, 1, 0, ""},
+        {"a damaged line of the month, in another year",
+         many + "MONDEC14 5 3 1993 x 30 12.5 0.3\r\n" + many, december, 0, 3001, "hours"},
+        {"a line that names no month", many + stamped("MONDXC", 1) + many, december, 0, 3001, "month"},
+        {"LF endings", stamped("MONNOV", 1, " 1992 x", "\n") + stamped("MONDEC", 1, " 1992 1 30  1.25  0.3", "\n"), december, 1, 0, ""},
+        {"a CR alone is read", stamped("MONNOV", 1, " 1992 x", "\r") + stamped("MONDEC", 1), december, 0, 1, "hours"},
+        {"a tab is read", stamped("MONNOV", 1, " 1992\tx") + stamped("MONDEC", 1), december, 0, 1, "hours"},
+        {"blank lines", "\r\n      \r\n\t\n" + stamped("MONNOV", 1, " 1992 x") + "\n" + stamped("MONDEC", 1), december, 1, 0, ""},
+        {"a Ctrl-Z ends the log", stamped("MONDEC", 1) + stamped("MONNOV", 1) + "\x1a" + stamped("MONDEC", 2) + "MONDEC x\r\n",
+         december, 1, 0, ""},
+        {"the last line without a line end", many + "MONNOV14 5 3 1992 x", december, 0, 3001, "hours"},
+    };
+    for (const Case& c : cases) {
+        putFile("MARLEK.DAT", c.bytes);
+        for (std::int64_t size : partSizes) {
+            const PassedReading reading = readWantedMonths(size, c.months);
+            EXPECT_EQ(reading.entries.size(), c.entries) << c.name << ", parts of " << size;
+            EXPECT_EQ(reading.badLine, c.badLine) << c.name << ", parts of " << size;
+            EXPECT_EQ(reading.field, c.field) << c.name << ", parts of " << size;
+            for (const LogEntry& entry : reading.entries)
+                EXPECT_TRUE(entry.monthName == "DEC" || entry.monthName == "JAN") << c.name << ", parts of " << size;
+        }
+    }
+}
+
 TEST_F(LogScanTest, MonthTotalOfALogOfManyPartsIsTheSumInLogOrder) {
     // Over 2 MB: several parts at the default size. Every entry is in
     // February 1993, each charge rounded before it is added.

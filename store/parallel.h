@@ -4,6 +4,8 @@
 // takes fewer). Every reader that reads a log, an import or a table in parts
 // goes through forEachPart; what a part holds is the caller's.
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -15,6 +17,15 @@
 // The cores this process may run on (its affinity, as taskset or a
 // container's cpuset leaves it), at least one.
 unsigned usableCores();
+
+// For readers whose threads allocate next to nothing (a report, a check):
+// every thread on the allocator's one arena, each with its own cache of small
+// blocks. A thread's first free (its std::thread's state, if nothing else)
+// would map an arena of its own, and the kernel's one lock over the memory
+// map would hold up every thread that faults a page in meanwhile. Threads
+// that allocate much, as the merges' do, are better off with arenas of their
+// own.
+inline void shareOneArena() { mallopt(M_ARENA_MAX, 1); }
 
 // Starts `helpers` threads, each running work(n) for its number n (1, 2,
 // ...), then runs here(started) on the caller's thread, and returns once
