@@ -36,7 +36,7 @@ struct DeleteScan {
 // The line the part's reader gave last, as a piece of the part.
 LogPiece pieceOf(const LogPart& part, const LogEntry& entry, DeletePart& found, int index) {
     const std::int64_t start = part.entryStart;
-    if (inWritersForm(part.entryLine, entry))
+    if (inWritersForm(part.entryLine, entry, part.words))
         return {start, start, start + static_cast<std::int64_t>(part.entryLine.size()), -1};
     const auto from = static_cast<std::int64_t>(found.text.size());
     appendLogLine(found.text, entry);

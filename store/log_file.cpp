@@ -97,13 +97,37 @@ inline RateMemo& memoSlot(RateWords& words, const MemoKey& key) {
     return words.slots[mix >> 58];
 }
 
+inline bool sameWord(const RateMemo& slot, const MemoKey& key) {
+    return slot.length == key.length && slot.text[0] == key.text[0] &&
+           slot.text[1] == key.text[1] && slot.text[2] == key.text[2];
+}
+
+inline const RateMemo* recalledSlot(const RateWords& words, const MemoKey& key) {
+    const RateMemo& slot = memoSlot(const_cast<RateWords&>(words), key);
+    return sameWord(slot, key) ? &slot : nullptr;
+}
+
 inline bool recalled(RateWords& words, const MemoKey& key, Real& value) {
-    const RateMemo& slot = memoSlot(words, key);
-    if (slot.length != key.length || slot.text[0] != key.text[0] || slot.text[1] != key.text[1] ||
-        slot.text[2] != key.text[2])
-        return false;
-    value = slot.value;
+    const RateMemo* slot = recalledSlot(words, key);
+    if (slot == nullptr) return false;
+    value = slot->value;
     return true;
+}
+
+// The writer's form of value set against word (store/rate_words.h). Worked
+// out once for each word read anew, rather than at every check of a line.
+WordForm wordForm(std::string_view word, Real value) {
+    char form[24];
+    std::string_view text(form, putExponentForm(form, value));
+    const bool blanked = !text.empty() && text[0] == ' ';
+    std::string_view bare = blanked ? text.substr(1) : text;
+    // The check takes the word up to its first byte of code 32 or less, so
+    // it relies on a form of one such word.
+    if (bare.empty()) return unsureForm;
+    for (char c : bare)
+        if (static_cast<unsigned char>(c) <= ' ') return unsureForm;
+    if (bare != word) return otherForm;
+    return blanked ? blankedForm : bareForm;
 }
 
 void remember(RateWords& words, const MemoKey& key, Real value) {
@@ -111,6 +135,8 @@ void remember(RateWords& words, const MemoKey& key, Real value) {
     std::memcpy(slot.text, key.text, sizeof slot.text);
     slot.length = key.length;
     slot.value = value;
+    slot.form = wordForm(std::string_view(reinterpret_cast<const char*>(key.text), key.length),
+                         value);
 }
 
 bool readRate(LineCursor& cursor, RateWords& words, Real& rate, const char* name,
@@ -218,8 +244,7 @@ std::size_t quickWordKey(const char* start, MemoKey& key) {
 // the memo's, else read and kept. False when the word is no number.
 bool quickRate(RateWords& words, int i, const MemoKey& key, const char* at, Real& rate) {
     RateMemo& last = words.last[i];
-    if (last.length == key.length && last.text[0] == key.text[0] && last.text[1] == key.text[1] &&
-        last.text[2] == key.text[2]) {
+    if (sameWord(last, key)) {
         rate = last.value;
         return true;
     }
@@ -227,9 +252,8 @@ bool quickRate(RateWords& words, int i, const MemoKey& key, const char* at, Real
         if (!parseReal(std::string_view(at, key.length), rate)) return false;
         remember(words, key, rate);
     }
-    std::memcpy(last.text, key.text, sizeof last.text);
-    last.length = key.length;
-    last.value = rate;
+    // The slot holds the word now, its form worked out.
+    last = memoSlot(words, key);
     words.tailLength = 0;
     return true;
 }
@@ -509,6 +533,74 @@ void appendLogLine(std::string& text, const LogEntry& entry) {
     text += entry.monthName;
     char rest[lineRestRoom];
     text.append(rest, static_cast<std::size_t>(putLineRest(rest, entry) - rest));
+}
+
+namespace {
+
+// The digits the writer writes for value at `at`, before `end`: no zeros
+// ahead of them. Gives where they end, or nullptr.
+const char* writtenNumber(const char* at, const char* end, std::uint16_t value) {
+    if (at == end || *at < '0' || *at > '9') return nullptr;
+    if (*at == '0') return value == 0 ? at + 1 : nullptr;
+    unsigned digits = 0;
+    const char* last = end - at > 5 ? at + 5 : end;
+    while (at < last && *at >= '0' && *at <= '9') digits = digits * 10 + (*at++ - '0');
+    return digits == value ? at : nullptr;
+}
+
+// The rate the writer writes for rate i of words' last line at `at` (past
+// the blank before it), before `end`. The word there, when it is one the
+// reader kept with the same value, carries the writer's form; any other is
+// formatted. Gives where the form ends, or nullptr.
+const char* writtenRate(const char* at, const char* end, Real rate, const RateWords& words,
+                        int i) {
+    const bool blank = at < end && *at == ' ';
+    const char* start = blank ? at + 1 : at;
+    const char* wordEnd = start;
+    while (wordEnd < end && static_cast<unsigned char>(*wordEnd) > ' ') ++wordEnd;
+    MemoKey key;
+    const std::string_view word(start, static_cast<std::size_t>(wordEnd - start));
+    if (!word.empty() && memoKey(word, key)) {
+        const RateMemo* slot = &words.last[i];
+        if (!sameWord(*slot, key)) slot = recalledSlot(words, key);
+        if (slot != nullptr && std::bit_cast<std::uint64_t>(slot->value) ==
+                                   std::bit_cast<std::uint64_t>(rate)) {
+            switch (slot->form) {
+                case blankedForm: return blank ? wordEnd : nullptr;
+                case bareForm: return blank ? nullptr : wordEnd;
+                case otherForm: return nullptr;
+                default: break;
+            }
+        }
+    }
+    char form[24];
+    const std::size_t length = putExponentForm(form, rate);
+    if (static_cast<std::size_t>(end - at) < length || std::memcmp(at, form, length) != 0)
+        return nullptr;
+    return at + length;
+}
+
+}  // namespace
+
+bool inWritersForm(std::string_view line, const LogEntry& entry, const RateWords& words) {
+    if (entry.weekdayName.size() != 3 || entry.monthName.size() != 3 || line.size() < 6 + 2)
+        return false;
+    const char* at = line.data() + 6;
+    const char* end = line.data() + line.size();
+    const std::uint16_t fields[6] = {entry.hour, entry.minute,      entry.day,
+                                     entry.year, entry.hoursOnLine, entry.minutesOnLine};
+    for (int i = 0; i < 6; ++i) {
+        if (i > 0 && (at == end || *at++ != ' ')) return false;
+        at = writtenNumber(at, end, fields[i]);
+        if (at == nullptr) return false;
+    }
+    const Real rates[2] = {entry.hourlyRate, entry.surchargeRate};
+    for (int i = 0; i < 2; ++i) {
+        if (at == end || *at++ != ' ') return false;
+        at = writtenRate(at, end, rates[i], words, i);
+        if (at == nullptr) return false;
+    }
+    return end - at == 2 && at[0] == '\r' && at[1] == '\n';
 }
 
 bool inWritersForm(std::string_view line, const LogEntry& entry) {

@@ -25,6 +25,9 @@ void appendLogLine(std::string& text, const LogEntry& entry);
 // True when line (its line end included) is exactly what writeLogLine writes
 // for entry, its names three characters each: a rewrite may copy it as bytes.
 bool inWritersForm(std::string_view line, const LogEntry& entry);
+// The same answer for a line just read with words, without formatting it
+// again: the rate words the reader kept know their writer's form.
+bool inWritersForm(std::string_view line, const LogEntry& entry, const RateWords& words);
 
 // Line readers over bytes in memory, for readers that hold the whole log,
 // each with rate words of its own (store/rate_words.h).

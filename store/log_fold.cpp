@@ -97,7 +97,7 @@ void readFoldPart(LogPart& part, FoldPart& fold, const FoldReading& reading) {
         fold.starts.push_back(part.entryStart);
         fold.lengths.push_back(static_cast<std::uint32_t>(part.entryLine.size()));
         std::string_view text = part.entryLine;
-        if (!inWritersForm(part.entryLine, entry)) {
+        if (!inWritersForm(part.entryLine, entry, part.words)) {
             written.clear();
             appendLogLine(written, entry);
             text = written;

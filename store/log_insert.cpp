@@ -145,7 +145,7 @@ void readPart(LogPart& part, InsertPart& found, int partIndex, InsertReading& re
                 mayInsert = true;
             }
         }
-        if (inWritersForm(part.entryLine, line)) {
+        if (inWritersForm(part.entryLine, line, part.words)) {
             addPiece(found.runs, {start, start, end, -1}, !mayInsert);
         } else {
             const auto textFrom = static_cast<std::int64_t>(found.text.size());
