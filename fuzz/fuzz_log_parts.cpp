@@ -1,11 +1,16 @@
 // The log read over several threads in parts of whole lines against the
 // reader from the front, on any bytes: the same entries, bit for bit, up to
 // the end of the log (or its Ctrl-Z), and the same error at the same place
-// when a line is bad, however small the parts are cut.
+// when a line is bad, however small the parts are cut. And the check of a
+// line's writer's form from the rate words the parts' reader kept agrees
+// with formatting the entry again, for the entry read from the line and for
+// others set against it.
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fuzz/entry_bits.h"
@@ -63,12 +68,69 @@ Reading readInParts(const std::string& name, std::int64_t partBytes) {
     return reading;
 }
 
+// Both checks of the writer's form on line, for entry.
+void compareChecks(std::string_view line, const LogEntry& entry, const RateWords& words,
+                   const char* which) {
+    if (inWritersForm(line, entry, words) != inWritersForm(line, entry))
+        propertyFailed(std::string("the checks of the writer's form differ for ") + which + ": " +
+                       std::string(line));
+}
+
+// Each line of the log as the parts' reader reads it, checked against its
+// own entry, the entry before, and its entry with each field moved a little.
+void checkWritersForm(const std::string& name, std::int64_t partBytes) {
+    OpenDescriptors before;
+    noteOpenDescriptors(before);
+    LogView view;
+    try {
+        openLogView(view, name, 1, partBytes);
+        for (LogPart& part : view.parts) {
+            LogEntry entry;
+            LogEntry previous;
+            bool hasPrevious = false;
+            while (readPartEntry(part, entry)) {
+                compareChecks(part.entryLine, entry, part.words, "its entry");
+                if (hasPrevious) compareChecks(part.entryLine, previous, part.words, "the last");
+                for (int field = 0; field < 10; ++field) {
+                    LogEntry moved = entry;
+                    switch (field) {
+                        case 0: moved.hour ^= 1; break;
+                        case 1: moved.minute = static_cast<std::uint16_t>(moved.minute * 10); break;
+                        case 2: moved.day = 0; break;
+                        case 3: moved.year = 65535; break;
+                        case 4: ++moved.hoursOnLine; break;
+                        case 5:
+                            moved.minutesOnLine =
+                                static_cast<std::uint16_t>(moved.minutesOnLine / 10);
+                            break;
+                        case 6: moved.hourlyRate = -moved.hourlyRate; break;
+                        case 7:
+                            moved.surchargeRate = std::nextafter(moved.surchargeRate, 1e300);
+                            break;
+                        case 8: std::swap(moved.hourlyRate, moved.surchargeRate); break;
+                        default: moved.monthName += 'x'; break;
+                    }
+                    compareChecks(part.entryLine, moved, part.words, "a moved entry");
+                }
+                previous = entry;
+                hasPrevious = true;
+            }
+            if (partStopped(part)) break;
+        }
+        closeLogView(view);
+    } catch (const FuzzRuntimeError&) {
+        closeDescriptorsOpenedSince(before);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     enterFuzzDirectory();
     putFuzzFile("INPUT.DAT", std::string_view(reinterpret_cast<const char*>(data), size));
     const Reading front = readFromTheFront("INPUT.DAT");
+    checkWritersForm("INPUT.DAT", 0);
+    checkWritersForm("INPUT.DAT", 7);
     // From one byte a part, where every line is cut across parts, up to the
     // default size, where a small log is one part.
     for (std::int64_t partBytes :

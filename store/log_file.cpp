@@ -102,15 +102,10 @@ inline bool sameWord(const RateMemo& slot, const MemoKey& key) {
            slot.text[1] == key.text[1] && slot.text[2] == key.text[2];
 }
 
-inline const RateMemo* recalledSlot(const RateWords& words, const MemoKey& key) {
-    const RateMemo& slot = memoSlot(const_cast<RateWords&>(words), key);
-    return sameWord(slot, key) ? &slot : nullptr;
-}
-
 inline bool recalled(RateWords& words, const MemoKey& key, Real& value) {
-    const RateMemo* slot = recalledSlot(words, key);
-    if (slot == nullptr) return false;
-    value = slot->value;
+    const RateMemo& slot = memoSlot(words, key);
+    if (!sameWord(slot, key)) return false;
+    value = slot.value;
     return true;
 }
 
@@ -537,70 +532,68 @@ void appendLogLine(std::string& text, const LogEntry& entry) {
 
 namespace {
 
-// The digits the writer writes for value at `at`, before `end`: no zeros
-// ahead of them. Gives where they end, or nullptr.
-const char* writtenNumber(const char* at, const char* end, std::uint16_t value) {
-    if (at == end || *at < '0' || *at > '9') return nullptr;
-    if (*at == '0') return value == 0 ? at + 1 : nullptr;
-    unsigned digits = 0;
-    const char* last = end - at > 5 ? at + 5 : end;
-    while (at < last && *at >= '0' && *at <= '9') digits = digits * 10 + (*at++ - '0');
-    return digits == value ? at : nullptr;
+// The digits of value and a blank after them at `at`, as putNumber puts
+// them; gives their end. Years take four digits, most other fields two.
+inline char* putField(char* at, unsigned value) {
+    if (value < 10) {
+        *at++ = static_cast<char>('0' + value);
+    } else if (value < 100) {
+        std::memcpy(at, digitPairs + 2 * value, 2);
+        at += 2;
+    } else if (value < 1000) {
+        *at = static_cast<char>('0' + value / 100);
+        std::memcpy(at + 1, digitPairs + 2 * (value % 100), 2);
+        at += 3;
+    } else if (value < 10000) {
+        std::memcpy(at, digitPairs + 2 * (value / 100), 2);
+        std::memcpy(at + 2, digitPairs + 2 * (value % 100), 2);
+        at += 4;
+    } else {
+        at = putNumber(at, static_cast<std::uint16_t>(value));
+    }
+    *at++ = ' ';
+    return at;
 }
 
-// The rate the writer writes for rate i of words' last line at `at` (past
-// the blank before it), before `end`. The word there, when it is one the
-// reader kept with the same value, carries the writer's form; any other is
-// formatted. Gives where the form ends, or nullptr.
-const char* writtenRate(const char* at, const char* end, Real rate, const RateWords& words,
-                        int i) {
-    const bool blank = at < end && *at == ' ';
-    const char* start = blank ? at + 1 : at;
-    const char* wordEnd = start;
-    while (wordEnd < end && static_cast<unsigned char>(*wordEnd) > ' ') ++wordEnd;
-    MemoKey key;
-    const std::string_view word(start, static_cast<std::size_t>(wordEnd - start));
-    if (!word.empty() && memoKey(word, key)) {
-        const RateMemo* slot = &words.last[i];
-        if (!sameWord(*slot, key)) slot = recalledSlot(words, key);
-        if (slot != nullptr && std::bit_cast<std::uint64_t>(slot->value) ==
-                                   std::bit_cast<std::uint64_t>(rate)) {
-            switch (slot->form) {
-                case blankedForm: return blank ? wordEnd : nullptr;
-                case bareForm: return blank ? nullptr : wordEnd;
-                case otherForm: return nullptr;
-                default: break;
-            }
-        }
-    }
-    char form[24];
-    const std::size_t length = putExponentForm(form, rate);
-    if (static_cast<std::size_t>(end - at) < length || std::memcmp(at, form, length) != 0)
-        return nullptr;
-    return at + length;
+// Whether the writer's form of rate is known from word: the value the word
+// was read as, and its form a blank and the word, or the word alone.
+inline bool formKnown(const RateMemo& word, Real rate) {
+    return std::bit_cast<std::uint64_t>(word.value) == std::bit_cast<std::uint64_t>(rate) &&
+           (word.form == blankedForm || word.form == bareForm);
+}
+
+// The writer's form of word's value, known (formKnown), at `at`; gives its
+// end. The word's whole room is copied: there is space behind.
+inline char* putKnownForm(char* at, const RateMemo& word) {
+    if (word.form == blankedForm) *at++ = ' ';
+    std::memcpy(at, word.text, sizeof word.text);
+    return at + word.length;
 }
 
 }  // namespace
 
 bool inWritersForm(std::string_view line, const LogEntry& entry, const RateWords& words) {
-    if (entry.weekdayName.size() != 3 || entry.monthName.size() != 3 || line.size() < 6 + 2)
-        return false;
-    const char* at = line.data() + 6;
-    const char* end = line.data() + line.size();
+    // The rates of the line just read are most often the words kept last,
+    // whose forms are known; any other is formatted.
+    const RateMemo& hourly = words.last[0];
+    const RateMemo& surcharge = words.last[1];
+    if (!formKnown(hourly, entry.hourlyRate) || !formKnown(surcharge, entry.surchargeRate))
+        return inWritersForm(line, entry);
+    if (entry.weekdayName.size() != 3 || entry.monthName.size() != 3) return false;
+    // Six numbers and their blanks, two rates with a blank before each, their
+    // rooms copied whole, CR LF.
+    char rest[6 * 6 + 2 * (2 + RateWords::wordLength) + 2];
+    char* at = rest;
     const std::uint16_t fields[6] = {entry.hour, entry.minute,      entry.day,
                                      entry.year, entry.hoursOnLine, entry.minutesOnLine};
-    for (int i = 0; i < 6; ++i) {
-        if (i > 0 && (at == end || *at++ != ' ')) return false;
-        at = writtenNumber(at, end, fields[i]);
-        if (at == nullptr) return false;
-    }
-    const Real rates[2] = {entry.hourlyRate, entry.surchargeRate};
-    for (int i = 0; i < 2; ++i) {
-        if (at == end || *at++ != ' ') return false;
-        at = writtenRate(at, end, rates[i], words, i);
-        if (at == nullptr) return false;
-    }
-    return end - at == 2 && at[0] == '\r' && at[1] == '\n';
+    for (std::uint16_t field : fields) at = putField(at, field);
+    at = putKnownForm(at, hourly);
+    *at++ = ' ';
+    at = putKnownForm(at, surcharge);
+    *at++ = '\r';
+    *at++ = '\n';
+    const auto length = static_cast<std::size_t>(at - rest);
+    return line.size() == 6 + length && std::memcmp(line.data() + 6, rest, length) == 0;
 }
 
 bool inWritersForm(std::string_view line, const LogEntry& entry) {
