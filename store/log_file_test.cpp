@@ -8,11 +8,11 @@
 
 #include "store/careful_log_reader.h"
 #include "store/number_forms.h"
-#include "testing/exponent_form.h"
+#include "store/text_file.h"
 #include "testing/example_log_entries.h"
+#include "testing/exponent_form.h"
 #include "testing/log_from_the_front.h"
 #include "testing/scratch_directory_test.h"
-#include "store/text_file.h"
 
 namespace {
 
@@ -55,12 +55,18 @@ TEST_F(LogFileTest, WritesTheLineFormatAndReadsItBack) {
     TextFile file;
     createForWriting(file, "MARLEK.DAT");
     writeLogLine(file, exampleEntry());
-    const LogEntry early =
-        logEntryOf({.weekday = "SUN", .day = 1, .month = "MAR", .hour = 9, .minute = 0, .hoursOnLine = 0, .minutesOnLine = 5});
+    const LogEntry early = logEntryOf({.weekday = "SUN",
+                                       .day = 1,
+                                       .month = "MAR",
+                                       .hour = 9,
+                                       .minute = 0,
+                                       .hoursOnLine = 0,
+                                       .minutesOnLine = 5});
     writeLogLine(file, early);
     closeFile(file);
     std::string bytes = fileBytes("MARLEK.DAT");
-    EXPECT_EQ(bytes, std::string(exampleLine) + "SUNMAR9 0 1 1992 0 5  1.2500000000E+01  3.0000000000E-01\r\n");
+    EXPECT_EQ(bytes, std::string(exampleLine) +
+                         "SUNMAR9 0 1 1992 0 5  1.2500000000E+01  3.0000000000E-01\r\n");
     std::vector<LogEntry> entries = readAll(bytes);
     ASSERT_EQ(entries.size(), 2u);
     expectSameEntry(entries[0], exampleEntry());
@@ -72,9 +78,22 @@ TEST_F(LogFileTest, WritesTheLineFormatAndReadsItBack) {
 TEST_F(LogFileTest, ExampleLinesAreTheWritersOwn) {
     const ExampleEntry examples[] = {
         {},
-        {.weekday = "SUN", .day = 31, .month = "DEC", .year = 65535, .hour = 0, .minute = 0, .hoursOnLine = 0,
-         .minutesOnLine = 0, .hourlyRate = 0, .surchargeRate = 0},
-        {.hour = 23, .minute = 59, .hoursOnLine = 99, .minutesOnLine = 99, .hourlyRate = 99.99, .surchargeRate = 0.01},
+        {.weekday = "SUN",
+         .day = 31,
+         .month = "DEC",
+         .year = 65535,
+         .hour = 0,
+         .minute = 0,
+         .hoursOnLine = 0,
+         .minutesOnLine = 0,
+         .hourlyRate = 0,
+         .surchargeRate = 0},
+        {.hour = 23,
+         .minute = 59,
+         .hoursOnLine = 99,
+         .minutesOnLine = 99,
+         .hourlyRate = 99.99,
+         .surchargeRate = 0.01},
         {.hourlyRate = 1234.5678, .surchargeRate = -0.25},
     };
     for (const ExampleEntry& example : examples) {
@@ -89,15 +108,16 @@ TEST_F(LogFileTest, ExampleLinesAreTheWritersOwn) {
 TEST_F(LogFileTest, HandTypedLinesComeBackInTheWritersForm) {
     const char* cases[] = {
         "FRIJAN14 05 03 1992 01 30 12.5 0.3\r\n",
-        "FRIJAN14 5 3 1992 1 30 12.5 0.3",            // no line end at all
+        "FRIJAN14 5 3 1992 1 30 12.5 0.3",                  // no line end at all
         "FRIJAN14\t5  3 1992 1 30 +12.5 .3 extra words\n",  // anything after is passed over
-        "FRIJAN 14 5 3 1992 1 30 12.5 0.3\r",         // blank before the hour; CR alone
+        "FRIJAN 14 5 3 1992 1 30 12.5 0.3\r",               // blank before the hour; CR alone
     };
     for (const char* bytes : cases) EXPECT_EQ(rewritten(bytes), exampleLine) << bytes;
 }
 
 TEST_F(LogFileTest, LinesEndedByLineFeedsAloneAreEachAnEntry) {
-    std::string unix = "FRIJAN14 5 3 1992 1 30 12.5 0.3\nSATJAN9 0 4 1992 0 5 12.5 0.3\nSUNJAN9 0 5 1992 2 0 12.5 0.3\n";
+    std::string unix =
+        "FRIJAN14 5 3 1992 1 30 12.5 0.3\nSATJAN9 0 4 1992 0 5 12.5 0.3\nSUNJAN9 0 5 1992 2 0 12.5 0.3\n";
     std::vector<LogEntry> entries = readAll(unix);
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[1].weekdayName, "SAT");
@@ -105,7 +125,8 @@ TEST_F(LogFileTest, LinesEndedByLineFeedsAloneAreEachAnEntry) {
 }
 
 TEST_F(LogFileTest, BlankLinesAreNoEntries) {
-    std::string bytes = std::string("\r\n   \r\n") + exampleLine + "\r\n \t \n" + exampleLine + "\r\n\r\n";
+    std::string bytes =
+        std::string("\r\n   \r\n") + exampleLine + "\r\n \t \n" + exampleLine + "\r\n\r\n";
     EXPECT_EQ(readAll(bytes).size(), 2u);
     EXPECT_EQ(rewritten(bytes), std::string(exampleLine) + exampleLine);
     EXPECT_TRUE(readAll("").empty());
@@ -116,7 +137,7 @@ TEST_F(LogFileTest, BlankLinesAreNoEntries) {
 
 TEST_F(LogFileTest, DamagedLinesEndWith106) {
     const std::pair<const char*, const char*> cases[] = {
-        {"FRIJAN14 5 3 1992 1 30 12.5\r\n", "readReal"},          // a field missing
+        {"FRIJAN14 5 3 1992 1 30 12.5\r\n", "readReal"},            // a field missing
         {"FRIJAN14 5 3 1992\r\n1 30 12.5 0.3\r\n", "readInteger"},  // fields cut onto the next line
         {"FRIJAN14 5 3 1992 1 3O 12.5 0.3\r\n", "readInteger"},
         {"FRIJAN14 5 3 1992 1 30 12.5 O.3\r\n", "readReal"},
@@ -150,7 +171,8 @@ TEST_F(LogFileTest, DamagedLinesTellTheirFieldAndLine) {
     const Case cases[] = {
         {"FRIJAN14 5 3 1992 1 30 12.5\r\n", 0, "surcharge rate", "missing", 1},
         {good + "FRIJAN14 5 3 1992\r\n1 30 12.5 0.3\r\n", 1, "hours", "missing", 2},
-        {good + "\r\n  \n" + good + "FRIJAN14 5 3 1992 1 3O 12.5 0.3\r\n", 2, "minutes", "not a number", 5},
+        {good + "\r\n  \n" + good + "FRIJAN14 5 3 1992 1 3O 12.5 0.3\r\n", 2, "minutes",
+         "not a number", 5},
         {good + "\r" + "FRIJAN14 5 3 1992 1 30 12.5 O.3\n", 1, "surcharge rate", "not a number", 3},
         {"FRIJAN14 5 3 65536 1 30 12.5 0.3\r\n", 0, "year", "out of range", 1},
         {"FRIJAN14 5 -3 1992 1 30 12.5 0.3\r\n", 0, "day", "out of range", 1},
@@ -226,8 +248,8 @@ TEST_F(LogFileTest, LongMixedLogReadsEveryLineAsWritten) {
         lineStart = lineEnd;
         switch (pick(0, 5)) {
             case 0:  // leading zeros and extra blanks, as typed by hand
-                line = entry.weekdayName + entry.monthName + "0" + std::to_string(entry.hour) + " 0" +
-                       std::to_string(entry.minute) + " " + std::to_string(entry.day) + " " +
+                line = entry.weekdayName + entry.monthName + "0" + std::to_string(entry.hour) +
+                       " 0" + std::to_string(entry.minute) + " " + std::to_string(entry.day) + " " +
                        std::to_string(entry.year) + " " + std::to_string(entry.hoursOnLine) + " " +
                        std::to_string(entry.minutesOnLine) + " " + exponentForm(entry.hourlyRate) +
                        "   " + exponentForm(entry.surchargeRate) + "\r\n";
@@ -238,8 +260,7 @@ TEST_F(LogFileTest, LongMixedLogReadsEveryLineAsWritten) {
             case 2:  // a blank line before it
                 line = "   \r\n" + line;
                 break;
-            default:
-                break;
+            default: break;
         }
         typed += line;
     }
@@ -342,7 +363,8 @@ TEST(QuickLineReader, MasksAndBytesReadAlike) {
         LogEntry careful;
         RateWords words;
         LogLineFault fault;
-        ASSERT_TRUE(readCarefully(std::string_view(lines[i]).substr(0, lineEnd), careful, words, fault));
+        ASSERT_TRUE(
+            readCarefully(std::string_view(lines[i]).substr(0, lineEnd), careful, words, fault));
         expectSameEntry(masked[i].entry, careful);
     }
     // Most of these the masks take.
@@ -352,3 +374,51 @@ TEST(QuickLineReader, MasksAndBytesReadAlike) {
 }
 
 }  // namespace
+
+// The check of a line just read against the rate words its reader kept
+// answers as formatting the entry again does: a rate word the writer wrote
+// is known as such, one of the same value in other bytes is not, whichever
+// reader (the quick one or the careful one) took the line and kept it.
+TEST(WritersForm, KnownFromTheRateWordsAsFromTheWriter) {
+    const std::string rates = "  1.2500000000E+01  3.0000000000E-01";
+    const struct {
+        std::string line;
+        bool writers;
+    } cases[] = {
+        {"FRIJAN14 5 3 1992 1 30" + rates + "\r\n", true},
+        {"FRIJAN14 5 3 1992 1 30 12.5 0.3\r\n", false},
+        {"FRIJAN14 5 3 1992 1 30" + rates + "\r\n", true},
+        {"FRIJAN14 5 3 1992 1 30 -3.5000000000E+00  3.0000000000E-01\r\n", true},
+        {"FRIJAN14 5 3 1992 1 30  -3.5000000000E+00  3.0000000000E-01\r\n", false},
+        {"FRIJAN14 5 3 1992 1 30 1.2500000000E+01  3.0000000000E-01\r\n", false},
+        {"FRIJAN14 05 3 1992 1 30" + rates + "\r\n", false},
+        {"FRIJAN14 5  3 1992 1 30" + rates + "\r\n", false},
+        {"FRIJAN14 5\t3 1992 1 30" + rates + "\r\n", false},
+        {"FRIJAN0 0 31 65535 65535 9" + rates + "\r\n", true},
+        {"FRIJAN14 5 3 1992 1 30" + rates + "\n", false},
+        {"FRIJAN14 5 3 1992 1 30" + rates + " \r\n", false},
+        {"FRIJAN14 5 3 1992 1 30  1.2500000000E+01  3.000000000E-01\r\n", false},
+        {"FRIJAN14 5 3 1992 1 30  1.2500000000E+01  3.0000000000E-01\r\n", true},
+    };
+    RateWords words;
+    LogEntry entry;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        for (bool quickly : {true, false}) {
+            std::string bytes = c.line + std::string(200, ' ');
+            if (!quickly ||
+                !readQuickLine(bytes.data(), bytes.data() + bytes.size(), entry, words)) {
+                LogLineFault fault;
+                const std::size_t end = c.line.find_first_of("\r\n");
+                ASSERT_TRUE(
+                    readCarefully(std::string_view(c.line).substr(0, end), entry, words, fault));
+            }
+            EXPECT_EQ(inWritersForm(c.line, entry), c.writers);
+            EXPECT_EQ(inWritersForm(c.line, entry, words), c.writers);
+            // Another value beside the same words is formatted.
+            LogEntry moved = entry;
+            moved.surchargeRate = -moved.surchargeRate;
+            EXPECT_EQ(inWritersForm(c.line, moved, words), inWritersForm(c.line, moved));
+        }
+    }
+}
