@@ -549,7 +549,11 @@ inline char* putField(char* at, unsigned value) {
         std::memcpy(at + 2, digitPairs + 2 * (value % 100), 2);
         at += 4;
     } else {
-        at = putNumber(at, static_cast<std::uint16_t>(value));
+        // Not putNumber, which stays inlined into the writer.
+        *at = static_cast<char>('0' + value / 10000);
+        std::memcpy(at + 1, digitPairs + 2 * (value / 100 % 100), 2);
+        std::memcpy(at + 3, digitPairs + 2 * (value % 100), 2);
+        at += 5;
     }
     *at++ = ' ';
     return at;
