@@ -62,6 +62,13 @@ std::string_view takeWord(std::string_view& rest) {
     return word;
 }
 
+// Words the reader has checked, so never longer than their room.
+template <std::size_t capacity>
+void keepWord(JournalWord<capacity>& word, std::string_view text) {
+    std::memcpy(word.text.data(), text.data(), text.size());
+    word.length = static_cast<std::uint8_t>(text.size());
+}
+
 bool fail(std::string& problem, const char* what) {
     problem = what;
     return false;
@@ -71,7 +78,7 @@ bool parseEntryLine(std::string_view rest, JournalLine& line, std::string& probl
     std::string_view id = takeWord(rest);
     if (!idSequence(id, line.sequence))
         return fail(problem, "not an entry id in the id field");
-    line.id = id;
+    keepWord(line.id, id);
     if (rest.size() < 6) return fail(problem, "no entry after the id");
     // The rates repeat from line to line, as in the log.
     thread_local RateWords words;
@@ -95,7 +102,7 @@ bool quickEntryLine(std::string_view text, const char* next, const char* end, Jo
     thread_local RateWords words;
     if (readQuickLine(text.data() + blank + 1, end, line.entry, words) != next) return false;
     line.kind = text[0] == '+' ? JournalKind::added : JournalKind::removed;
-    line.id = text.substr(2, blank - 2);
+    keepWord(line.id, text.substr(2, blank - 2));
     line.sequence = sequence;
     return true;
 }
@@ -256,7 +263,7 @@ bool parseJournalLine(std::string_view text, JournalLine& line, std::string& pro
         line.kind = kind == "=" ? JournalKind::applied : JournalKind::header;
         std::string_view machine = takeWord(rest);
         if (!isMachineId(machine)) return fail(problem, "not a machine id in the machine field");
-        line.machine = machine;
+        keepWord(line.machine, machine);
         if (!readCount(takeWord(rest), line.generation) || line.generation == 0)
             return fail(problem, "not a number in the generation field");
         if (!readCount(takeWord(rest), number) || !rest.empty())
