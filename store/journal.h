@@ -51,6 +51,10 @@ template <std::size_t capacity>
 bool operator==(const JournalWord<capacity>& word, std::string_view text) {
     return std::string_view(word) == text;
 }
+template <std::size_t capacity>
+bool operator==(const JournalWord<capacity>& a, const JournalWord<capacity>& b) {
+    return std::string_view(a) == std::string_view(b);
+}
 // The longest id: a machine, a colon and a count of up to 18 digits.
 inline constexpr std::size_t entryIdLength = machineIdLength + 1 + 18;
 
