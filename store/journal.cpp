@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,19 +26,32 @@ namespace {
 
 constexpr const char* hexDigits = "0123456789ABCDEF";
 
-bool isDigits(std::string_view text) {
-    if (text.empty()) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
+// A count of 1 to 18 digits: far beyond any journal, and never past 2^63.
+bool readCount(std::string_view text, std::uint64_t& value) {
+    if (text.empty() || text.size() > 18) return false;
+    std::uint64_t read = 0;
+    for (char c : text) {
+        const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
+        if (digit > 9) return false;
+        read = read * 10 + digit;
+    }
+    value = read;
     return true;
 }
 
-// A count of up to 18 digits: far beyond any journal, and never past 2^63.
-bool readCount(std::string_view text, std::uint64_t& value) {
-    if (!isDigits(text) || text.size() > 18) return false;
-    value = 0;
-    for (char c : text) value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    return true;
+// The digits of a machine id, by byte: a lookup, not a search, a line.
+constexpr auto hexTable = [] {
+    std::array<bool, 256> table{};
+    for (const char* c = hexDigits; *c != '\0'; ++c) table[static_cast<unsigned char>(*c)] = true;
+    return table;
+}();
+
+// The number of an id, with no machine copied out: the journal's lines are
+// read by it.
+bool idSequence(std::string_view id, std::uint64_t& sequence) {
+    if (id.size() < machineIdLength + 2 || id[machineIdLength] != ':') return false;
+    if (!isMachineId(id.substr(0, machineIdLength))) return false;
+    return readCount(id.substr(machineIdLength + 1), sequence) && sequence != 0;
 }
 
 // The words of a line parted by single blanks: the kind, then its fields.
@@ -48,17 +62,23 @@ std::string_view takeWord(std::string_view& rest) {
     return word;
 }
 
+// Words the reader has checked, so never longer than their room.
+template <std::size_t capacity>
+void keepWord(JournalWord<capacity>& word, std::string_view text) {
+    std::memcpy(word.text.data(), text.data(), text.size());
+    word.length = static_cast<std::uint8_t>(text.size());
+}
+
 bool fail(std::string& problem, const char* what) {
     problem = what;
     return false;
 }
 
 bool parseEntryLine(std::string_view rest, JournalLine& line, std::string& problem) {
-    std::string machine;
     std::string_view id = takeWord(rest);
-    if (!splitEntryId(id, machine, line.sequence))
+    if (!idSequence(id, line.sequence))
         return fail(problem, "not an entry id in the id field");
-    line.id = id;
+    keepWord(line.id, id);
     if (rest.size() < 6) return fail(problem, "no entry after the id");
     // The rates repeat from line to line, as in the log.
     thread_local RateWords words;
@@ -77,13 +97,12 @@ bool quickEntryLine(std::string_view text, const char* next, const char* end, Jo
     if (text.size() < 4 || (text[0] != '+' && text[0] != '-') || text[1] != ' ') return false;
     const std::size_t blank = text.find(' ', 2);
     if (blank == std::string_view::npos) return false;
-    std::string machine;
     std::uint64_t sequence = 0;
-    if (!splitEntryId(text.substr(2, blank - 2), machine, sequence)) return false;
+    if (!idSequence(text.substr(2, blank - 2), sequence)) return false;
     thread_local RateWords words;
     if (readQuickLine(text.data() + blank + 1, end, line.entry, words) != next) return false;
     line.kind = text[0] == '+' ? JournalKind::added : JournalKind::removed;
-    line.id = text.substr(2, blank - 2);
+    keepWord(line.id, text.substr(2, blank - 2));
     line.sequence = sequence;
     return true;
 }
@@ -176,7 +195,7 @@ std::string makeMachineId() {
 bool isMachineId(std::string_view text) {
     if (text.size() != machineIdLength) return false;
     for (char c : text)
-        if (std::strchr(hexDigits, c) == nullptr || c == '\0') return false;
+        if (!hexTable[static_cast<unsigned char>(c)]) return false;
     return true;
 }
 
@@ -199,9 +218,7 @@ std::string entryId(std::string_view machine, std::uint64_t sequence) {
 }
 
 bool splitEntryId(std::string_view id, std::string& machine, std::uint64_t& sequence) {
-    if (id.size() < machineIdLength + 2 || id[machineIdLength] != ':') return false;
-    if (!isMachineId(id.substr(0, machineIdLength))) return false;
-    if (!readCount(id.substr(machineIdLength + 1), sequence) || sequence == 0) return false;
+    if (!idSequence(id, sequence)) return false;
     machine = id.substr(0, machineIdLength);
     return true;
 }
@@ -246,7 +263,7 @@ bool parseJournalLine(std::string_view text, JournalLine& line, std::string& pro
         line.kind = kind == "=" ? JournalKind::applied : JournalKind::header;
         std::string_view machine = takeWord(rest);
         if (!isMachineId(machine)) return fail(problem, "not a machine id in the machine field");
-        line.machine = machine;
+        keepWord(line.machine, machine);
         if (!readCount(takeWord(rest), line.generation) || line.generation == 0)
             return fail(problem, "not a number in the generation field");
         if (!readCount(takeWord(rest), number) || !rest.empty())
@@ -327,9 +344,13 @@ void readJournal(const std::string& path, std::int64_t from, std::int64_t linesB
     }
     forEachPart(chunks.size(), usableCores(), [&](std::size_t index) {
         JournalChunk& chunk = chunks[index];
-        chunk.lines = static_cast<std::size_t>(
-            std::count(bytes.begin() + static_cast<std::ptrdiff_t>(chunk.from),
-                       bytes.begin() + static_cast<std::ptrdiff_t>(chunk.to), '\n'));
+        // memchr's stride, not a byte at a time: a line is dozens of bytes.
+        const char* next = bytes.data() + chunk.from;
+        const char* const end = bytes.data() + chunk.to;
+        while (const void* feed = std::memchr(next, '\n', static_cast<std::size_t>(end - next))) {
+            ++chunk.lines;
+            next = static_cast<const char*>(feed) + 1;
+        }
     });
     std::size_t total = 0;
     for (JournalChunk& chunk : chunks) {

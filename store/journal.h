@@ -16,6 +16,7 @@
 // The journal only grows, a line a change, until `marlek sync --compact`
 // rewrites it as a new generation.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,16 +35,37 @@ bool isMachineId(std::string_view text);
 std::string journalFileName(std::string_view machine);
 bool journalMachineOf(std::string_view fileName, std::string& machine);
 
-enum class JournalKind { header, added, removed, applied };
+enum class JournalKind : std::uint8_t { header, added, removed, applied };
+
+// A word of a journal line kept in the line itself, of at most capacity
+// characters: a million lines read hold no room of their own to allocate
+// or free.
+template <std::size_t capacity>
+struct JournalWord {
+    std::array<char, capacity> text{};
+    std::uint8_t length = 0;
+    operator std::string_view() const { return {text.data(), length}; }
+    bool empty() const { return length == 0; }
+};
+template <std::size_t capacity>
+bool operator==(const JournalWord<capacity>& word, std::string_view text) {
+    return std::string_view(word) == text;
+}
+template <std::size_t capacity>
+bool operator==(const JournalWord<capacity>& a, const JournalWord<capacity>& b) {
+    return std::string_view(a) == std::string_view(b);
+}
+// The longest id: a machine, a colon and a count of up to 18 digits.
+inline constexpr std::size_t entryIdLength = machineIdLength + 1 + 18;
 
 struct JournalLine {
     JournalKind kind = JournalKind::added;
     // added, removed: the entry's id ("3F9A2C7B:17") and the entry.
-    std::string id;
+    JournalWord<entryIdLength> id;
+    // header: the journal's machine; applied: the machine of the journal applied.
+    JournalWord<machineIdLength> machine;
     std::uint64_t sequence = 0;  // the number of the id
     LogEntry entry;
-    // header: the journal's machine; applied: the machine of the journal applied.
-    std::string machine;
     std::uint64_t generation = 1;
     // header: the lines of the generation a compaction left; applied: the
     // byte up to which that journal is applied.

@@ -52,6 +52,18 @@ TEST(JournalForm, EveryLineReadsBackAsWritten) {
     EXPECT_EQ(line.number, 12);
 }
 
+// Ids and machines are kept in rooms of their own size in the line: the
+// longest id the reader takes fills its room whole.
+TEST(JournalForm, TheLongestIdIsKeptWhole) {
+    std::string problem;
+    JournalLine line;
+    ASSERT_TRUE(parseJournalLine("+ 3F9A2C7B:123456789012345678 " + entryText, line, problem))
+        << problem;
+    EXPECT_EQ(line.id, "3F9A2C7B:123456789012345678");
+    EXPECT_EQ(line.sequence, 123456789012345678u);
+    EXPECT_EQ(addedLine(line.id, line.entry), "+ 3F9A2C7B:123456789012345678 " + entryText + "\r\n");
+}
+
 struct DamagedLine {
     const char* name;
     std::string text;
@@ -65,6 +77,9 @@ const DamagedLine damagedLines[] = {
     {"a lower-case machine", "+ 3f9a2c7b:1 " + entryText, "not an entry id in the id field"},
     {"a short machine", "+ 3F9A2C7:1 " + entryText, "not an entry id in the id field"},
     {"no number", "+ 3F9A2C7B: " + entryText, "not an entry id in the id field"},
+    {"a number of 19 digits", "+ 3F9A2C7B:1234567890123456789 " + entryText, "not an entry id in the id field"},
+    {"a machine of a G", "+ 3F9A2C7G:1 " + entryText, "not an entry id in the id field"},
+    {"a machine of a NUL", std::string("= 3F9A2C7\0 1 10", 16), "not a machine id in the machine field"},
     {"no entry", "+ 3F9A2C7B:1", "no entry after the id"},
     {"a bad minute", "+ 3F9A2C7B:1 MONDEC10 x 21 2026 1 30 12.5 0.3", "not a number in the minute field"},
     {"a missing rate", "- 3F9A2C7B:1 MONDEC10 0 21 2026 1 30 12.5", "nothing in the surcharge rate field"},

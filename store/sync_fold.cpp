@@ -330,7 +330,7 @@ bool takeId(LiveIds& ids, const LogEntry& entry, std::string& id) {
 
 // An entry added, as its journal's reading holds it.
 struct Addition {
-    const std::string* id = nullptr;
+    std::string_view id;
     const LogEntry* entry = nullptr;
 };
 struct Removal {
@@ -393,11 +393,11 @@ void collectBatch(const SyncedDirectory& directory, Batch& batch) {
             if (line.kind == JournalKind::added) ++next.added;
             if (line.kind == JournalKind::removed) ++next.removed;
             if (line.kind == JournalKind::added) {
-                batch.additions.push_back({&line.id, &line.entry});
+                batch.additions.push_back({line.id, &line.entry});
                 entries = true;
             } else if (line.kind == JournalKind::removed) {
                 batch.removals.push_back(
-                    {std::move(line.id), std::move(line.entry), journal.machine});
+                    {std::string(line.id), std::move(line.entry), journal.machine});
                 entries = true;
             }
         }
@@ -432,7 +432,7 @@ void decideBatch(const SyncPositions& positions, Batch& batch,
     if (!batch.removals.empty()) {
         for (const Removal& removal : batch.removals) addedAt.emplace(removal.id, SIZE_MAX);
         for (std::size_t i = 0; i < batch.additions.size(); ++i)
-            if (auto at = addedAt.find(*batch.additions[i].id); at != addedAt.end()) at->second = i;
+            if (auto at = addedAt.find(std::string(batch.additions[i].id)); at != addedAt.end()) at->second = i;
     }
     std::vector<char> cancelled(batch.additions.size(), 0);
     effect.added.reserve(batch.additions.size());
@@ -453,7 +453,7 @@ void decideBatch(const SyncPositions& positions, Batch& batch,
             effect.removed.push_back(removal.entry);
     }
     for (std::size_t i = 0; i < batch.additions.size(); ++i)
-        if (!cancelled[i] && (deleted.empty() || deleted.count(*batch.additions[i].id) == 0))
+        if (!cancelled[i] && (deleted.empty() || deleted.count(std::string(batch.additions[i].id)) == 0))
             effect.added.push_back(batch.additions[i].entry);
 }
 
@@ -479,7 +479,7 @@ std::vector<LogEntry> replacementsBy(const SyncedDirectory& directory, const std
     readJournal(journalPath(directory, machine), 0, 0, -1, reading);
     for (const JournalLine& line : reading.lines) {
         if (line.kind != JournalKind::added || !sameStamp(line.entry, base)) continue;
-        if (directory.positions.deleted.count(line.id) != 0) continue;
+        if (directory.positions.deleted.count(std::string(line.id)) != 0) continue;
         if (logCounts.count(syncedText(line.entry)) == 0) continue;
         replacements.push_back(line.entry);
     }
@@ -843,7 +843,7 @@ void reconcile(SyncedDirectory& directory, Rewrite& rewrite, FoldOutcome& outcom
         if (position.machine != own) targets[position.machine] = position;
     for (const JournalLine& line : ownReading.lines) {
         if (line.kind != JournalKind::applied) continue;
-        JournalPosition& target = targets[line.machine];
+        JournalPosition& target = targets[std::string(line.machine)];
         target.machine = line.machine;
         if (line.generation > target.generation ||
             (line.generation == target.generation && line.number > target.offset)) {
@@ -953,7 +953,7 @@ void reconcile(SyncedDirectory& directory, Rewrite& rewrite, FoldOutcome& outcom
         std::size_t& next = taken[value];
         const std::vector<const JournalLine*>& ids = idsOf[value];
         if (next == ids.size()) continue;
-        const std::string& id = ids[next++]->id;
+        const std::string_view id = ids[next++]->id;
         lines += removedLine(id, alive[i]->entry);
         replay.deleted.emplace(id, own);
         ++count;
@@ -1094,9 +1094,9 @@ void journalChange(SyncedDirectory& directory, const LogChange& change) {
             readJournal(journal.path, 0, 0, known->offset, reading);
             for (const JournalLine& line : reading.lines) {
                 if (line.kind != JournalKind::added) continue;
-                if (directory.positions.deleted.count(line.id) != 0) continue;
+                if (directory.positions.deleted.count(std::string(line.id)) != 0) continue;
                 auto wanted = ids.byValue.find(line.entry);
-                if (wanted != ids.byValue.end()) wanted->second.push_back(line.id);
+                if (wanted != ids.byValue.end()) wanted->second.push_back(std::string(line.id));
             }
         }
         for (const LogEntry& entry : change.removed) {
@@ -1205,14 +1205,14 @@ bool compactJournal(SyncedDirectory& directory, std::string& waitingFor) {
     std::int64_t count = 0;
     std::map<std::string, const JournalLine*> latestApplied;
     for (const JournalLine& line : ownReading.lines) {
-        if (line.kind == JournalKind::added && directory.positions.deleted.count(line.id) == 0) {
+        if (line.kind == JournalKind::added && directory.positions.deleted.count(std::string(line.id)) == 0) {
             kept += addedLine(line.id, line.entry);
             ++count;
         } else if (line.kind == JournalKind::removed && machineOf(line.id) != own) {
             kept += removedLine(line.id, line.entry);
             ++count;
         } else if (line.kind == JournalKind::applied) {
-            latestApplied[line.machine] = &line;
+            latestApplied[std::string(line.machine)] = &line;
         }
     }
     for (const auto& [machine, line] : latestApplied) {
