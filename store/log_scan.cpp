@@ -437,35 +437,6 @@ std::size_t firstControlByte(const char* data, std::size_t limit) {
 
 }  // namespace
 
-bool passLineOfAnotherMonth(LogPart& part, std::string_view monthName) {
-    // No longer than the quick reader takes a line.
-    constexpr std::size_t longestLine = 160;
-    if (!part.started || part.finished || part.endsLog || partStopped(part) ||
-        monthName.size() != 3)
-        return false;
-    const std::int64_t start = offsetOf(part);
-    const std::size_t left = inView(part);
-    if (start >= part.to || start >= part.fileSize || left < 8) return false;
-    const char* data = part.block.get() + part.at;
-    if (data[3] == monthName[0] && data[4] == monthName[1] && data[5] == monthName[2]) return false;
-    // The line runs to its CR LF or LF; any other byte below a blank (a CR
-    // alone, a Ctrl-Z, a tab) is the readers' to judge.
-    const std::size_t limit = left - 1 < longestLine ? left - 1 : longestLine;
-    std::size_t length = firstControlByte(data, limit);
-    if (length < 6 || length == limit) return false;
-    if (data[length] == '\r' && data[length + 1] == '\n')
-        length += 2;
-    else if (data[length] == '\n')
-        length += 1;
-    else
-        return false;
-    ++part.lines;
-    part.at += length;
-    // A Ctrl-Z where the line ended ends the log, as for a line read.
-    if (part.at < part.blockLength && part.block[part.at] == 26) part.endsLog = true;
-    return true;
-}
-
 namespace {
 
 // The part stands at a line of its own, in view.

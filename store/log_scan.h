@@ -111,21 +111,13 @@ bool readDatedPartEntry(LogPart& part, LogEntry& entry, int& month);
 // was, when they differ or the part is not at such a line.
 bool passSameLine(LogPart& part, std::string_view line);
 
-// Passes over the part's next line unread when it is a line of another month
-// than monthName: six bytes or more whose fourth to sixth are not monthName,
-// its LF or CR LF in view within a line's length, and no other byte below a
-// blank (a CR, a Ctrl-Z, a tab) before it. True then, the line counted as a line
-// but not as an entry; false, the part left as it was, otherwise (and before
-// its first entry is read). For a reader of one month's entries that leaves
-// the other lines, unchecked, to the readers that check them.
-bool passLineOfAnotherMonth(LogPart& part, std::string_view monthName);
-
 // The calendar months whose entries a reader wants: bit m for month m (1 to
 // 12). A billing month touches one or two.
 struct WantedMonths {
     unsigned months = 0;
 };
-// For a reader of the entries of wanted months (check): passes over the
+// For a reader of the entries of wanted months (check, the status line's
+// month total): passes over the
 // lines from the part's place on, unread, that name one of the twelve
 // months but no wanted one in their fourth to sixth bytes, and the blank
 // ones, when each ends in its LF or CR LF within a line's length (160 bytes)

@@ -24,6 +24,7 @@ struct MonthScan {
     std::string_view monthName;
     std::uint16_t year = 0;
     bool otherMonthsUnread = false;
+    WantedMonths wanted;  // the month's own, when the others go unread
     NotAFile notAFile = NotAFile::isNone;
     std::vector<std::vector<std::int32_t>> charges;
 };
@@ -33,7 +34,9 @@ void readMonthPart(MonthScan& scan, std::size_t index) {
     LogEntry entry;
     std::int32_t cents = 0;
     std::vector<std::int32_t> found;  // the thread's own, apart from its neighbours'
-    while (readPartEntry(part, entry)) {
+    for (;;) {
+        if (scan.otherMonthsUnread) passLinesOfOtherMonths(part, scan.wanted);
+        if (!readPartEntry(part, entry)) break;
         bool counts = entry.year == scan.year && sameMonthName(entry.monthName, scan.monthName);
         if (counts || !chargeCannotOverflow(entry)) {
             if (!entryCentsInRange(entry, cents)) {
@@ -42,9 +45,6 @@ void readMonthPart(MonthScan& scan, std::size_t index) {
             }
             if (counts) found.push_back(cents);
         }
-        if (scan.otherMonthsUnread)
-            while (passLineOfAnotherMonth(part, scan.monthName)) {
-            }
     }
     scan.charges[index] = std::move(found);
 }
@@ -87,6 +87,7 @@ void computeMonthTotalOfItsLines(Real& monthTotal, std::string_view monthName, s
     scan.monthName = monthName;
     scan.year = year;
     scan.otherMonthsUnread = true;
+    scan.wanted.months = 1u << monthNumber(monthName);
     scan.notAFile = NotAFile::ends;
     LogCounts unused;
     scanMonth(scan, monthTotal, unused);
