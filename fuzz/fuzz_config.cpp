@@ -38,15 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     RateSettings settings;
     OpenDescriptors before;
-    noteOpenDescriptors(before);
-    try {
-        settings = loadRateSettings();
-    } catch (const FuzzRuntimeError& failure) {
-        closeDescriptorsOpenedSince(before);
-        if (failure.errorNumber != 106)
-            propertyFailed("a bad line ended with an error other than 106");
-        return 0;
-    }
+    if (!readOrRefused(before, [&] { settings = loadRateSettings(); })) return 0;
     if (settings.dataDirectory.size() > 79)
         propertyFailed("the data directory is over 79 characters");
     if (settings.dataDirectory.find_first_of("\r\n\x1a") != std::string::npos)

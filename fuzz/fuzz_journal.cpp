@@ -17,14 +17,10 @@ namespace {
 
 std::string written(const JournalLine& line) {
     switch (line.kind) {
-    case JournalKind::header:
-        return journalHeader(line.machine, line.generation, line.number);
-    case JournalKind::added:
-        return addedLine(line.id, line.entry);
-    case JournalKind::removed:
-        return removedLine(line.id, line.entry);
-    case JournalKind::applied:
-        return appliedLine(line.machine, line.generation, line.number);
+        case JournalKind::header: return journalHeader(line.machine, line.generation, line.number);
+        case JournalKind::added: return addedLine(line.id, line.entry);
+        case JournalKind::removed: return removedLine(line.id, line.entry);
+        case JournalKind::applied: return appliedLine(line.machine, line.generation, line.number);
     }
     return {};
 }
@@ -33,8 +29,7 @@ bool same(const JournalLine& a, const JournalLine& b) {
     if (a.kind != b.kind) return false;
     if (a.kind == JournalKind::added || a.kind == JournalKind::removed)
         return a.id == b.id && a.sequence == b.sequence && sameEntry(a.entry, b.entry) &&
-               a.entry.weekdayName == b.entry.weekdayName &&
-               a.entry.monthName == b.entry.monthName;
+               a.entry.weekdayName == b.entry.weekdayName && a.entry.monthName == b.entry.monthName;
     return a.machine == b.machine && a.generation == b.generation && a.number == b.number;
 }
 
@@ -42,8 +37,7 @@ JournalLine parsed(std::string_view text, const char* what) {
     JournalLine line;
     std::string problem;
     if (text.size() >= 2 && text.substr(text.size() - 2) == "\r\n") text.remove_suffix(2);
-    if (!parseJournalLine(text, line, problem))
-        propertyFailed(std::string(what) + ": " + problem);
+    if (!parseJournalLine(text, line, problem)) propertyFailed(std::string(what) + ": " + problem);
     return line;
 }
 
@@ -56,19 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     JournalReading reading;
     OpenDescriptors before;
-    noteOpenDescriptors(before);
-    try {
-        readJournal("0BE4C400.JNL", 0, 0, -1, reading);
-    } catch (const FuzzRuntimeError& failure) {
-        closeDescriptorsOpenedSince(before);
-        if (failure.errorNumber != 106)
-            propertyFailed("a bad line ended with an error other than 106");
-        return 0;
-    }
-    OpenDescriptors after;
-    noteOpenDescriptors(after);
-    if (after.lowestFree != before.lowestFree || after.open != before.open)
-        propertyFailed("the reader left a file open");
+    if (!readOrRefused(before, [&] { readJournal("0BE4C400.JNL", 0, 0, -1, reading); })) return 0;
+    expectNoneLeftOpen(before);
 
     const std::size_t lastFeed = bytes.rfind('\n');
     const std::size_t whole = lastFeed == std::string::npos ? 0 : lastFeed + 1;

@@ -66,15 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<LogEntry> entries;
     OpenDescriptors before;
-    noteOpenDescriptors(before);
-    try {
-        entries = readEntries("INPUT.DAT");
-    } catch (const FuzzRuntimeError& failure) {
-        closeDescriptorsOpenedSince(before);
-        if (failure.errorNumber != 106)
-            propertyFailed("a bad line ended with an error other than 106");
-        return 0;
-    }
+    if (!readOrRefused(before, [&] { entries = readEntries("INPUT.DAT"); })) return 0;
     if (entries.size() > countLines(input)) propertyFailed("more entries than lines");
 
     for (const LogEntry& entry : entries) {

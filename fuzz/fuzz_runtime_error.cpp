@@ -68,3 +68,10 @@ void propertyFailed(std::string_view what) {
     std::fprintf(stderr, "property failed: %.*s\n", static_cast<int>(what.size()), what.data());
     std::abort();
 }
+
+void expectNoneLeftOpen(const OpenDescriptors& before) {
+    OpenDescriptors after;
+    noteOpenDescriptors(after);
+    if (after.lowestFree != before.lowestFree || after.open != before.open)
+        propertyFailed("the reader left a file open");
+}

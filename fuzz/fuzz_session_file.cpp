@@ -46,19 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<SessionLine> lines;
     OpenDescriptors before;
-    noteOpenDescriptors(before);
-    try {
-        lines = readBack("MARLEK.ON");
-    } catch (const FuzzRuntimeError& failure) {
-        closeDescriptorsOpenedSince(before);
-        if (failure.errorNumber != 106)
-            propertyFailed("a bad line ended with an error other than 106");
-        return 0;
-    }
-    OpenDescriptors after;
-    noteOpenDescriptors(after);
-    if (after.lowestFree != before.lowestFree || after.open != before.open)
-        propertyFailed("the reader left a file open");
+    if (!readOrRefused(before, [&] { lines = readBack("MARLEK.ON"); })) return 0;
+    expectNoneLeftOpen(before);
 
     for (const SessionLine& line : lines) {
         if (!line.id.empty() && !goodSessionName(line.id)) propertyFailed("a bad name read");

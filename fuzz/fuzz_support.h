@@ -37,3 +37,24 @@ void closeDescriptorsOpenedSince(const OpenDescriptors& before);
 // Ends the run with a message when a property fails: libFuzzer keeps the
 // input that did it.
 [[noreturn]] void propertyFailed(std::string_view what);
+
+// Runs read() on an input of the fuzzer's: true when it read it, false when
+// it refused it as a bad input must, with error 106, the descriptors it left
+// open let go; any other failure is a finding. before gets the descriptors
+// open before the reading, for expectNoneLeftOpen.
+template <typename Read>
+bool readOrRefused(OpenDescriptors& before, const Read& read) {
+    noteOpenDescriptors(before);
+    try {
+        read();
+    } catch (const FuzzRuntimeError& failure) {
+        closeDescriptorsOpenedSince(before);
+        if (failure.errorNumber != 106)
+            propertyFailed("a bad line ended with an error other than 106");
+        return false;
+    }
+    return true;
+}
+
+// A finding when a reading that returned left a file open.
+void expectNoneLeftOpen(const OpenDescriptors& before);

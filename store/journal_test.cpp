@@ -11,7 +11,7 @@
 #include "store/log_file.h"
 #include "testing/case_names.h"
 #include "testing/example_log_entries.h"
-#include "testing/scratch_directory_test.h"
+#include "testing/file_fault_test.h"
 
 namespace {
 
@@ -132,16 +132,8 @@ TEST(JournalNames, IdsOrderByMachineThenNumber) {
     EXPECT_FALSE(idBefore("3F9A2C7B:4", "3F9A2C7B:4"));
 }
 
-class JournalFileTest : public ScratchDirectoryTest {
+class JournalFileTest : public FileFaultTest {
 protected:
-    void SetUp() override {
-        ScratchDirectoryTest::SetUp();
-        planFault({});
-    }
-    void TearDown() override {
-        planFault({});
-        ScratchDirectoryTest::TearDown();
-    }
     std::string path() const { return scratch.path + "/3F9A2C7B.JNL"; }
 };
 
