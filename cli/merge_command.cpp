@@ -1,7 +1,6 @@
 #include "cli/merge_command.h"
 
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -91,9 +90,7 @@ void addJournalsOf(const std::string& folder, std::vector<OwnFile>& files) {
         std::string machine;
         if (journalMachineOf(name, machine)) {
             files.push_back({lookAt(folder + "/" + name), "a journal of the synced folder"});
-        } else if (name.size() == machineIdLength + 4 &&
-                   ::strcasecmp(name.c_str() + machineIdLength, journalTempExtension) == 0 &&
-                   journalMachineOf(name.substr(0, machineIdLength) + journalExtension, machine)) {
+        } else if (journalReplacementMachineOf(name, machine)) {
             files.push_back(
                 {lookAt(folder + "/" + name), "where a journal's replacement is written"});
         }

@@ -76,8 +76,7 @@ bool fail(std::string& problem, const char* what) {
 
 bool parseEntryLine(std::string_view rest, JournalLine& line, std::string& problem) {
     std::string_view id = takeWord(rest);
-    if (!idSequence(id, line.sequence))
-        return fail(problem, "not an entry id in the id field");
+    if (!idSequence(id, line.sequence)) return fail(problem, "not an entry id in the id field");
     keepWord(line.id, id);
     if (rest.size() < 6) return fail(problem, "no entry after the id");
     // The rates repeat from line to line, as in the log.
@@ -203,14 +202,26 @@ std::string journalFileName(std::string_view machine) {
     return std::string(machine) + journalExtension;
 }
 
-bool journalMachineOf(std::string_view fileName, std::string& machine) {
+namespace {
+
+// The machine of a name of a machine id and extension, in any letter case.
+bool machineOfName(std::string_view fileName, const char* extension, std::string& machine) {
     if (fileName.size() != machineIdLength + 4) return false;
-    std::string_view extension = fileName.substr(machineIdLength);
-    if (::strncasecmp(extension.data(), journalExtension, 4) != 0) return false;
+    if (::strncasecmp(fileName.data() + machineIdLength, extension, 4) != 0) return false;
     machine.clear();
     for (char c : fileName.substr(0, machineIdLength))
         machine += c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c;
     return isMachineId(machine);
+}
+
+}  // namespace
+
+bool journalMachineOf(std::string_view fileName, std::string& machine) {
+    return machineOfName(fileName, journalExtension, machine);
+}
+
+bool journalReplacementMachineOf(std::string_view fileName, std::string& machine) {
+    return machineOfName(fileName, journalTempExtension, machine);
 }
 
 std::string entryId(std::string_view machine, std::uint64_t sequence) {

@@ -34,6 +34,9 @@ bool isMachineId(std::string_view text);
 // "3F9A2C7B.JNL", and the machine of such a name (false for any other name).
 std::string journalFileName(std::string_view machine);
 bool journalMachineOf(std::string_view fileName, std::string& machine);
+// The same for "3F9A2C7B.TMP", where `sync --compact` writes a journal's
+// replacement.
+bool journalReplacementMachineOf(std::string_view fileName, std::string& machine);
 
 enum class JournalKind : std::uint8_t { header, added, removed, applied };
 

@@ -113,6 +113,11 @@ TEST(JournalNames, AreTheMachineAndJnl) {
     for (const char* other : {"3F9A2C7B.TMP", "3F9A2C7.JNL", "3F9A2C7BX.JNL", ".syncthing.3F9A2C7B.JNL.tmp",
                               "3F9A2C7G.JNL", "MARLEK.DAT", "3F9A2C7B.sync-conflict-20261226-1.JNL"})
         EXPECT_FALSE(journalMachineOf(other, machine)) << other;
+    // Where sync --compact writes a journal's replacement.
+    EXPECT_TRUE(journalReplacementMachineOf("3f9a2c7b.tmp", machine));
+    EXPECT_EQ(machine, "3F9A2C7B");
+    for (const char* other : {"3F9A2C7B.JNL", "3F9A2C7G.TMP", "SORTFILE.TMP"})
+        EXPECT_FALSE(journalReplacementMachineOf(other, machine)) << other;
 }
 
 TEST(JournalNames, MachineIdsAreRandomHexadecimal) {
